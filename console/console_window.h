@@ -1,0 +1,50 @@
+#ifndef GEOSHIFT_CONSOLE_CONSOLE_WINDOW_H_
+#define GEOSHIFT_CONSOLE_CONSOLE_WINDOW_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/console_host.h"
+#include "print/line_position.h"
+
+namespace geoshift {
+
+// The console window as the rest of the program sees it: text output at the cursor, the
+// line position, servicing, the key wait, the line editor and message boxes. Abstract so
+// the run control can be tested with a scripted console.
+class ConsoleWindow {
+ public:
+  virtual ~ConsoleWindow() = default;
+  // Console text output; returns 0, or 27 when the console's state cannot be read.
+  virtual int WriteText(std::string_view bytes) = 0;
+  virtual LinePosition GetLinePosition() = 0;
+  // Handles every event already waiting without waiting for more; a Ctrl+C among them
+  // marks the break request of the run. Returns false when the window has been closed.
+  virtual bool Service() = 0;
+  // Empties the KeyQueue (keys typed ahead are dropped).
+  virtual void EmptyKeyQueue() = 0;
+  // Shows the grid now and sets the caret; returns whether the caret was visible.
+  virtual bool ShowCaret(bool visible) = 0;
+  // Waits until a key code arrives or the operator double-clicks; false when the window
+  // was closed meanwhile.
+  virtual bool WaitForKey() = 0;
+  // The line editor: one answer line, or nothing when the window was closed. Ctrl+C and
+  // Ctrl+X start the interruption from inside.
+  virtual std::optional<std::string> ReadLine() = 0;
+  virtual void ShowMessageBox(std::string_view caption, std::string_view text, BoxIcon icon) = 0;
+  // The window disappears.
+  virtual void Close() = 0;
+};
+
+// The console window of the run over its host.
+std::unique_ptr<ConsoleWindow> CreateConsoleWindow(std::unique_ptr<ConsoleHost> host);
+
+// The run's console window; null when there is none (or it has been destroyed).
+ConsoleWindow* CurrentConsole();
+void SetCurrentConsole(ConsoleWindow* console);
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_CONSOLE_CONSOLE_WINDOW_H_

@@ -1,0 +1,39 @@
+#ifndef GEOSHIFT_FILES_CHANNELS_H_
+#define GEOSHIFT_FILES_CHANNELS_H_
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "print/line_position.h"
+#include "run/error_numbers.h"
+
+namespace geoshift {
+
+enum class ChannelMode { kInput, kOutput };
+
+// Numbered text-file channels 1 to 255 (0 is the console and never opened here).
+void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint16_t channel);
+// The next line without its line end, into line (its old bytes replaced).
+void ReadLine(uint16_t channel, std::string& line);
+// -1 when the channel is at its end, 0 otherwise.
+int16_t AtEndOfFile(uint16_t channel);
+// The hand-over of a print statement; failures are raised with the print's location.
+void WriteToChannel(uint16_t channel, std::string_view bytes, LocationCode printLocation);
+// Closes the listed channels; an empty list closes every open channel. Output channels
+// receive their closing 0x1A.
+void CloseChannels(std::initializer_list<uint16_t> channels = {});
+
+// For the print statements: whether a file is open on the channel, and its line position
+// (kept in the channel's record). Valid only for an open channel.
+bool IsChannelOpen(uint16_t channel);
+LinePosition& ChannelLinePosition(uint16_t channel);
+
+// Empties every output channel's buffer into its file: before any wait, report, fault,
+// close or end, and at least every 0.2 s while a conversion runs.
+void FlushOutputChannels();
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_FILES_CHANNELS_H_

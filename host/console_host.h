@@ -1,0 +1,59 @@
+#ifndef GEOSHIFT_HOST_CONSOLE_HOST_H_
+#define GEOSHIFT_HOST_CONSOLE_HOST_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace geoshift {
+
+// A picture of the console grid for the host to show: rows x columns cells of one
+// code page 932 byte each, a double-byte character in two adjacent cells of a row.
+struct ScreenImage {
+  int columns = 80;
+  int rows = 24;
+  const uint8_t* cells = nullptr;  // rows * columns bytes, row by row
+  int cursorRow = 0;
+  int cursorColumn = 0;
+  bool caretVisible = false;
+};
+
+// One thing that happened at the console.
+struct ConsoleEvent {
+  enum Kind { kNone, kKeys, kDoubleClick, kClosed } kind = kNone;
+  std::string keys;  // kKeys: key codes in order (code page 932 bytes and control codes)
+};
+
+enum class BoxIcon { kError, kWarning };
+
+// The platform below the console window: the terminal host (ncursesw) on a terminal, the
+// stream host (standard input and output) in scripts. Abstract so tests can script it.
+class ConsoleHost {
+ public:
+  virtual ~ConsoleHost() = default;
+  // Every byte run handed to the console, and the line editor's echo of an answer line.
+  // The stream host writes them out; the terminal host shows the grid instead.
+  virtual void Output(std::string_view cp932) = 0;
+  // Shows the grid now. Called at the servicing points and before every wait.
+  virtual void Present(const ScreenImage& screen) = 0;
+  // The next event already waiting, kNone when there is none. Never blocks; the stream
+  // host does not read its input here.
+  virtual ConsoleEvent Poll() = 0;
+  // Waits for the next event (keys, a double click, or the window closed).
+  virtual ConsoleEvent Wait() = 0;
+  // A break request (Ctrl+C, or SIGINT on a stream) noticed since the last call.
+  virtual bool TakeBreakRequest() = 0;
+  virtual void Beep() = 0;
+  virtual void MessageBox(std::string_view caption, std::string_view text, BoxIcon icon) = 0;
+  // The window disappears; a terminal is restored exactly as it was found.
+  virtual void Close() = 0;
+};
+
+// The terminal host when standard input and output are both terminals, else the stream
+// host. Null when the console cannot be made.
+std::unique_ptr<ConsoleHost> CreateConsoleHost(std::string_view title);
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_HOST_CONSOLE_HOST_H_

@@ -1,0 +1,15 @@
+#include "console/console_window.h"
+#include "driver/conversion_driver.h"
+#include "host/console_host.h"
+#include "run/run_control.h"
+
+int main(int /*argc*/, char** argv) {
+  using namespace geoshift;
+  std::string_view path = argv[0] != nullptr ? argv[0] : "geoshift";
+  std::string_view title = path.substr(path.find_last_of('/') + 1);
+  std::unique_ptr<ConsoleWindow> console;
+  if (std::unique_ptr<ConsoleHost> host = CreateConsoleHost(title)) {
+    console = CreateConsoleWindow(std::move(host));
+  }
+  return RunProgram(path, runConversion, std::move(console));
+}

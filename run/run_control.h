@@ -1,0 +1,49 @@
+#ifndef GEOSHIFT_RUN_RUN_CONTROL_H_
+#define GEOSHIFT_RUN_RUN_CONTROL_H_
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "console/console_window.h"
+
+namespace geoshift {
+
+// How a run ended, as the process's exit status.
+enum ExitStatus : int {
+  kExitComplete = 0,     // after the end statement
+  kExitErrorReport = 1,  // after an error report, or a start-up failure
+  kExitInterrupted = 2,  // Ctrl+C, Ctrl+X, or the window closed before the end
+};
+
+using DriverFunction = void (*)();
+
+// Start-up, the driver, the end of the run. Returns the exit status. console may be null
+// when no console window could be made (the start-up failure box).
+int RunProgram(std::string_view programPath, DriverFunction driver,
+               std::unique_ptr<ConsoleWindow> console);
+
+void SetMainModule(std::string_view module);
+void SetCurrentModule(std::string_view module);
+
+// The end statement: ends the run with the code; does not return.
+void EndStatement(uint16_t exitCode);
+
+// The break request typed at the console (Ctrl+C); honoured at the next statement start.
+void RequestBreak();
+// The interruption, at once (Ctrl+C taken by the line editor); does not return.
+void PerformInterruption();
+// The console window was closed: the run ends at once, without a report.
+void EndRunWindowClosed();
+
+// A routine's frame: the caller's statement number and module, restored on leaving.
+struct RoutineFrame {
+  uint16_t callerStatement;
+  std::string callerModule;
+};
+RoutineFrame EnterRoutine();
+void LeaveRoutine(const RoutineFrame& frame);
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_RUN_RUN_CONTROL_H_

@@ -1,0 +1,55 @@
+#ifndef GEOSHIFT_RUN_RUN_STATE_H_
+#define GEOSHIFT_RUN_RUN_STATE_H_
+
+#include <cstdint>
+#include <string>
+
+#include "run/error_numbers.h"
+
+namespace geoshift {
+
+// The run-wide record of the run control: where the program is (module and statement),
+// whether an error is being handled, and the break request typed at the console.
+struct RunState {
+  uint16_t statementNumber = 0;
+  std::string mainModule;
+  std::string currentModule;
+  uint16_t exitCode = 0;
+  bool errorActive = false;
+  int serviceCountdown = 0;
+  bool breakEnabled = false;
+  bool breakPending = false;
+  std::string programName;
+  bool running = false;  // a run started by RunProgram is under way
+};
+
+RunState& TheRunState();
+
+// Raised errors outside a run (a unit test of one piece) arrive as this exception, so the
+// test can check the error number, the location and the statement. Inside a run the error
+// ends the run with its report instead.
+struct UnhandledRunError {
+  uint16_t error;
+  LocationCode location;
+  uint16_t statementNumber;
+};
+
+// Reports a failure. Does not return while a run is under way and no error is already
+// being handled; returns (and the caller carries on) when errorActive is set or the
+// number is 0.
+void RaiseError(uint16_t error, LocationCode location);
+
+// Called before every statement, before its number is set: services the console every
+// eleventh call and honours a pending break.
+void StatementPrologue();
+void SetStatementNumber(uint16_t number);
+
+// The start of a numbered statement: the prologue, then its number.
+inline void Statement(uint16_t number) {
+  StatementPrologue();
+  SetStatementNumber(number);
+}
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_RUN_RUN_STATE_H_

@@ -1,0 +1,39 @@
+#ifndef GEOSHIFT_TEXT_NUMBER_PARSE_H_
+#define GEOSHIFT_TEXT_NUMBER_PARSE_H_
+
+#include <cstdint>
+#include <string_view>
+
+namespace geoshift {
+
+// The type asked of ParseNumber, and the type it delivers.
+enum NumberTypeMask : uint32_t {
+  kAnyNumberType = 0,  // request only: chosen by the rules of ParseNumber
+  kInt16Number = 1,
+  kInt32Number = 2,
+  kSingleNumber = 4,
+  kDoubleNumber = 8,
+  kByteNumber = 16,
+};
+
+// A number as delivered: its value held exactly in the working precision, and its type.
+struct ParsedNumber {
+  long double value = 0;
+  NumberTypeMask type = kInt16Number;
+};
+
+// Reads a number at position in a zero-terminated text and advances position past it
+// (a consumed type suffix included). Returns false when no number can be delivered of the
+// requested type; raises nothing.
+bool ParseNumber(const char*& position, NumberTypeMask request, ParsedNumber& result);
+
+// The number value of a text field. finalRequest is the request handed to ParseNumber at
+// the end: kAnyNumberType chooses Int16, Int32, Single or Double by the text, and
+// kDoubleNumber asks for a Double whatever the text looks like (coordinates and angles).
+// A text that starts no number gives Int16 0; error 6 (0x9F01) when the number is out
+// of range.
+ParsedNumber TextToNumber(std::string_view text, NumberTypeMask finalRequest = kAnyNumberType);
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_TEXT_NUMBER_PARSE_H_

@@ -1,0 +1,33 @@
+#ifndef GEOSHIFT_TEXT_TEXT_OPS_H_
+#define GEOSHIFT_TEXT_TEXT_OPS_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace geoshift {
+
+// A text value: 0 to 2147483647 bytes of code page 932, no terminator. Every operation
+// counts, cuts, compares and searches bytes; a double-byte character is two bytes that
+// nothing here keeps together. A TextVariable that was never assigned reads as empty.
+using TextVariable = std::string;
+
+inline constexpr uint32_t kMaxTextLength = 2147483647u;
+
+// Left followed by right; error 15 when the result would pass kMaxTextLength.
+std::string ConcatTexts(std::string_view left, std::string_view right);
+// 0 when equal, 1 when second is smaller, 2 when it is larger (unsigned bytes).
+int CompareTexts(std::string_view first, std::string_view second);
+uint32_t TextLength(std::string_view text);
+// The first n bytes (the whole text when n passes its end); error 5 when n < 0.
+std::string LeftPart(std::string_view text, int32_t n);
+// The last n bytes; error 5 when n < 0.
+std::string RightPart(std::string_view text, int32_t n);
+// n bytes from the 1-based position p; error 5 when p < 1 or n < 0.
+std::string Substring(std::string_view text, int32_t p, int32_t n);
+// 1-based position of the first pattern at or after p, or 0; error 5 when p < 1.
+int32_t FindText(std::string_view searched, std::string_view pattern, int32_t p);
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_TEXT_TEXT_OPS_H_
