@@ -142,7 +142,7 @@ TEST_F(Conversion, EllipseCentreMovesAndHalfSizesStretch) {
 TEST_F(Conversion, ScaleXDoublesEllipseAndTextBoxWidths) {
   Convert({"Ellipse 1 1 3 2", "Text", "\"A\"", "    1 1 3 2", "    Font (\"Arial\",0,9,0)", ""},
           Answers("town", "0", "0", "0", "0", "0", "2", "1"));
-  EXPECT_EQ(Output(), Converted({"Ellipse    2.0000000   1.2500000   6.0000000   1.7500000", "Text",
+  EXPECT_EQ(Output(), Converted({"Ellipse    2.0000000   1.0000000   6.0000000   2.0000000", "Text",
                                  "\"A\"", "      2.0000000   1.0000000   6.0000000   2.0000000",
                                  "    Font (\"Arial\",0,9,0)", "    Angle     0.0"}));
 }
@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"EllipseCornerBeyondTheDoubleRange", {"Ellipse 0 0 0 1e308"}, 196, 6,
                     "Ellipse    0.0000000   0.0000000   0.0000000",
                     Answers("town", "0", "0", "0", "0", "0", "1", "2")}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace geoshift::testing
