@@ -1,8 +1,6 @@
 #include "host/file_system.h"
 
 #include <fcntl.h>
-#include <iconv.h>
-#include <langinfo.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,9 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <optional>
+
+#include "host/charset.h"
 
 namespace geoshift {
 
@@ -128,30 +129,11 @@ PosixFileSystem& HostFiles() {
 
 FileSystem* installed = nullptr;
 
-// Lead bytes of a code page 932 double-byte character. Its trail byte may be 0x5C, which
-// is then part of the character and not a folder separator.
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
+// The C and POSIX locales name no character set for the bytes of a name: they pass as
+// they are, as every program in those locales sees them.
 bool LocaleIsPlain() {
   const char* name = std::setlocale(LC_CTYPE, nullptr);
   return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
-}
-
-int ConvertFromCodePage932(const std::string& bytes, std::string& converted) {
-  iconv_t cd = iconv_open(nl_langinfo(CODESET), "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return errno;
-  // A code page 932 byte becomes at most four bytes of any character set a locale uses.
-  converted.assign(bytes.size() * 4 + 4, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  size_t inLeft = bytes.size();
-  char* out = converted.data();
-  size_t outLeft = converted.size();
-  const size_t result = iconv(cd, &in, &inLeft, &out, &outLeft);
-  const int error = result == static_cast<size_t>(-1) ? errno : 0;
-  iconv_close(cd);
-  if (error != 0) return error == E2BIG ? ENAMETOOLONG : EILSEQ;
-  converted.resize(converted.size() - outLeft);
-  return 0;
 }
 
 }  // namespace
@@ -165,10 +147,12 @@ FileSystem* ReplaceFileSystem(FileSystem* replacement) {
 }
 
 int HostFileName(std::string_view typedName, std::string& hostName) {
+  // The trail byte of a double-byte character may be 0x5C, the byte of a backslash; it is
+  // part of the character, not a separator.
   std::string separated(typedName);
   for (size_t i = 0; i < separated.size(); ++i) {
-    const unsigned char b = static_cast<unsigned char>(separated[i]);
-    if (IsLeadByte(b)) {
+    const uint8_t b = static_cast<uint8_t>(separated[i]);
+    if (IsCp932LeadByte(b)) {
       ++i;
     } else if (b == '\\') {
       separated[i] = '/';
@@ -178,7 +162,10 @@ int HostFileName(std::string_view typedName, std::string& hostName) {
     hostName = std::move(separated);
     return 0;
   }
-  return ConvertFromCodePage932(separated, hostName);
+  std::optional<std::string> converted = Cp932ToLocale(separated);
+  if (!converted) return EILSEQ;
+  hostName = std::move(*converted);
+  return 0;
 }
 
 }  // namespace geoshift
