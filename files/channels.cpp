@@ -368,4 +368,13 @@ void FlushOutputChannels() {
   }
 }
 
+void FlushOutputChannelsAfterFault() {
+  // Nothing is taken off the gathered bytes: the process ends right after this.
+  for (ChannelRecord* record : TheChannels().table) {
+    if (record == nullptr || record->kind != ChannelMode::kOutput) continue;
+    size_t written = 0;
+    TheFileSystem().Write(record->handle, record->pending.data(), record->pending.size(), written);
+  }
+}
+
 }  // namespace geoshift

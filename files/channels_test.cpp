@@ -235,6 +235,14 @@ TEST_F(ChannelsTest, OutputHoldsWhatWasHandedOverThenTheClosingByte) {
   EXPECT_EQ(FileBytes("out"), "line 1\r\n\x8d\xc0\x95\x57\r\n\x1a");
 }
 
+TEST_F(ChannelsTest, AFaultFlushWritesTheGatheredBytesAndLeavesTheFileOpen) {
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  WriteToChannel(2, "before the fault\r\n", kSomePrint);
+  FlushOutputChannelsAfterFault();
+  EXPECT_EQ(FileBytes("out"), "before the fault\r\n");
+  EXPECT_TRUE(IsChannelOpen(2));
+}
+
 TEST_F(ChannelsTest, OutputKeepsEverythingHandedOverBeforeAnError) {
   OpenInput("in", "");
   OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
