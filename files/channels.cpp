@@ -229,6 +229,9 @@ bool StoreLineBytes(std::string& line, std::string_view bytes, uint64_t& offset)
 }
 
 // Collects the next line from offset into line; offset ends past every consumed byte.
+// The line is taken from the window in runs of ordinary bytes rather than 256 bytes at a
+// time: a carriage return at the end of any piece looks at the file's next byte, so where
+// the pieces end never changes a line, and one scan per run is what keeps reading fast.
 void CollectLine(ChannelRecord& record, std::string& line, uint64_t& offset) {
   while (offset < record.size) {
     const std::string_view bytes = WindowFrom(record, offset, kReadLineFailed);
