@@ -5,12 +5,22 @@
 #include <cerrno>
 #include <string>
 
-#include "host/locale_text.h"
+#include "host/charset.h"
 
 namespace geoshift {
 
+namespace {
+
+// As the console's own output: in the locale's codeset where it can hold the text, the
+// code page 932 bytes unchanged otherwise.
+std::string Shown(std::string_view cp932) {
+  return Cp932ToLocale(cp932).value_or(std::string(cp932));
+}
+
+}  // namespace
+
 void ShowBoxWithoutConsole(std::string_view caption, std::string_view cp932Text) {
-  std::string line = Cp932ForLocale(caption) + ": " + Cp932ForLocale(cp932Text) + "\n";
+  std::string line = Shown(caption) + ": " + Shown(cp932Text) + "\n";
   size_t written = 0;
   while (written < line.size()) {
     ssize_t n = write(STDERR_FILENO, line.data() + written, line.size() - written);

@@ -10,7 +10,7 @@
 #include <climits>
 #include <cstring>
 
-#include "host/locale_text.h"
+#include "host/charset.h"
 
 namespace geoshift {
 namespace {
@@ -227,9 +227,13 @@ void SetPath(FixedText<N>& target, std::string_view path) {
   target.bytes[target.size] = '\0';
 }
 
+std::string Utf8Of(std::string_view cp932) {
+  return Cp932ToUtf8(cp932).value_or(std::string(cp932));
+}
+
 void FillModuleSlot(ModuleSlot& slot, std::string_view cp932Module) {
   slot.cp932.Set(cp932Module);
-  slot.utf8.Set(ConvertCp932ToUtf8(std::string_view(slot.cp932.bytes, slot.cp932.size)));
+  slot.utf8.Set(Utf8Of(std::string_view(slot.cp932.bytes, slot.cp932.size)));
 }
 
 }  // namespace
@@ -256,9 +260,11 @@ void InstallFaultReport(const FaultReportSetup& setup) {
   SetPath(prepared.storeBase, FolderOf(FolderOf(record)));
   prepared.modeText.Set(setup.modeText);
   prepared.versionText.Set(setup.versionText);
-  prepared.utf8Output = EnvironmentLocaleIsUtf8();
+  // The text is shown as the console shows its texts: UTF-8 in a UTF-8 locale, the code
+  // page 932 bytes in any other.
+  prepared.utf8Output = LocaleIsUtf8();
   auto shown = [](std::string_view cp932) {
-    return prepared.utf8Output ? ConvertCp932ToUtf8(cp932) : std::string(cp932);
+    return prepared.utf8Output ? Utf8Of(cp932) : std::string(cp932);
   };
   prepared.textLead.Set(shown(kLeadCp932));
   prepared.unknownModule.Set(shown(kUnknownModuleCp932));

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "host/clock.h"
-#include "host/locale_text.h"
+#include "host/charset.h"
 #include "host/settings_store.h"
 #include "run/run_state.h"
 
@@ -12,12 +12,14 @@ namespace {
 
 int lastHostError = 0;
 
+}  // namespace
+
 // The record is a text file for people to read with ordinary tools, so its texts are
 // stored in UTF-8, as every other text file of the user's configuration; the program's
-// own code page 932 stays inside the program.
-std::string StoredText(std::string_view cp932) { return ConvertCp932ToUtf8(cp932); }
-
-}  // namespace
+// own code page 932 stays inside the program. Bytes that are not code page 932 are kept.
+std::string RecordText(std::string_view cp932) {
+  return Cp932ToUtf8(cp932).value_or(std::string(cp932));
+}
 
 void RecordHostError(int hostError) {
   lastHostError = hostError;
@@ -40,14 +42,14 @@ void WriteErrorRecord(std::string_view module, uint16_t statement, uint16_t erro
   UpdateSettingsFile(
       kErrorRecordFile,
       {
-          {"MODL", StoredText(module)},
+          {"MODL", RecordText(module)},
           {"LINE", std::to_string(statement)},
           {"CODE", std::to_string(error)},
           {"FUNC", std::to_string(location >> 8)},
           {"INFO", std::to_string(location & 0xFF)},
           {"TIME", FormatRecordTime(now.year, now.month, now.day, now.hour, now.minute,
                                     now.second)},
-          {"MODE", StoredText(kRecordModeCp932)},
+          {"MODE", RecordText(kRecordModeCp932)},
           {"RTL", std::string(kRuntimeVersion)},
       });
 }

@@ -29,6 +29,9 @@ int LastHostError();
 void WriteErrorRecord(std::string_view module, uint16_t statement, uint16_t error,
                       LocationCode location);
 
+// A code page 932 text as the record stores it (UTF-8).
+std::string RecordText(std::string_view cp932);
+
 // The date and time as TIME holds it.
 std::string FormatRecordTime(int year, int month, int day, int hour, int minute, int second);
 

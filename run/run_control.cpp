@@ -6,7 +6,6 @@
 #include "files/channels.h"
 #include "host/error_box.h"
 #include "host/fault_handler.h"
-#include "host/locale_text.h"
 #include "host/settings_store.h"
 #include "run/console_service.h"
 #include "run/error_record.h"
@@ -42,7 +41,7 @@ std::string ProgramNameOf(std::string_view path) {
 void InstallRunFaultReport(RunState& run) {
   FaultReportSetup setup;
   setup.recordPath = SettingsFilePath(kErrorRecordFile);
-  setup.modeText = ConvertCp932ToUtf8(kRecordModeCp932);
+  setup.modeText = RecordText(kRecordModeCp932);
   setup.versionText = std::string(kRuntimeVersion);
   setup.statementNumber = &run.statementNumber;
   InstallFaultReport(setup);
