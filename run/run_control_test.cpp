@@ -9,7 +9,7 @@
 
 #include "host/temp_config_home.h"
 #include "run/run_state.h"
-#include "run/scripted_console.h"
+#include "run/transcript_console.h"
 
 namespace geoshift {
 namespace {
@@ -48,7 +48,7 @@ class RunControlTest : public ::testing::Test {
     driverRan = false;
   }
   int Run(DriverFunction driver) {
-    return RunProgram("/usr/local/bin/geoshift", driver, MakeScriptedConsole(script));
+    return RunProgram("/usr/local/bin/geoshift", driver, MakeTranscriptConsole(script));
   }
   TempConfigHome home;  // the report writes the error record
   ConsoleScript script;
@@ -216,7 +216,7 @@ TEST_F(RunControlTest, ReportShowsTheRoutinesStatementInsideAndTheCallersAfter) 
   for (const Case& c : cases) {
     ConsoleScript fresh;
     failInsideRoutine = c.failInside;
-    RunProgram("geoshift", CallsTheCutterThenFails, MakeScriptedConsole(fresh));
+    RunProgram("geoshift", CallsTheCutterThenFails, MakeTranscriptConsole(fresh));
     EXPECT_EQ(fresh.written.rfind(c.header, 0), 0u) << c.failInside;
   }
 }

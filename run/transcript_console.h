@@ -1,5 +1,5 @@
-#ifndef GEOSHIFT_RUN_SCRIPTED_CONSOLE_H_
-#define GEOSHIFT_RUN_SCRIPTED_CONSOLE_H_
+#ifndef GEOSHIFT_RUN_TRANSCRIPT_CONSOLE_H_
+#define GEOSHIFT_RUN_TRANSCRIPT_CONSOLE_H_
 
 // For tests only: a console window that follows a script and keeps a transcript, so the
 // run control can be driven without a terminal. The transcript outlives the window (the
@@ -27,10 +27,10 @@ struct ConsoleScript {
   bool destroyed = false;
 };
 
-class ScriptedConsole : public ConsoleWindow {
+class TranscriptConsole : public ConsoleWindow {
  public:
-  explicit ScriptedConsole(ConsoleScript& script) : script_(script) {}
-  ~ScriptedConsole() override { script_.destroyed = true; }
+  explicit TranscriptConsole(ConsoleScript& script) : script_(script) {}
+  ~TranscriptConsole() override { script_.destroyed = true; }
 
   int WriteText(std::string_view bytes) override {
     script_.calls.push_back("write:" + std::string(bytes));
@@ -64,10 +64,10 @@ class ScriptedConsole : public ConsoleWindow {
   ConsoleScript& script_;
 };
 
-inline std::unique_ptr<ConsoleWindow> MakeScriptedConsole(ConsoleScript& script) {
-  return std::make_unique<ScriptedConsole>(script);
+inline std::unique_ptr<ConsoleWindow> MakeTranscriptConsole(ConsoleScript& script) {
+  return std::make_unique<TranscriptConsole>(script);
 }
 
 }  // namespace geoshift
 
-#endif  // GEOSHIFT_RUN_SCRIPTED_CONSOLE_H_
+#endif  // GEOSHIFT_RUN_TRANSCRIPT_CONSOLE_H_
