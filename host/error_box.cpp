@@ -17,10 +17,21 @@ std::string Shown(std::string_view cp932) {
   return Cp932ToLocale(cp932).value_or(std::string(cp932));
 }
 
+// A box's line ends become plain line feeds on standard error, as the stream host's boxes.
+std::string WithLineFeeds(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i] == '\r' ? '\n' : text[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 void ShowBoxWithoutConsole(std::string_view caption, std::string_view cp932Text) {
-  std::string line = Shown(caption) + ": " + Shown(cp932Text) + "\n";
+  std::string line = Shown(caption) + ": " + Shown(WithLineFeeds(cp932Text));
+  if (line.back() != '\n') line += '\n';
   size_t written = 0;
   while (written < line.size()) {
     ssize_t n = write(STDERR_FILENO, line.data() + written, line.size() - written);

@@ -7,6 +7,7 @@
 #include "host/error_box.h"
 #include "host/fault_handler.h"
 #include "host/settings_store.h"
+#include "host/terminal_restore.h"
 #include "run/console_service.h"
 #include "run/error_record.h"
 #include "run/error_report.h"
@@ -44,6 +45,7 @@ void InstallRunFaultReport(RunState& run) {
   setup.modeText = RecordText(kRecordModeCp932);
   setup.versionText = std::string(kRuntimeVersion);
   setup.statementNumber = &run.statementNumber;
+  SetFaultTerminalRestoreHook(RestoreTerminalAfterFault);
   InstallFaultReport(setup);
   SetFaultModule(run.currentModule);
 }
