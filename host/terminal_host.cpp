@@ -417,6 +417,13 @@ std::unique_ptr<ConsoleHost> CreateTerminalHost(std::string_view title) {
   // only where it finds none, and its would end the process from inside a handler.
   InstallConsoleSignals();
   SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen != nullptr && Capability("cup").empty()) {
+    // A terminal that cannot place the cursor (TERM=dumb) cannot show the grid.
+    endwin();
+    delscreen(screen);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
+    screen = nullptr;
+  }
   if (screen == nullptr) {
     RestoreConsoleSignals();
     return nullptr;

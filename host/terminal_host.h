@@ -9,7 +9,7 @@
 namespace geoshift {
 
 // The console drawn on the terminal that standard input and output are; null when the
-// terminal cannot be driven (an unknown TERM).
+// terminal cannot be driven (an unknown TERM, or one without cursor addressing).
 std::unique_ptr<ConsoleHost> CreateTerminalHost(std::string_view title);
 
 }  // namespace geoshift

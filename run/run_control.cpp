@@ -46,6 +46,7 @@ void InstallRunFaultReport(RunState& run) {
   setup.versionText = std::string(kRuntimeVersion);
   setup.statementNumber = &run.statementNumber;
   SetFaultTerminalRestoreHook(RestoreTerminalAfterFault);
+  SetFaultOutputFlushHook(FlushOutputChannelsAfterFault);
   InstallFaultReport(setup);
   SetFaultModule(run.currentModule);
 }

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "files/channels.h"
 #include "host/temp_config_home.h"
 #include "run/run_state.h"
 #include "run/transcript_console.h"
@@ -219,6 +220,31 @@ TEST_F(RunControlTest, ReportShowsTheRoutinesStatementInsideAndTheCallersAfter) 
     RunProgram("geoshift", CallsTheCutterThenFails, MakeTranscriptConsole(fresh));
     EXPECT_EQ(fresh.written.rfind(c.header, 0), 0u) << c.failInside;
   }
+}
+
+// The end of the run closes the channels the driver left open; a key wait finds what was
+// printed already in the file.
+std::string outputPath;
+void WritesThenFails() {
+  StartModule();
+  RunStatements(58, 58);
+  OpenChannel(outputPath, ChannelMode::kOutput, 0, 2);
+  RunStatements(62, 62);
+  WriteToChannel(2, "Version 300\r\n", 0);
+  RaiseError(kDiskFull, MakeLocation(0x20, 8));
+}
+
+TEST_F(RunControlTest, OutputIsInTheFileDuringTheKeyWaitAndClosedAtTheEnd) {
+  outputPath = home.root() + "/town_new.mif";
+  std::string duringWait;
+  script.onWaitForKey = [&] {
+    duringWait = ReadWholeFile(outputPath);
+    return true;
+  };
+  EXPECT_EQ(Run(WritesThenFails), kExitErrorReport);
+  EXPECT_EQ(duringWait, "Version 300\r\n");
+  EXPECT_EQ(ReadWholeFile(outputPath), "Version 300\r\n\x1a");
+  EXPECT_FALSE(IsChannelOpen(2));
 }
 
 void ThrowsBadAlloc() {
