@@ -203,7 +203,10 @@ void OnFault(int signal, siginfo_t* info, void* /*context*/) {
     // Then the terminal, so that the text below is seen on the normal screen.
     if (FaultHook restore = terminalRestoreHook.load()) restore();
     WriteFaultText();
-    WriteFaultRecord(signal, info != nullptr ? info->si_addr : nullptr);
+    // The address means something only for a fault of the program itself; a signal sent
+    // by a process (si_code <= 0) carries the sender there instead.
+    bool ownFault = info != nullptr && info->si_code > 0;
+    WriteFaultRecord(signal, ownFault ? info->si_addr : nullptr);
   }
   // The default action ends the process: at once when the signal was sent, and when the
   // faulting instruction runs again otherwise.

@@ -16,7 +16,7 @@ namespace {
 // Each case runs in a child process that really faults; the parent reads what the report
 // left behind: standard error, the error record, and how the child ended.
 
-enum class Fault { kBadAddress, kStackOverflow };
+enum class Fault { kBadAddress, kStackOverflow, kSentSignal };
 
 struct Case {
   const char* name;
@@ -58,10 +58,16 @@ __attribute__((noinline)) int Recurse(int depth) {
   setup.statementNumber = &faultStatement;
   InstallFaultReport(setup);
   SetFaultModule(c.module);
-  if (c.fault == Fault::kBadAddress) {
-    *reinterpret_cast<volatile int*>(badAddress) = 1;
-  } else {
-    Recurse(0);
+  switch (c.fault) {
+    case Fault::kBadAddress:
+      *reinterpret_cast<volatile int*>(badAddress) = 1;
+      break;
+    case Fault::kStackOverflow:
+      Recurse(0);
+      break;
+    case Fault::kSentSignal:
+      raise(SIGBUS);
+      break;
   }
   _exit(99);  // not reached when the report works
 }
@@ -80,6 +86,8 @@ TEST(FaultReport, ReportsAndRecordsTheFaultThenEndsByTheSignal) {
        kLeadCp932 + "GEOSHIFT [123\x8ds]\r\n", "GEOSHIFT"},
       {"no module, UTF-8", Fault::kBadAddress, "", "C.UTF-8", SIGSEGV,
        kLeadUtf8 + "(モジュール名不明) [123行]\r\n", "(モジュール名不明)"},
+      {"sent signal", Fault::kSentSignal, "GEOSHIFT", "C", SIGBUS,
+       kLeadCp932 + "GEOSHIFT [123\x8ds]\r\n", "GEOSHIFT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,10 +113,16 @@ TEST(FaultReport, ReportsAndRecordsTheFaultThenEndsByTheSignal) {
     std::string got = ReadWholeFile(record);
     EXPECT_EQ(got.substr(0, expected.size()), expected);
     std::string tail = got.substr(std::min(got.size(), expected.size()));
-    if (c.fault == Fault::kBadAddress) {
-      EXPECT_EQ(tail, "XADDR=16\nXCODE=11\n");
-    } else {
-      EXPECT_NE(tail.find("XCODE=11\n"), std::string::npos) << tail;
+    switch (c.fault) {
+      case Fault::kBadAddress:
+        EXPECT_EQ(tail, "XADDR=16\nXCODE=11\n");
+        break;
+      case Fault::kStackOverflow:
+        EXPECT_NE(tail.find("XCODE=11\n"), std::string::npos) << tail;
+        break;
+      case Fault::kSentSignal:  // no address of the program's own
+        EXPECT_EQ(tail, "XADDR=0\nXCODE=7\n");
+        break;
     }
   }
 }
