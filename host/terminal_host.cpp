@@ -236,7 +236,9 @@ void TerminalHost::Take(std::vector<TerminalInput> inputs) {
     switch (in.kind) {
       case TerminalInput::kKeys:
         if (in.keys.find(static_cast<char>(kKeyCtrlC)) != std::string::npos) breakRequest_ = true;
-        if (!events_.empty() && events_.back().kind == ConsoleEvent::kKeys) {
+        // One line per event (the decoder already cut its inputs after each Enter).
+        if (!events_.empty() && events_.back().kind == ConsoleEvent::kKeys &&
+            events_.back().keys.back() != static_cast<char>(kKeyEnter)) {
           events_.back().keys += in.keys;
         } else {
           events_.push_back({ConsoleEvent::kKeys, std::move(in.keys)});
