@@ -36,6 +36,11 @@ constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
 // progress line thousands of times a second costs a few dozen terminal writes.
 constexpr std::chrono::milliseconds kPaintInterval{40};
 
+// Servicing looks at the terminal at most this often: a system call at every servicing
+// point would cost a long conversion about as much as the conversion itself, and a key
+// that waits a few milliseconds is not noticed.
+constexpr std::chrono::milliseconds kInputCheckInterval{5};
+
 int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -107,6 +112,7 @@ class TerminalHost : public ConsoleHost {
   std::string title_;
   KeyDecoder decoder_;
   int64_t lastInputMs_ = 0;
+  int64_t lastInputCheckMs_ = 0;
   std::deque<ConsoleEvent> events_;
   bool active_ = false;
   bool closed_ = false;
@@ -236,7 +242,9 @@ void TerminalHost::Take(std::vector<TerminalInput> inputs) {
     switch (in.kind) {
       case TerminalInput::kKeys:
         if (in.keys.find(static_cast<char>(kKeyCtrlC)) != std::string::npos) breakRequest_ = true;
-        if (!events_.empty() && events_.back().kind == ConsoleEvent::kKeys) {
+        // One line per event (the decoder already cut its inputs after each Enter).
+        if (!events_.empty() && events_.back().kind == ConsoleEvent::kKeys &&
+            events_.back().keys.back() != static_cast<char>(kKeyEnter)) {
           events_.back().keys += in.keys;
         } else {
           events_.push_back({ConsoleEvent::kKeys, std::move(in.keys)});
@@ -287,9 +295,13 @@ ConsoleEvent TerminalHost::NextEvent() {
 ConsoleEvent TerminalHost::Poll() {
   if (!active_) return {ConsoleEvent::kClosed, {}};
   HandleSignals();
-  if (!closed_) ReadInput(0);
-  HandleSignals();
-  if (dirty_ && NowMs() - lastPaintMs_ >= kPaintInterval.count()) Paint();
+  const int64_t now = NowMs();
+  if (!closed_ && events_.empty() && now - lastInputCheckMs_ >= kInputCheckInterval.count()) {
+    lastInputCheckMs_ = now;
+    ReadInput(0);
+    HandleSignals();
+  }
+  if (dirty_ && now - lastPaintMs_ >= kPaintInterval.count()) Paint();
   return NextEvent();
 }
 

@@ -99,9 +99,9 @@ TEST(TmuxSession, RunsACommandReadsItsScreenAndItsExitStatus) {
   TmuxSession pane("printf 'ready\\n'; read answer; echo \"got $answer\"; exit 3");
   ASSERT_TRUE(pane.Started());
   ASSERT_TRUE(pane.WaitForText("ready")) << pane.Capture();
-  pane.Type("町");
+  pane.Type("-0.5 町");  // a leading '-' is text, not an option of tmux
   pane.SendKeys({"Enter"});
-  ASSERT_TRUE(pane.WaitForText("got 町")) << pane.Capture();
+  ASSERT_TRUE(pane.WaitForText("got -0.5 町")) << pane.Capture();
   EXPECT_EQ(pane.WaitForExit(), 3);
 }
 

@@ -129,13 +129,14 @@ std::string TmuxSession::Format(const std::string& format) {
 }
 
 void TmuxSession::SendKeys(std::initializer_list<std::string> keys) {
-  std::vector<std::string> args = {"send-keys", "-t", kSession};
+  // "--" ends tmux's options, so a key or a text that starts with '-' is sent as it is.
+  std::vector<std::string> args = {"send-keys", "-t", kSession, "--"};
   args.insert(args.end(), keys.begin(), keys.end());
   Tmux(args);
 }
 
 void TmuxSession::Type(std::string_view text) {
-  Tmux({"send-keys", "-t", kSession, "-l", std::string(text)});
+  Tmux({"send-keys", "-t", kSession, "-l", "--", std::string(text)});
 }
 
 std::string TmuxSession::Capture() { return Tmux({"capture-pane", "-p", "-t", kSession}); }
