@@ -8,6 +8,7 @@
 #include "files/host_errors.h"
 #include "files/line_scan.h"
 #include "files/name_resolution.h"
+#include "host/fault_handler.h"
 #include "host/file_system.h"
 #include "run/run_state.h"
 
@@ -288,6 +289,11 @@ void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint
   // This host has no drives: a name that still begins with one names nothing there is.
   if (resolved.hasDrive) return RaiseError(kNoSuchDrive, kOpenFailed);
   if (!OpenHostFile(*free, resolved.name, mode, sharing)) return;
+  if (mode == ChannelMode::kOutput) {
+    // From the first output file on, a fault report first writes out what was gathered.
+    static const bool hookSet = (SetFaultOutputFlushHook(&FlushOutputChannelsAfterFault), true);
+    (void)hookSet;
+  }
   free->inUse = true;
   channels.table[channel] = &*free;
 }

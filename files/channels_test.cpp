@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "host/file_system.h"
+#include "run/error_record.h"
 #include "run/run_state.h"
 
 namespace geoshift {
@@ -262,6 +263,7 @@ TEST_F(ChannelsTest, ExistingOutputFileIsLeftUntouched) {
   MakeFile("town_new.mif", "earlier run\r\n");
   EXPECT_RAISES(OpenChannel(Path("town_new.mif"), ChannelMode::kOutput, 1, 2), kFileExists,
                 0x2008);
+  EXPECT_EQ(LastHostError(), EEXIST);
   EXPECT_FALSE(IsChannelOpen(2));
   CloseChannels();
   EXPECT_EQ(FileBytes("town_new.mif"), "earlier run\r\n");
@@ -269,6 +271,7 @@ TEST_F(ChannelsTest, ExistingOutputFileIsLeftUntouched) {
 
 TEST_F(ChannelsTest, HostRefusalsRaiseTheirErrors) {
   EXPECT_RAISES(OpenChannel(Path("town.mif"), ChannelMode::kInput, 3, 1), kFileNotFound, 0x2008);
+  EXPECT_EQ(LastHostError(), ENOENT);
   EXPECT_FALSE(IsChannelOpen(1));
   EXPECT_RAISES(OpenChannel(Path("no/such/folder"), ChannelMode::kOutput, 1, 2), kFileNotFound,
                 0x2008);
@@ -423,6 +426,7 @@ TEST_F(WithCountingFiles, AFullDiskIsRaisedOnceWithThePrintsLocation) {
   });
   EXPECT_EQ(e.error, kDiskFull);
   EXPECT_EQ(e.location, kSomePrint);
+  EXPECT_EQ(LastHostError(), ENOSPC);
   // The end of the run closes the channel; the failure is not raised a second time.
   EXPECT_NO_THROW(FlushOutputChannels());
   EXPECT_NO_THROW(CloseChannels());
