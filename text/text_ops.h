@@ -28,6 +28,12 @@ std::string Substring(std::string_view text, int32_t p, int32_t n);
 // 1-based position of the first pattern at or after p, or 0; error 5 when p < 1.
 int32_t FindText(std::string_view searched, std::string_view pattern, int32_t p);
 
+// The parts above as views into text, with the same limits and errors, for callers that
+// cut a text they hold and need no copy of the part.
+std::string_view LeftPartView(std::string_view text, int32_t n);
+std::string_view RightPartView(std::string_view text, int32_t n);
+std::string_view SubstringView(std::string_view text, int32_t p, int32_t n);
+
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_TEXT_TEXT_OPS_H_

@@ -1,0 +1,189 @@
+#include "driver/conversion_driver.h"
+
+#include "console/questions.h"
+#include "driver/dialogue_texts.h"
+#include "driver/driver_state.h"
+#include "driver/field_cutter.h"
+#include "driver/statement_forms.h"
+#include "driver/transform.h"
+#include "files/channels.h"
+#include "objects/ellipse_text.h"
+#include "objects/line_point_arc.h"
+#include "objects/region_pline.h"
+#include "run/run_control.h"
+#include "run/run_state.h"
+
+namespace geoshift {
+
+namespace {
+
+constexpr std::string_view kInputSuffix = ".mif";
+constexpr std::string_view kOutputSuffix = "_new.mif";
+// Others may read and write the map while it is read, and only read the new one.
+constexpr uint16_t kInputSharing = 3;
+constexpr uint16_t kOutputSharing = 1;
+// Any non-empty text will do: it only lets the header loop start.
+constexpr std::string_view kHeaderLoopStart = "Start";
+
+using ObjectHandler = void (*)(ConversionState&);
+
+// The keyword selection of the data loop, tried in this order; the first exact match wins.
+// The keywords carry the blank the field cutter leaves after a field that has more after
+// it; "Text" stands alone on its line, so it has none.
+struct ObjectKind {
+  uint16_t statement;
+  std::string_view keyword;
+  ObjectHandler handler;
+};
+constexpr ObjectKind kObjectKinds[] = {
+    {78, "Region ", convertRegion},   {97, "Pline ", convertPline},
+    {125, "Line ", convertLine},      {143, "Point ", convertPoint},
+    {153, "Arc ", convertArc},        {177, "Ellipse ", convertEllipse},
+    {199, "Text", convertText},
+};
+
+void AskText(std::string_view prompt, TextVariable& answer) {
+  BeginQuestion(0, PromptMode::kPromptAndMark, prompt);
+  ReadAnswers({{&answer, ValueType::kText}});
+}
+
+void AskNumber(std::string_view prompt, double& answer) {
+  BeginQuestion(0, PromptMode::kPromptAndMark, prompt);
+  ReadAnswers({{&answer, ValueType::kDouble}});
+}
+
+// Statements 16 to 32: the banner, then the file name and the seven numbers.
+void HoldDialogue(ConversionState& state) {
+  TransformParams& t = state.transform;
+  Statement(16);
+  ConsoleLine(kBannerTitle);
+  Statement(17);
+  ConsoleLine(kBannerMifConversion);
+  Statement(18);
+  ConsoleLine(kBannerRegionPline);
+  Statement(19);
+  ConsoleLine(kBannerOtherKinds);
+  Statement(20);
+  ConsoleLine(kBannerLatLong);
+  Statement(23);
+  state.folderPrefix.clear();
+  Statement(24);
+  AskText(kAskFileName, state.baseName);
+  Statement(25);
+  AskNumber(kAskOldX, t.oldX);
+  Statement(26);
+  AskNumber(kAskOldY, t.oldY);
+  Statement(27);
+  AskNumber(kAskNewX, t.newX);
+  Statement(28);
+  AskNumber(kAskNewY, t.newY);
+  Statement(29);
+  ConsoleLine(kRotationNote);
+  Statement(30);
+  AskNumber(kAskAngle, t.angleDeg);
+  Statement(31);
+  AskNumber(kAskScaleX, t.scaleX);
+  Statement(32);
+  AskNumber(kAskScaleY, t.scaleY);
+}
+
+// Statements 38 to 43: a scale that is not positive becomes 1 (never a mirror), and the
+// sine and cosine are derived once for the run.
+void PrepareTransformation(TransformParams& t) {
+  Statement(38);
+  if (t.scaleX <= 0) t.scaleX = 1;
+  Statement(39);
+  if (t.scaleY <= 0) t.scaleY = 1;
+  Statement(42);
+  t.sinA = SineOfAngle(t.angleDeg);
+  Statement(43);
+  t.cosA = CosineOfAngle(t.angleDeg);
+}
+
+// Statements 56 to 58: the map as channel 1 and its new copy, which must not exist yet,
+// as channel 2.
+void OpenFiles(const ConversionState& state) {
+  Statement(56);
+  ConsoleLine(kOpeningFiles);
+  Statement(57);
+  OpenChannel(ConcatTexts(ConcatTexts(state.folderPrefix, state.baseName), kInputSuffix),
+              ChannelMode::kInput, kInputSharing, kInputChannel);
+  Statement(58);
+  OpenChannel(ConcatTexts(ConcatTexts(state.folderPrefix, state.baseName), kOutputSuffix),
+              ChannelMode::kOutput, kOutputSharing, kOutputChannel);
+}
+
+// Statements 60 to 69: every line up to and including the first empty one is copied. The
+// loop has no end-of-file test: a header without an empty line reads past the end.
+void CopyHeader(ConversionState& state) {
+  Statement(60);
+  ConsoleLine(kHeaderStart);
+  Statement(61);
+  state.lineText = kHeaderLoopStart;
+  for (;;) {
+    Statement(62);
+    if (TextLength(state.lineText) == 0) break;
+    Statement(63);
+    ReadInputLine(state, state.lineText);
+    Statement(67);
+    FileLine(state.lineText);
+    Statement(69);
+  }
+}
+
+// Statements 77 to 240: the handler of the line's keyword, or the line copied unchanged.
+void ConvertDataLine(ConversionState& state) {
+  Statement(77);
+  bool handled = false;
+  for (const ObjectKind& kind : kObjectKinds) {
+    Statement(kind.statement);
+    if (CompareTexts(state.keyword, kind.keyword) == 0) {
+      kind.handler(state);
+      handled = true;
+      break;
+    }
+  }
+  if (!handled) {
+    Statement(238);
+    Statement(239);
+    FileLine(state.lineCopy);
+  }
+  Statement(240);
+}
+
+// Statements 71 to 243: the data section, one line at a time.
+void WalkDataSection(ConversionState& state) {
+  Statement(71);
+  ConsoleLine(kDataStart);
+  for (;;) {
+    Statement(72);
+    if (InputAtEnd(state)) break;
+    Statement(73);
+    ReadInputLine(state, state.lineText);
+    Statement(74);
+    state.lineCopy = state.lineText;
+    Statement(75);
+    state.keyword = DATA_KIRIDASHI(state.lineText);
+    ConvertDataLine(state);
+    Statement(243);
+  }
+}
+
+}  // namespace
+
+void runConversion() {
+  ConversionState& state = TheConversionState();
+  SetMainModule(kModuleName);
+  SetCurrentModule(kModuleName);
+  HoldDialogue(state);
+  PrepareTransformation(state.transform);
+  OpenFiles(state);
+  CopyHeader(state);
+  WalkDataSection(state);
+  Statement(246);
+  CloseChannels();
+  Statement(247);
+  EndStatement(0);
+}
+
+}  // namespace geoshift

@@ -1,0 +1,43 @@
+#ifndef GEOSHIFT_DRIVER_STATEMENT_FORMS_H_
+#define GEOSHIFT_DRIVER_STATEMENT_FORMS_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "print/line_position.h"
+#include "text/text_ops.h"
+
+namespace geoshift {
+
+// The few statement shapes that the driver and the object handlers are written in: a
+// print of one item to the console or to the output channel, a picture print of numbers to
+// the output channel, and the number value of a field.
+
+// One item on the console: a line (CR LF after it) or text that leaves the line open.
+void ConsoleLine(std::string_view text);
+void ConsoleText(std::string_view text);
+
+// One item on the output channel: a line, or text that leaves the line open.
+void FileLine(std::string_view text);
+void FileText(std::string_view text);
+
+// A picture print of stored values on the output channel: the first ends StayOnLine, the
+// second (or the only one) ends with lastEnding.
+void PicturePair(std::string_view picture, double first, double second, ItemEnding lastEnding);
+void PictureSingle(std::string_view picture, double value, ItemEnding ending);
+// The same for values computed for the items in working precision (x' - hw and the like);
+// they are rounded to double and checked by the picture print.
+void ComputedPicturePair(std::string_view picture, long double first, long double second,
+                         ItemEnding lastEnding);
+
+// The number value of a coordinate or angle field, always read as a double so that a short
+// field such as 35.1 keeps its full precision.
+long double CoordinateValue(std::string_view field);
+// The next field of line, cut off by the field cutter, as a coordinate or angle value.
+long double NextCoordinateValue(TextVariable& line);
+// The number value of a count field with the ordinary conversion, as a count.
+int32_t CountValue(std::string_view field);
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_DRIVER_STATEMENT_FORMS_H_

@@ -1,0 +1,32 @@
+#ifndef GEOSHIFT_HOST_CONSOLE_SIGNALS_H_
+#define GEOSHIFT_HOST_CONSOLE_SIGNALS_H_
+
+namespace geoshift {
+
+// The signals that reach the console: SIGINT is the break request (Ctrl+C where the
+// terminal turns it into a signal), SIGHUP and SIGTERM are the window being closed, and
+// SIGWINCH is a new terminal size. The handlers only set flags and write one byte to a
+// pipe, so that a host waiting in poll() wakes at once and no signal is lost between a
+// flag test and the wait. SIGPIPE is ignored meanwhile: a reader that went away shows as
+// a write error, which the host treats as the window being closed, instead of killing the
+// process with its unwritten output.
+
+// Installs the handlers and clears the flags; remembers the dispositions they replace.
+void InstallConsoleSignals();
+// Puts the remembered dispositions back.
+void RestoreConsoleSignals();
+
+// Readable after any of the signals; DrainConsoleWake() empties it.
+int ConsoleWakeFd();
+void DrainConsoleWake();
+
+// SIGINT arrived since the last call.
+bool TakeInterruptSignal();
+// SIGHUP or SIGTERM arrived since the handlers were installed.
+bool CloseSignalled();
+// SIGWINCH arrived since the last call.
+bool TakeResizeSignal();
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_HOST_CONSOLE_SIGNALS_H_

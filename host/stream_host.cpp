@@ -1,0 +1,184 @@
+#include "host/stream_host.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/key_codes.h"
+#include "host/console_signals.h"
+
+namespace geoshift {
+
+namespace {
+
+// What a code page 932 byte that is no character becomes on a UTF-8 stream: U+FFFD.
+constexpr char kUtf8Replacement[] = "\xef\xbf\xbd";
+
+ConsoleEvent Closed() { return ConsoleEvent{ConsoleEvent::kClosed, {}}; }
+ConsoleEvent Keys(std::string keys) { return ConsoleEvent{ConsoleEvent::kKeys, std::move(keys)}; }
+
+}  // namespace
+
+StreamHost::StreamHost(int in, int out, int err, bool utf8)
+    : in_(in), out_(out), err_(err), utf8_(utf8), lastFlush_(std::chrono::steady_clock::now()) {
+  if (utf8_) {
+    toUtf8_ = std::make_unique<CharsetStream>("CP932", "UTF-8", kUtf8Replacement);
+    // A typed character that code page 932 lacks is dropped, as the terminal refuses it.
+    fromUtf8_ = std::make_unique<CharsetStream>("UTF-8", "CP932", "");
+  }
+  InstallConsoleSignals();
+}
+
+StreamHost::~StreamHost() { Close(); }
+
+std::string StreamHost::ToStreamText(std::string_view cp932) {
+  if (!utf8_) return std::string(cp932);
+  std::string text;
+  toUtf8_->Convert(cp932, text);
+  toUtf8_->TakeRefused();
+  return text;
+}
+
+void StreamHost::Output(std::string_view cp932) {
+  if (shutDown_) return;
+  buffer_ += ToStreamText(cp932);
+  if (buffer_.size() >= kBufferLimit) Flush();
+}
+
+bool StreamHost::WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, -1);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void StreamHost::Flush() {
+  lastFlush_ = std::chrono::steady_clock::now();
+  if (buffer_.empty()) return;
+  // A reader that went away (EPIPE, SIGPIPE being ignored) or a full disk behind the
+  // stream: nobody can see the console any more, which is the window being closed.
+  if (!closed_ && !WriteAll(out_, buffer_)) closed_ = true;
+  buffer_.clear();
+}
+
+void StreamHost::NoticeSignals() {
+  if (TakeInterruptSignal()) {
+    breakRequest_ = true;
+    ctrlCKey_ = true;
+  }
+  if (CloseSignalled()) closed_ = true;
+}
+
+bool StreamHost::TakeBreakRequest() {
+  NoticeSignals();
+  const bool taken = breakRequest_;
+  breakRequest_ = false;
+  return taken;
+}
+
+// Never reads the input: keys typed ahead of a question belong to that question, and a
+// script's answers must not be eaten while a conversion runs.
+ConsoleEvent StreamHost::Poll() {
+  if (std::chrono::steady_clock::now() - lastFlush_ >= kFlushInterval) Flush();
+  NoticeSignals();
+  if (closed_) return Closed();
+  if (ctrlCKey_) {
+    ctrlCKey_ = false;
+    return Keys(std::string(1, static_cast<char>(kKeyCtrlC)));
+  }
+  return {};
+}
+
+std::string StreamHost::KeysFromInput(std::string_view bytes) {
+  std::string text;
+  if (utf8_) {
+    fromUtf8_->Convert(bytes, text);
+    fromUtf8_->TakeRefused();
+  } else {
+    text.assign(bytes);
+  }
+  std::string keys;
+  for (char c : text) {
+    const bool lfAfterCr = afterCr_ && c == '\n';
+    afterCr_ = c == '\r';
+    if (lfAfterCr || c == '\0') continue;  // code 0 would read as the window closing
+    keys.push_back(c == '\r' || c == '\n' ? static_cast<char>(kKeyEnter) : c);
+  }
+  return keys;
+}
+
+ConsoleEvent StreamHost::Wait() {
+  Flush();
+  for (;;) {
+    NoticeSignals();
+    if (closed_) return Closed();
+    if (ctrlCKey_) {
+      ctrlCKey_ = false;
+      return Keys(std::string(1, static_cast<char>(kKeyCtrlC)));
+    }
+    pollfd fds[2] = {{in_, POLLIN, 0}, {ConsoleWakeFd(), POLLIN, 0}};
+    if (poll(fds, fds[1].fd >= 0 ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      closed_ = true;
+      continue;
+    }
+    if (fds[1].revents != 0) DrainConsoleWake();
+    if (fds[0].revents == 0) continue;
+    if ((fds[0].revents & POLLNVAL) != 0) {
+      closed_ = true;
+      continue;
+    }
+    char bytes[4096];
+    const ssize_t n = read(in_, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {  // the end of the input closes the window
+      closed_ = true;
+      continue;
+    }
+    std::string keys = KeysFromInput(std::string_view(bytes, static_cast<size_t>(n)));
+    if (!keys.empty()) return Keys(std::move(keys));
+  }
+}
+
+void StreamHost::MessageBox(std::string_view caption, std::string_view text, BoxIcon /*icon*/) {
+  Flush();  // what the console showed before the box stays before it
+  std::string box(caption);
+  box += ": ";
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool crlf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+    box += text[i] == '\r' ? '\n' : text[i];
+    if (crlf) ++i;
+  }
+  if (box.back() != '\n') box += '\n';
+  std::string line = box;
+  if (utf8_) {
+    line.clear();
+    CharsetStream toUtf8("CP932", "UTF-8", kUtf8Replacement);
+    toUtf8.Convert(box, line);
+    toUtf8.Finish(line);
+  }
+  WriteAll(err_, line);
+}
+
+void StreamHost::Close() {
+  if (shutDown_) return;
+  if (utf8_) {
+    toUtf8_->Finish(buffer_);
+  }
+  Flush();
+  shutDown_ = true;
+  RestoreConsoleSignals();
+}
+
+}  // namespace geoshift

@@ -1,0 +1,203 @@
+#include "host/stream_host.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace geoshift {
+namespace {
+
+// 座標 in code page 932 and in UTF-8.
+const std::string kZahyouCp932 = "\x8d\xc0\x95\x57";
+const std::string kZahyouUtf8 = "\xe5\xba\xa7\xe6\xa8\x99";
+
+struct Pipe {
+  int read = -1;
+  int write = -1;
+  Pipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) == 0) {
+      read = fds[0];
+      write = fds[1];
+    }
+  }
+  ~Pipe() {
+    CloseRead();
+    CloseWrite();
+  }
+  void CloseRead() {
+    if (read >= 0) close(read);
+    read = -1;
+  }
+  void CloseWrite() {
+    if (write >= 0) close(write);
+    write = -1;
+  }
+  void Put(std::string_view bytes) const {
+    ASSERT_EQ(::write(write, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  int Waiting() const {
+    int n = 0;
+    ioctl(read, FIONREAD, &n);
+    return n;
+  }
+  // Everything written so far (the writer must have been flushed).
+  std::string Drain() const {
+    std::string s(static_cast<size_t>(Waiting()), '\0');
+    if (!s.empty()) {
+      EXPECT_EQ(::read(read, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+    }
+    return s;
+  }
+};
+
+// A stream host over three pipes: keys go in through in.write, the console comes out of
+// out.read and the message boxes out of err.read.
+struct StreamFixture {
+  Pipe in, out, err;
+  StreamHost host;
+  explicit StreamFixture(bool utf8) : host(in.read, out.write, err.write, utf8) {}
+};
+
+TEST(StreamHostOutput, PassesCp932BytesUnchangedOutsideUtf8) {
+  StreamFixture f(/*utf8=*/false);
+  f.host.Output(kZahyouCp932 + "\r\n\xb6");
+  f.host.Close();
+  EXPECT_EQ(f.out.Drain(), kZahyouCp932 + "\r\n\xb6");
+}
+
+TEST(StreamHostOutput, ConvertsToUtf8EvenWhenACharacterIsSplitBetweenHandOvers) {
+  StreamFixture f(/*utf8=*/true);
+  f.host.Output("x\x8d");
+  f.host.Output("\xc0\x95\x57\r\n");
+  f.host.Close();
+  EXPECT_EQ(f.out.Drain(), "x" + kZahyouUtf8 + "\r\n");
+}
+
+TEST(StreamHostOutput, ShowsABrokenCharacterAsTheReplacementMark) {
+  StreamFixture f(/*utf8=*/true);
+  f.host.Output("a\xa0" "b\x81");
+  f.host.Close();
+  EXPECT_EQ(f.out.Drain(), "a\xef\xbf\xbd" "b\xef\xbf\xbd");
+}
+
+TEST(StreamHostOutput, IsHeldUntilTheProgramWaitsForKeys) {
+  StreamFixture f(/*utf8=*/false);
+  f.host.Output("name? ");
+  EXPECT_EQ(f.out.Waiting(), 0);
+  f.in.Put("town\n");
+  EXPECT_EQ(f.host.Wait().keys, "town\r");
+  EXPECT_EQ(f.out.Drain(), "name? ");
+}
+
+TEST(StreamHostOutput, AVanishedReaderClosesTheWindowWithoutKillingTheProgram) {
+  StreamFixture f(/*utf8=*/false);
+  f.out.CloseRead();
+  f.host.Output("lost");
+  f.in.Put("x");
+  EXPECT_EQ(f.host.Wait().kind, ConsoleEvent::kClosed);
+  EXPECT_EQ(f.host.Poll().kind, ConsoleEvent::kClosed);
+}
+
+TEST(StreamHostKeys, EachLineEndIsOneEnter) {
+  StreamFixture f(/*utf8=*/false);
+  f.in.Put("a\rb\nc\r\nd\n\ne");
+  EXPECT_EQ(f.host.Wait().keys, "a\rb\rc\rd\r\re");
+}
+
+TEST(StreamHostKeys, CrLfSplitBetweenReadsIsStillOneEnter) {
+  StreamFixture f(/*utf8=*/false);
+  f.in.Put("a\r");
+  EXPECT_EQ(f.host.Wait().keys, "a\r");
+  f.in.Put("\nb");
+  EXPECT_EQ(f.host.Wait().keys, "b");
+}
+
+TEST(StreamHostKeys, ConvertsUtf8ToCp932) {
+  StreamFixture f(/*utf8=*/true);
+  f.in.Put(kZahyouUtf8 + "\xef\xbd\xb6\n");
+  EXPECT_EQ(f.host.Wait().keys, kZahyouCp932 + "\xb6\r");
+}
+
+TEST(StreamHostKeys, PassesBytesUnchangedOutsideUtf8) {
+  StreamFixture f(/*utf8=*/false);
+  f.in.Put(kZahyouCp932 + "\x08");
+  EXPECT_EQ(f.host.Wait().keys, kZahyouCp932 + "\x08");
+}
+
+TEST(StreamHostKeys, DropsCharactersCp932LacksAndNulBytes) {
+  StreamFixture f(/*utf8=*/true);
+  f.in.Put(std::string("caf\xc3\xa9\0!", 7));
+  EXPECT_EQ(f.host.Wait().keys, "caf!");
+}
+
+TEST(StreamHostKeys, EndOfInputIsTheWindowClosing) {
+  StreamFixture f(/*utf8=*/false);
+  f.in.Put("last");
+  f.in.CloseWrite();
+  EXPECT_EQ(f.host.Wait().keys, "last");
+  EXPECT_EQ(f.host.Wait().kind, ConsoleEvent::kClosed);
+  EXPECT_EQ(f.host.Wait().kind, ConsoleEvent::kClosed);
+  EXPECT_EQ(f.host.Poll().kind, ConsoleEvent::kClosed);
+}
+
+TEST(StreamHostKeys, PollNeverReadsTheInput) {
+  StreamFixture f(/*utf8=*/false);
+  f.in.Put("typed ahead\n");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(f.host.Poll().kind, ConsoleEvent::kNone);
+  EXPECT_EQ(f.in.Waiting(), 12);
+  EXPECT_EQ(f.host.Wait().keys, "typed ahead\r");
+}
+
+TEST(StreamHostSignals, SigintIsABreakRequestAndCtrlC) {
+  StreamFixture f(/*utf8=*/false);
+  EXPECT_FALSE(f.host.TakeBreakRequest());
+  raise(SIGINT);
+  EXPECT_TRUE(f.host.TakeBreakRequest());
+  EXPECT_FALSE(f.host.TakeBreakRequest());
+  ConsoleEvent e = f.host.Poll();
+  EXPECT_EQ(e.kind, ConsoleEvent::kKeys);
+  EXPECT_EQ(e.keys, "\x03");
+  EXPECT_EQ(f.host.Poll().kind, ConsoleEvent::kNone);
+}
+
+TEST(StreamHostSignals, SigtermAndSighupCloseTheWindow) {
+  for (int signo : {SIGTERM, SIGHUP}) {
+    StreamFixture f(/*utf8=*/false);
+    EXPECT_EQ(f.host.Poll().kind, ConsoleEvent::kNone);
+    raise(signo);
+    EXPECT_EQ(f.host.Poll().kind, ConsoleEvent::kClosed) << signo;
+    EXPECT_EQ(f.host.Wait().kind, ConsoleEvent::kClosed) << signo;
+  }
+}
+
+// A signal that comes while the host blocks in Wait ends the wait.
+TEST(StreamHostSignals, SigtermEndsAWaitInProgress) {
+  StreamFixture f(/*utf8=*/false);
+  const pid_t self = getpid();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    usleep(100 * 1000);
+    kill(self, SIGTERM);
+    _exit(0);
+  }
+  EXPECT_EQ(f.host.Wait().kind, ConsoleEvent::kClosed);
+  waitpid(child, nullptr, 0);
+}
+
+TEST(StreamHostMessageBox, GoesToTheErrorStreamWithLineFeeds) {
+  StreamFixture f(/*utf8=*/true);
+  f.host.MessageBox("geoshift.EXE", "\r\n" + kZahyouCp932 + "\r\nx", BoxIcon::kWarning);
+  EXPECT_EQ(f.err.Drain(), "geoshift.EXE: \n" + kZahyouUtf8 + "\nx\n");
+  EXPECT_EQ(f.out.Waiting(), 0);
+}
+
+}  // namespace
+}  // namespace geoshift

@@ -1,0 +1,161 @@
+#include "objects/ellipse_text.h"
+
+#include <cmath>
+
+#include "driver/field_cutter.h"
+#include "driver/statement_forms.h"
+#include "objects/text_angle_line.h"
+#include "print/print_statements.h"
+#include "print/picture_format.h"
+#include "run/float_status.h"
+#include "run/run_state.h"
+
+namespace geoshift {
+
+namespace {
+
+constexpr std::string_view kEllipseKeyword = "Ellipse ";
+constexpr std::string_view kTextConsoleKeyword = "Text ";
+constexpr std::string_view kTextKeyword = "Text";
+constexpr std::string_view kBoxIndent = "   ";  // the coordinate field's own blank makes four
+constexpr std::string_view kAngleIndent = "    ";
+constexpr std::string_view kEmptyAngleLine = "    Angle";
+
+// Drops the first four bytes of line (error 5 when it is shorter).
+void DropIndent(TextVariable& line) {
+  line = RightPart(line, static_cast<int32_t>(TextLength(line)) - kIndentBytes);
+}
+
+// A text angle brought into range: 360 added once when negative, then 360 taken off once
+// when above 360; first is the statement of the first correction.
+void CorrectTextAngle(ConversionState& state, uint16_t first) {
+  Statement(first);
+  if (state.a < 0) state.a = StoreDouble(static_cast<long double>(state.a) + 360);
+  Statement(first + 1);
+  if (state.a > 360) state.a = StoreDouble(static_cast<long double>(state.a) - 360);
+}
+
+}  // namespace
+
+void convertEllipse(ConversionState& state) {
+  const TransformParams& t = state.transform;
+  Statement(178);
+  ConsoleText(kEllipseKeyword);
+  Statement(179);
+  FileText(kEllipseKeyword);
+  Statement(180);
+  state.x1 = StoreDouble(NextCoordinateValue(state.lineText));
+  Statement(181);
+  state.y1 = StoreDouble(NextCoordinateValue(state.lineText));
+  Statement(182);
+  state.x2 = StoreDouble(NextCoordinateValue(state.lineText));
+  Statement(183);
+  state.y2 = StoreDouble(NextCoordinateValue(state.lineText));
+  Statement(184);
+  state.cx = StoreDouble((static_cast<long double>(state.x1) + state.x2) / 2);
+  Statement(185);
+  state.cy = StoreDouble((static_cast<long double>(state.y1) + state.y2) / 2);
+  Statement(186);
+  state.hw = StoreDouble(std::fabs(static_cast<long double>(state.x1) - state.x2) / 2);
+  Statement(187);
+  state.hh = StoreDouble(std::fabs(static_cast<long double>(state.y1) - state.y2) / 2);
+  Statement(189);
+  state.cx = StoreDouble(static_cast<long double>(state.cx) - t.oldX);
+  Statement(190);
+  state.cy = StoreDouble(static_cast<long double>(state.cy) - t.oldY);
+  Statement(191);
+  state.hw = StoreDouble(static_cast<long double>(state.hw) * t.scaleX);
+  Statement(192);
+  state.hh = StoreDouble(static_cast<long double>(state.hh) * t.scaleY);
+  Statement(193);
+  state.mappedX = MappedX(t, state.cx, state.cy);
+  Statement(194);
+  state.mappedY = MappedY(t, state.cx, state.cy);
+  Statement(195);
+  ComputedPicturePair(kCoordPicture, static_cast<long double>(state.mappedX) - state.hw,
+                      static_cast<long double>(state.mappedY) - state.hh,
+                      ItemEnding::kStayOnLine);
+  Statement(196);
+  ComputedPicturePair(kCoordPicture, static_cast<long double>(state.mappedX) + state.hw,
+                      static_cast<long double>(state.mappedY) + state.hh, ItemEnding::kEndLine);
+}
+
+void convertText(ConversionState& state) {
+  const TransformParams& t = state.transform;
+  Statement(200);
+  ConsoleText(kTextConsoleKeyword);
+  Statement(201);
+  FileLine(kTextKeyword);
+  Statement(202);
+  ReadInputLine(state, state.lineText);  // the text string
+  Statement(203);
+  FileLine(state.lineText);
+  Statement(204);
+  ReadInputLine(state, state.lineText);  // the box
+  Statement(205);
+  FileText(kBoxIndent);
+  Statement(206);
+  DropIndent(state.lineText);
+  Statement(207);
+  state.x1 = StoreDouble(NextCoordinateValue(state.lineText));
+  Statement(208);
+  state.y1 = StoreDouble(NextCoordinateValue(state.lineText));
+  Statement(209);
+  state.x2 = StoreDouble(NextCoordinateValue(state.lineText));
+  Statement(210);
+  state.y2 = StoreDouble(NextCoordinateValue(state.lineText));
+  Statement(211);
+  state.w = StoreDouble((static_cast<long double>(state.x2) - state.x1) * t.scaleX);
+  Statement(212);
+  state.h = StoreDouble((static_cast<long double>(state.y2) - state.y1) * t.scaleY);
+  Statement(213);
+  state.x1 = StoreDouble(static_cast<long double>(state.x1) - t.oldX);
+  Statement(214);
+  state.y1 = StoreDouble(static_cast<long double>(state.y1) - t.oldY);
+  Statement(215);
+  state.mappedX = MappedX(t, state.x1, state.y1);
+  Statement(216);
+  state.mappedY = MappedY(t, state.x1, state.y1);
+  Statement(217);
+  PicturePair(kCoordPicture, state.mappedX, state.mappedY, ItemEnding::kStayOnLine);
+  Statement(218);
+  ComputedPicturePair(kCoordPicture, static_cast<long double>(state.mappedX) + state.w,
+                      static_cast<long double>(state.mappedY) + state.h, ItemEnding::kEndLine);
+  Statement(219);
+  ReadInputLine(state, state.lineText);  // the font
+  Statement(220);
+  FileLine(state.lineText);
+  Statement(221);
+  ReadInputLine(state, state.lineText);  // the angle line, if the object has one
+  Statement(222);
+  // Only an empty line or an angle line belongs to the object. Any other line (the next
+  // object's keyword line, say) is given back to the data loop, and the object gets the
+  // angle line of an empty one.
+  if (!IsTextAngleLine(state.lineText)) {
+    if (TextLength(state.lineText) != 0) HoldInputLine(state, state.lineText);
+    Statement(223);
+    FileText(kEmptyAngleLine);
+    Statement(224);
+    state.a = StoreDouble(t.angleDeg);
+    CorrectTextAngle(state, 225);
+    Statement(227);
+    PictureSingle(kAnglePicture, state.a, ItemEnding::kEndLine);
+  } else {
+    Statement(229);
+    Statement(230);
+    DropIndent(state.lineText);
+    Statement(231);
+    BeginChannelPrint(kOutputChannel);
+    PrintItem(kAngleIndent, ItemEnding::kStayOnLine);
+    PrintItem(DATA_KIRIDASHI(state.lineText), ItemEnding::kStayOnLine);
+    EndPrint();
+    Statement(232);
+    state.a = StoreDouble(NextCoordinateValue(state.lineText) + t.angleDeg);
+    CorrectTextAngle(state, 233);
+    Statement(235);
+    PictureSingle(kAnglePicture, state.a, ItemEnding::kEndLine);
+  }
+  Statement(236);
+}
+
+}  // namespace geoshift

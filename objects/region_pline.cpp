@@ -1,0 +1,121 @@
+#include "objects/region_pline.h"
+
+#include "driver/counted_loop.h"
+#include "driver/field_cutter.h"
+#include "driver/statement_forms.h"
+#include "print/picture_format.h"
+#include "run/float_status.h"
+#include "run/run_state.h"
+
+namespace geoshift {
+
+namespace {
+
+constexpr std::string_view kRegionKeyword = "Region ";
+constexpr std::string_view kPlineKeyword = "Pline ";
+constexpr std::string_view kMultipleKeyword = "Multiple ";
+
+// One point line: read, cut into x and y, mapped and written. The statement numbers of a
+// region's and a polyline's steps differ only by their offset.
+struct PointLineStatements {
+  uint16_t read, x, dx, dy, mappedX, mappedY, print;
+};
+constexpr PointLineStatements kRegionPoint{87, 88, 89, 90, 91, 92, 93};
+constexpr PointLineStatements kPlinePoint{115, 116, 117, 118, 119, 120, 121};
+
+void ConvertPointLine(ConversionState& state, const PointLineStatements& n) {
+  const TransformParams& t = state.transform;
+  Statement(n.read);
+  ReadInputLine(state, state.lineText);
+  Statement(n.x);
+  state.x = StoreDouble(NextCoordinateValue(state.lineText));
+  Statement(n.dx);
+  state.dx = StoreDouble(static_cast<long double>(state.x) - t.oldX);
+  Statement(n.dy);
+  // What the cutter left after the first field: its number is the second field.
+  state.dy = StoreDouble(CoordinateValue(state.lineText) - t.oldY);
+  Statement(n.mappedX);
+  state.mappedX = MappedX(t, state.dx, state.dy);
+  Statement(n.mappedY);
+  state.mappedY = MappedY(t, state.dx, state.dy);
+  Statement(n.print);
+  PicturePair(kCoordPicture, state.mappedX, state.mappedY, ItemEnding::kEndLine);
+}
+
+}  // namespace
+
+void convertRegion(ConversionState& state) {
+  Statement(79);
+  ConsoleText(kRegionKeyword);
+  Statement(80);
+  state.polygonCount = CountValue(state.lineText);
+  Statement(81);
+  FileLine(state.lineCopy);
+  Statement(82);
+  CountedLoop polygons(state.outerCounter, state.polygonCount);
+  while (polygons.Running()) {
+    Statement(83);
+    ReadInputLine(state, state.lineText);
+    Statement(84);
+    state.pointCount = CountValue(state.lineText);
+    Statement(85);
+    FileLine(state.lineText);
+    Statement(86);
+    CountedLoop points(state.innerCounter, state.pointCount);
+    while (points.Running()) {
+      ConvertPointLine(state, kRegionPoint);
+      Statement(94);
+      points.Step();
+    }
+    Statement(95);
+    polygons.Step();
+  }
+}
+
+void convertPline(ConversionState& state) {
+  Statement(98);
+  ConsoleText(kPlineKeyword);
+  Statement(99);
+  FileLine(state.lineCopy);
+  Statement(100);
+  state.keyword = DATA_KIRIDASHI(state.lineText);
+  Statement(101);
+  if (CompareTexts(state.keyword, kMultipleKeyword) == 0) {
+    Statement(102);
+    state.sectionCount = CountValue(state.lineText);
+    Statement(103);
+    ConsoleText(kMultipleKeyword);
+  } else {
+    Statement(104);
+    Statement(105);
+    state.pointCount = CountValue(state.keyword);
+    Statement(106);
+    state.sectionCount = 1;
+  }
+  Statement(107);
+  Statement(108);
+  CountedLoop sections(state.outerCounter, state.sectionCount);
+  while (sections.Running()) {
+    Statement(109);
+    if (CompareTexts(state.keyword, kMultipleKeyword) == 0) {
+      Statement(110);
+      ReadInputLine(state, state.lineText);
+      Statement(111);
+      FileLine(state.lineText);
+      Statement(112);
+      state.pointCount = CountValue(state.lineText);
+    }
+    Statement(113);
+    Statement(114);
+    CountedLoop points(state.innerCounter, state.pointCount);
+    while (points.Running()) {
+      ConvertPointLine(state, kPlinePoint);
+      Statement(122);
+      points.Step();
+    }
+    Statement(123);
+    sections.Step();
+  }
+}
+
+}  // namespace geoshift

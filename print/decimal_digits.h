@@ -1,0 +1,36 @@
+#ifndef GEOSHIFT_PRINT_DECIMAL_DIGITS_H_
+#define GEOSHIFT_PRINT_DECIMAL_DIGITS_H_
+
+#include <cstdint>
+
+namespace geoshift {
+
+// A positive value as y * 10^exponent with 1 <= y < 10, scaled by the 80-bit powers of ten
+// with rounded divisions in working precision. The inexact small powers make a value that
+// is an exact binary half come out just above or just below it, which decides how it
+// rounds when printed.
+struct DecadeScale {
+  int exponent = 0;
+  long double y = 1;
+};
+DecadeScale ScaleToDecade(long double m);
+
+// The rounded significant digits of a scaled value: at most this many digits are held
+// (a picture field has at most 17 positions; the general form asks for 15).
+inline constexpr int kMaxDecimalDigits = 19;
+
+struct DecimalDigits {
+  char digits[kMaxDecimalDigits];  // '0'..'9', no terminator
+  int count = 0;                   // 0: the value rounds to nothing at this many digits
+  int carry = 0;                   // 1: the rounding carried into a new leading digit
+};
+
+// The first n significant digits of y (1 <= y < 10), rounded half up on the digit after
+// the last one kept and on nothing else. Trailing zeros are dropped (the first digit is
+// always kept); n = 0 gives "1" with carry 1 when y >= 5, nothing otherwise; n < 0 gives
+// nothing. n is cut to kMaxDecimalDigits - 1.
+DecimalDigits MakeDigits(long double y, int n);
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_PRINT_DECIMAL_DIGITS_H_

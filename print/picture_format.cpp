@@ -1,0 +1,138 @@
+#include "print/picture_format.h"
+
+#include <cmath>
+
+#include "print/decimal_digits.h"
+
+namespace geoshift {
+namespace {
+
+// Significant digits of the general form; from this decimal exponent on it shows "D+eee".
+constexpr int kGeneralDigits = 15;
+constexpr int kGeneralExponentFrom = 15;
+
+// Appends bytes to a fixed area that is big enough for every text formed here: a field of
+// at most 255 + 1 + 255 characters, or "%" and a general form of at most 22.
+class TextBuilder {
+ public:
+  void Put(char c) { text_[length_++] = c; }
+  void Repeat(char c, int count) {
+    for (int i = 0; i < count; ++i) Put(c);
+  }
+  std::string Take() const { return std::string(text_, length_); }
+
+ private:
+  char text_[520];
+  size_t length_ = 0;
+};
+
+// Hands out the digits of a digit string in order, then zeros.
+class DigitSource {
+ public:
+  explicit DigitSource(const DecimalDigits& digits) : digits_(digits) {}
+  char Next() { return next_ < digits_.count ? digits_.digits[next_++] : '0'; }
+  bool Exhausted() const { return next_ >= digits_.count; }
+
+ private:
+  const DecimalDigits& digits_;
+  int next_ = 0;
+};
+
+void PutGeneralForm(TextBuilder& out, double value) {
+  out.Put(value < 0 ? '-' : ' ');
+  const double magnitude = std::fabs(value);
+  if (magnitude == 0) {
+    out.Put('0');
+    return;
+  }
+  const DecadeScale scale = ScaleToDecade(magnitude);
+  const DecimalDigits digits = MakeDigits(scale.y, kGeneralDigits);
+  const int e = scale.exponent + digits.carry;
+  DigitSource source(digits);
+  if (e >= 0 && e < kGeneralExponentFrom) {
+    for (int i = 0; i <= e; ++i) out.Put(source.Next());
+    if (!source.Exhausted()) out.Put('.');
+    while (!source.Exhausted()) out.Put(source.Next());
+    return;
+  }
+  if (e == -1) {  // only below 1, which no overflowing field reaches: ".5"
+    out.Put('.');
+    while (!source.Exhausted()) out.Put(source.Next());
+    return;
+  }
+  out.Put(source.Next());
+  if (!source.Exhausted()) out.Put('.');
+  while (!source.Exhausted()) out.Put(source.Next());
+  out.Put('D');
+  out.Put(e < 0 ? '-' : '+');
+  const int exponent = e < 0 ? -e : e;
+  out.Put(static_cast<char>('0' + exponent / 100 % 10));
+  out.Put(static_cast<char>('0' + exponent / 10 % 10));
+  out.Put(static_cast<char>('0' + exponent % 10));
+}
+
+std::string OverflowText(double value) {
+  TextBuilder out;
+  out.Put('%');
+  PutGeneralForm(out, value);
+  return out.Take();
+}
+
+}  // namespace
+
+std::string GeneralNumberText(double value) {
+  TextBuilder out;
+  PutGeneralForm(out, value);
+  return out.Take();
+}
+
+std::string PictureFieldText(double value, PictureField field) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return "inf";
+  const int p = field.intPositions;
+  const int d = field.hasPoint ? field.fracDigits : 0;
+  TextBuilder out;
+
+  // Step 1: zero of either sign.
+  if (value == 0) {
+    out.Repeat(' ', p - 1);
+    out.Put('0');
+    if (field.hasPoint) out.Put('.');
+    out.Repeat('0', d);
+    return out.Take();
+  }
+
+  // Step 2: a minus sign takes one of the positions before the point.
+  const bool negative = value < 0;
+  const int room = negative ? p - 1 : p;
+
+  // Steps 3 and 4.
+  const DecadeScale scale = ScaleToDecade(std::fabs(static_cast<long double>(value)));
+  if (scale.exponent >= 0 && scale.exponent + 1 > room) return OverflowText(value);
+
+  // Steps 5 and 6: digits down to the field's last decimal.
+  const DecimalDigits digits = MakeDigits(scale.y, d + scale.exponent + 1);
+  const int e = digits.count > 0 ? scale.exponent + digits.carry : 0;
+
+  // Steps 7 and 8.
+  const int before = e >= 0 ? e + 1 : 1;
+  if (before > room) return OverflowText(value);
+
+  // Step 9.
+  DigitSource source(digits);
+  out.Repeat(' ', room - before);
+  if (negative) out.Put('-');
+  if (e >= 0) {
+    for (int i = 0; i < before; ++i) out.Put(source.Next());
+    if (field.hasPoint) out.Put('.');
+    for (int i = 0; i < d; ++i) out.Put(source.Next());
+  } else {
+    out.Put('0');
+    if (field.hasPoint) out.Put('.');
+    out.Repeat('0', -e - 1);
+    for (int i = 0; i < d + e + 1; ++i) out.Put(source.Next());
+  }
+  return out.Take();
+}
+
+}  // namespace geoshift

@@ -1,0 +1,140 @@
+#include "print/picture_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "print/decimal_digits.h"
+#include "run/float_status.h"
+
+namespace geoshift {
+namespace {
+
+class PictureFormatTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetWorkingFloatMode(); }
+};
+
+struct FieldCase {
+  double value;
+  const char* coord;  // through "####.#######"
+  const char* angle;  // through "######.#"
+};
+
+// Blanks, signs, zeros, the rounding of exact halves, carries into a new digit, overflow.
+TEST_F(PictureFormatTest, FixedConversionOfBothPictures) {
+  const FieldCase cases[] = {
+      {139.7671234567, " 139.7671235", "   139.8"},
+      {35.68123456, "  35.6812346", "    35.7"},
+      {-122.4194155, "-122.4194155", "  -122.4"},
+      {-35.5, " -35.5000000", "   -35.5"},
+      {45, "  45.0000000", "    45.0"},
+      {0, "   0.0000000", "     0.0"},
+      {-0.0, "   0.0000000", "     0.0"},
+      {0.5, "   0.5000000", "     0.5"},
+      {-0.5, "  -0.5000000", "    -0.5"},
+      {0.00000004, "   0.0000000", "     0.0"},
+      {0.00000005, "   0.0000000", "     0.0"},  // the double lies just below
+      {0.00000006, "   0.0000001", "     0.0"},
+      {-0.00000001, "  -0.0000000", "    -0.0"},
+      {0.00390625, "   0.0039062", "     0.0"},  // an exact half, scaled just below it
+      {12.25, "  12.2500000", "    12.3"},
+      {48.25, "  48.2500000", "    48.2"},
+      {99.99999999, " 100.0000000", "   100.0"},
+      {999.95, " 999.9500000", "  1000.0"},
+      {9999.99999996, "% 9999.99999996", " 10000.0"},
+      {9999.99999995, "9999.9999999", " 10000.0"},  // the double lies just below
+      {-999.99999996, "%-999.99999996", " -1000.0"},
+      {12345.6, "% 12345.6", " 12345.6"},
+      {-1234.5, "%-1234.5", " -1234.5"},
+      {-99999.96, "%-99999.96", "%-99999.96"},
+      {1234567, "% 1234567", "% 1234567"},
+      {1e20, "% 1D+020", "% 1D+020"},
+      {INFINITY, "inf", "inf"},
+      {-INFINITY, "inf", "inf"},
+      {NAN, "nan", "nan"},
+  };
+  for (const FieldCase& c : cases) {
+    EXPECT_EQ(PictureFieldText(c.value, kCoordField), c.coord) << "value " << c.value;
+    EXPECT_EQ(PictureFieldText(c.value, kAngleField), c.angle) << "value " << c.value;
+  }
+}
+
+TEST_F(PictureFormatTest, GeneralFormShowsFifteenDigits) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {12345.6, " 12345.6"},
+      {1234567, " 1234567"},
+      {-1234.5, "-1234.5"},
+      {1e20, " 1D+020"},
+      {123456789012345678.0, " 1.23456789012346D+017"},
+      {999999999999999.9, " 1D+015"},  // rounds up into a new digit
+      {-1.7976931348623157e308, "-1.79769313486232D+308"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GeneralNumberText(c.value), c.text) << c.value;
+}
+
+struct DigitsCase {
+  long double y;
+  int n;
+  const char* digits;
+  int carry;
+};
+
+TEST_F(PictureFormatTest, MakeDigitsRoundsHalfUpOnTheNextDigitOnly) {
+  const DigitsCase cases[] = {
+      {1.25L, 2, "13", 0},     // d2 = 5: up
+      {1.2499999L, 2, "12", 0},
+      {9.96L, 2, "1", 1},      // all nines: a new leading digit
+      {1.9951L, 3, "2", 0},    // the carried nines are dropped
+      {1.5L, 5, "15", 0},      // trailing zeros dropped
+      {1.0L, 3, "1", 0},       // the first digit stays
+      {6.0L, 0, "1", 1},
+      {4.9L, 0, "", 0},
+      {9.0L, -1, "", 0},
+  };
+  for (const DigitsCase& c : cases) {
+    const DecimalDigits d = MakeDigits(c.y, c.n);
+    EXPECT_EQ(std::string(d.digits, d.count), c.digits) << static_cast<double>(c.y) << " n " << c.n;
+    EXPECT_EQ(d.carry, c.carry) << static_cast<double>(c.y) << " n " << c.n;
+  }
+}
+
+// Seeded: a coordinate written through the picture and read back is within half a unit of
+// the seventh decimal (the scaling may move an exact half by a few units of the 64th bit).
+TEST_F(PictureFormatTest, CoordinatesReadBackWithinHalfAUnitOfTheLastDecimal) {
+  std::mt19937_64 random(31337);
+  std::uniform_real_distribution<double> span(-999.9, 9999.9);
+  for (int i = 0; i < 20000; ++i) {
+    const double value = (i % 4 == 0) ? std::round(span(random) * 1e8) / 1e8 : span(random);
+    const std::string text = PictureFieldText(value, kCoordField);
+    ASSERT_EQ(text.size(), 12u) << value;
+    // Read back in extended precision: a double would add its own rounding of 1e-12.
+    const long double back = std::strtold(text.c_str(), nullptr);
+    ASSERT_LE(std::fabs(back - value), 0.5e-7L + 1e-14L)
+        << std::hexfloat << value << " -> \"" << text << '"';
+  }
+}
+
+// Seeded, over the whole double range: the scaling finds the decade, so the general form
+// read back (D as the exponent letter) is the value to fifteen digits.
+TEST_F(PictureFormatTest, GeneralFormReadsBackAcrossTheRange) {
+  std::mt19937_64 random(99);
+  for (int i = 0; i < 20000; ++i) {
+    const double value = std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52,
+                                    10 + static_cast<int>(random() % 1010));
+    std::string text = GeneralNumberText(value);
+    const size_t letter = text.find('D');
+    if (letter != std::string::npos) text[letter] = 'e';
+    const double back = std::strtod(text.c_str(), nullptr);
+    ASSERT_LE(std::fabs(back - value), std::fabs(value) * 5.1e-15) << value << " -> \"" << text << '"';
+  }
+}
+
+}  // namespace
+}  // namespace geoshift

@@ -1,0 +1,102 @@
+#include "run/float_status.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cfloat>
+#include <cmath>
+
+#include "run/run_state.h"
+
+namespace geoshift {
+namespace {
+
+class FloatStatusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TheRunState() = RunState{};
+    SetWorkingFloatMode();
+  }
+  void TearDown() override { SetWorkingFloatMode(); }
+
+  // The error CheckFloatStatus raises for the flags set, or 0 when it raises none.
+  static int CheckedError(LocationCode& location) {
+    try {
+      CheckFloatStatus();
+    } catch (const UnhandledRunError& e) {
+      location = e.location;
+      return e.error;
+    }
+    return 0;
+  }
+};
+
+TEST_F(FloatStatusTest, WorkingModeIsExtendedRoundToNearestWithNothingPending) {
+  uint16_t controlWord = 0;
+  const uint16_t other = 0x027F;  // 53-bit precision
+  asm volatile("fldcw %0" : : "m"(other));
+  std::feraiseexcept(FE_OVERFLOW);
+  SetWorkingFloatMode();
+  asm volatile("fnstcw %0" : "=m"(controlWord));
+  EXPECT_EQ(controlWord, 0x037F);
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+}
+
+// The flags in their order of precedence; the ignored ones raise nothing.
+TEST_F(FloatStatusTest, FlagsBecomeErrorsInOrderOfPrecedence) {
+  const struct {
+    int flags;
+    int error;
+    LocationCode location;
+  } cases[] = {
+      {FE_INVALID, 5, 0xE001},
+      {FE_INVALID | FE_OVERFLOW, 5, 0xE001},
+      {FE_DIVBYZERO | FE_OVERFLOW, 11, 0xE002},
+      {FE_DIVBYZERO, 11, 0xE002},
+      {FE_OVERFLOW | FE_INEXACT, 6, 0xE003},
+      {FE_UNDERFLOW | FE_INEXACT, 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feraiseexcept(c.flags);
+    LocationCode location = 0;
+    EXPECT_EQ(CheckedError(location), c.error) << "flags " << c.flags;
+    EXPECT_EQ(location, c.location) << "flags " << c.flags;
+    // Each check sees only what happened since the one before.
+    EXPECT_EQ(CheckedError(location), 0) << "flags " << c.flags;
+  }
+}
+
+TEST_F(FloatStatusTest, CheckReportsTheStatementNumber) {
+  SetStatementNumber(191);
+  volatile long double zero = 0;
+  volatile long double invalid = zero / zero;
+  (void)invalid;
+  try {
+    CheckFloatStatus();
+    FAIL() << "0/0 raised nothing";
+  } catch (const UnhandledRunError& e) {
+    EXPECT_EQ(e.error, 5);
+    EXPECT_EQ(e.statementNumber, 191);
+  }
+}
+
+// A computed value beyond the double range must never become infinity: its store raises
+// error 6. The midpoint between DBL_MAX and 2^1024 already rounds up to infinity.
+TEST_F(FloatStatusTest, StoreBeyondTheDoubleRangeIsAnOverflow) {
+  const long double justBelowMidpoint = std::nextafter(static_cast<long double>(DBL_MAX) + std::ldexp(1.0L, 970), 0.0L);
+  EXPECT_EQ(StoreDouble(justBelowMidpoint), DBL_MAX);
+  EXPECT_EQ(StoreDouble(-1e-320L), -1e-320);  // an underflow is no error
+  for (long double beyond : {static_cast<long double>(DBL_MAX) + std::ldexp(1.0L, 970), 1e309L, -1e4000L}) {
+    try {
+      StoreDouble(beyond);
+      ADD_FAILURE() << "no error for " << static_cast<double>(beyond);
+    } catch (const UnhandledRunError& e) {
+      EXPECT_EQ(e.error, 6);
+      EXPECT_EQ(e.location, 0xE003);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace geoshift
