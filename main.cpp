@@ -8,8 +8,10 @@ int main(int /*argc*/, char** argv) {
   std::string_view path = argv[0] != nullptr ? argv[0] : "geoshift";
   std::string_view title = path.substr(path.find_last_of('/') + 1);
   std::unique_ptr<ConsoleWindow> console;
+  ConsoleFailure failure = ConsoleFailure::kCannotOpen;
   if (std::unique_ptr<ConsoleHost> host = CreateConsoleHost(title)) {
     console = CreateConsoleWindow(std::move(host));
+    failure = ConsoleFailure::kNoMemory;
   }
-  return RunProgram(path, runConversion, std::move(console));
+  return RunProgram(path, runConversion, std::move(console), failure);
 }

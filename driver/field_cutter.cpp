@@ -20,10 +20,9 @@ constexpr std::string_view kBlank = " ";
 
 }  // namespace
 
-// The cutter runs for every field of every coordinate line, so where a text operation
-// would copy the rest of the line into a new text (dropping a leading blank, keeping what
-// follows the field) the same bytes are removed from s in place instead; the results are
-// the same texts the operations give.
+// The cutter runs for every field of every coordinate line, so the parts that stay in s
+// (the text after a leading blank, the text after the field) are taken as views of s and
+// assigned back over it in place, with the checks of the text operations but no new text.
 std::string DATA_KIRIDASHI(std::string& s) {
   const RoutineFrame frame = EnterRoutine();
   SetCurrentModule(kModuleName);
@@ -41,7 +40,7 @@ std::string DATA_KIRIDASHI(std::string& s) {
   Statement(256);
   if (CompareTexts(s, kBlank) == 0) {
     Statement(257);
-    result = kBlank;
+    result = std::string(kBlank);
     Statement(258);
     LeaveRoutine(frame);
     return result;
@@ -50,10 +49,9 @@ std::string DATA_KIRIDASHI(std::string& s) {
   Statement(261);
   for (;;) {
     Statement(262);
-    // The left part of length 1 of s, compared with a blank (empty s never equals it).
-    if (s.empty() || s.front() != ' ') break;
+    if (CompareTexts(LeftPartView(s, 1), kBlank) != 0) break;
     Statement(263);
-    s.erase(0, 1);  // the right part of length TextLength(s) - 1
+    s.assign(RightPartView(s, static_cast<int32_t>(TextLength(s)) - 1));
     Statement(264);
   }
 
@@ -73,8 +71,7 @@ std::string DATA_KIRIDASHI(std::string& s) {
   Statement(273);
   std::string field = LeftPart(s, p);
   Statement(274);
-  // The substring from p + 1 of length n - p, assigned over s in place.
-  s.assign(s, static_cast<size_t>(p), static_cast<size_t>(n - p));
+  s.assign(SubstringView(s, p + 1, n - p));
   Statement(275);
   result = std::move(field);
   Statement(277);

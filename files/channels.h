@@ -33,6 +33,10 @@ LinePosition& ChannelLinePosition(uint16_t channel);
 // Empties every output channel's buffer into its file: before any wait, report, fault,
 // close or end, and at least every 0.2 s while a conversion runs.
 void FlushOutputChannels();
+// The same from inside a fault report: raises nothing, frees and allocates nothing, and calls
+// no more than write(2), so that what was handed over before a fault reaches the files. The
+// channels stay open and get no closing byte.
+void FlushOutputChannelsAfterFault();
 
 }  // namespace geoshift
 

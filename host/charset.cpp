@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cerrno>
-#include <vector>
 
 namespace geoshift {
 
@@ -148,15 +147,18 @@ void CharsetStream::Convert(std::string_view in, std::string& out) {
     in = joined;
   }
   auto cd = static_cast<iconv_t>(cd_);
-  std::vector<char> buffer(in.size() * 4 + 16);
   char* inp = const_cast<char*>(in.data());
   size_t inLeft = in.size();
   while (inLeft > 0) {
-    char* outp = buffer.data();
-    size_t outLeft = buffer.size();
+    // Converted straight into the end of out: a code page 932 byte never takes more than
+    // three bytes of UTF-8, nor more than four of any other codeset.
+    const size_t start = out.size();
+    out.resize(start + inLeft * 4 + 16);
+    char* outp = out.data() + start;
+    size_t outLeft = out.size() - start;
     const size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
     const int err = errno;
-    out.append(buffer.data(), buffer.size() - outLeft);
+    out.resize(out.size() - outLeft);
     if (r != static_cast<size_t>(-1)) break;
     if (err == E2BIG) continue;
     if (err == EINVAL) {  // an incomplete character ends the piece

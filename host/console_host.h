@@ -42,7 +42,10 @@ class ConsoleHost {
   virtual ConsoleEvent Poll() = 0;
   // Waits for the next event (keys, a double click, or the window closed).
   virtual ConsoleEvent Wait() = 0;
-  // A break request (Ctrl+C, or SIGINT on a stream) noticed since the last call.
+  // A break request (Ctrl+C, or SIGINT on a stream) noticed since the last call. Both
+  // hosts deliver a Ctrl+C twice over, as a break request here and as key code 3 in a
+  // kKeys event, as the keyboard does: the line editor acts on the code, servicing on the
+  // request.
   virtual bool TakeBreakRequest() = 0;
   virtual void Beep() = 0;
   virtual void MessageBox(std::string_view caption, std::string_view text, BoxIcon icon) = 0;

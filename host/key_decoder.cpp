@@ -152,8 +152,12 @@ void KeyDecoder::EndText() {
   for (int n = text_.TakeRefused(); n > 0; --n) out_.push_back({TerminalInput::kRefused, ""});
 }
 
+// Keys are gathered into one input up to and including an Enter: the line editor empties
+// its queue at the end of a line, so a pasted second line must come as a later input,
+// as the keyboard would deliver it, and not be thrown away with the first.
 void KeyDecoder::Keys(std::string_view codes) {
-  if (!out_.empty() && out_.back().kind == TerminalInput::kKeys) {
+  if (!out_.empty() && out_.back().kind == TerminalInput::kKeys &&
+      out_.back().keys.back() != static_cast<char>(kKeyEnter)) {
     out_.back().keys.append(codes);
   } else {
     out_.push_back({TerminalInput::kKeys, std::string(codes)});

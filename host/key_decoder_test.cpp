@@ -139,6 +139,16 @@ TEST(KeyDecoder, KeepsOrderOfKeysAroundAClick) {
   EXPECT_EQ(out[2].keys, "b");
 }
 
+TEST(KeyDecoder, CutsKeysAfterEachEnter) {
+  KeyDecoder decoder;
+  const std::vector<TerminalInput> out = decoder.Feed("town\r0\n\r12", 0);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0].keys, "town\r");
+  EXPECT_EQ(out[1].keys, "0\r");
+  EXPECT_EQ(out[2].keys, "\r");
+  EXPECT_EQ(out[3].keys, "12");
+}
+
 TEST(KeyDecoder, ReadsTheLocaleCodesetWhenItIsNotUtf8) {
   KeyDecoder decoder("EUC-JP");
   EXPECT_EQ(Render(decoder.Feed("\xba\xc2", 0)), "\x8d\xc0");  // 座

@@ -92,7 +92,7 @@ bool StreamHost::TakeBreakRequest() {
 ConsoleEvent StreamHost::Poll() {
   if (std::chrono::steady_clock::now() - lastFlush_ >= kFlushInterval) Flush();
   NoticeSignals();
-  if (closed_) return Closed();
+  if (closed_ || (inputEnded_ && unread_.empty())) return Closed();
   if (ctrlCKey_) {
     ctrlCKey_ = false;
     return Keys(std::string(1, static_cast<char>(kKeyCtrlC)));
@@ -118,15 +118,28 @@ std::string StreamHost::KeysFromInput(std::string_view bytes) {
   return keys;
 }
 
+// The keys read but not yet handed over, up to and including the first Enter: the line
+// editor empties its queue at the end of a line, so a script's next answers must wait
+// here for the next question rather than go into the queue with this one.
+ConsoleEvent StreamHost::TakeLine() {
+  const size_t enter = unread_.find(static_cast<char>(kKeyEnter));
+  const size_t length = enter == std::string::npos ? unread_.size() : enter + 1;
+  std::string line = unread_.substr(0, length);
+  unread_.erase(0, length);
+  return Keys(std::move(line));
+}
+
 ConsoleEvent StreamHost::Wait() {
   Flush();
   for (;;) {
     NoticeSignals();
-    if (closed_) return Closed();
     if (ctrlCKey_) {
       ctrlCKey_ = false;
       return Keys(std::string(1, static_cast<char>(kKeyCtrlC)));
     }
+    if (closed_) return Closed();
+    if (!unread_.empty()) return TakeLine();
+    if (inputEnded_) return Closed();
     pollfd fds[2] = {{in_, POLLIN, 0}, {ConsoleWakeFd(), POLLIN, 0}};
     if (poll(fds, fds[1].fd >= 0 ? 2 : 1, -1) < 0) {
       if (errno == EINTR) continue;
@@ -136,18 +149,17 @@ ConsoleEvent StreamHost::Wait() {
     if (fds[1].revents != 0) DrainConsoleWake();
     if (fds[0].revents == 0) continue;
     if ((fds[0].revents & POLLNVAL) != 0) {
-      closed_ = true;
+      inputEnded_ = true;
       continue;
     }
     char bytes[4096];
     const ssize_t n = read(in_, bytes, sizeof bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) {  // the end of the input closes the window
-      closed_ = true;
+    if (n <= 0) {  // the end of the input closes the window, once its keys are used
+      inputEnded_ = true;
       continue;
     }
-    std::string keys = KeysFromInput(std::string_view(bytes, static_cast<size_t>(n)));
-    if (!keys.empty()) return Keys(std::move(keys));
+    unread_ += KeysFromInput(std::string_view(bytes, static_cast<size_t>(n)));
   }
 }
 

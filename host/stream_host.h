@@ -15,7 +15,8 @@ namespace geoshift {
 // goes to the output stream, keys come from the input stream, read only while the program
 // waits for them. The text crosses as UTF-8 when the locale's codeset is UTF-8, unchanged
 // otherwise (so LC_ALL=C gives the program's own code page 932 bytes). LF, CR and CR LF
-// are each one Enter; the end of the input is the window being closed. SIGINT is Ctrl+C,
+// are each one Enter, and each Wait() gives at most one line; the end of the input is the
+// window being closed. SIGINT is Ctrl+C,
 // SIGHUP and SIGTERM close the window. Message boxes go to the error stream; the beep is
 // dropped.
 class StreamHost : public ConsoleHost {
@@ -44,6 +45,7 @@ class StreamHost : public ConsoleHost {
   bool WriteAll(int fd, std::string_view bytes);
   std::string ToStreamText(std::string_view cp932);
   std::string KeysFromInput(std::string_view bytes);
+  ConsoleEvent TakeLine();
 
   int in_;
   int out_;
@@ -52,9 +54,11 @@ class StreamHost : public ConsoleHost {
   std::unique_ptr<CharsetStream> toUtf8_;    // output, in a UTF-8 locale
   std::unique_ptr<CharsetStream> fromUtf8_;  // keys, in a UTF-8 locale
   std::string buffer_;
+  std::string unread_;  // keys read from the input, not yet handed over
   std::chrono::steady_clock::time_point lastFlush_;
   bool afterCr_ = false;       // the last key byte was CR: an LF right after it is dropped
-  bool closed_ = false;        // end of input, a write failure, SIGHUP or SIGTERM
+  bool inputEnded_ = false;    // the end of the input: closed once its keys are used
+  bool closed_ = false;        // a write failure, SIGHUP or SIGTERM
   bool breakRequest_ = false;  // Ctrl+C for TakeBreakRequest
   bool ctrlCKey_ = false;      // Ctrl+C still to be delivered as key code 3
   bool shutDown_ = false;      // Close() was called

@@ -105,10 +105,24 @@ TEST(StreamHostOutput, AVanishedReaderClosesTheWindowWithoutKillingTheProgram) {
   EXPECT_EQ(f.host.Poll().kind, ConsoleEvent::kClosed);
 }
 
-TEST(StreamHostKeys, EachLineEndIsOneEnter) {
+TEST(StreamHostKeys, EachLineEndIsOneEnterAndEachWaitGivesOneLine) {
   StreamFixture f(/*utf8=*/false);
   f.in.Put("a\rb\nc\r\nd\n\ne");
-  EXPECT_EQ(f.host.Wait().keys, "a\rb\rc\rd\r\re");
+  for (const char* line : {"a\r", "b\r", "c\r", "d\r", "\r", "e"}) {
+    EXPECT_EQ(f.host.Wait().keys, line);
+  }
+}
+
+// A script's answers to all the questions arrive in one read; each question gets its own.
+TEST(StreamHostKeys, AnswersReadTogetherWaitForTheirQuestions) {
+  StreamFixture f(/*utf8=*/false);
+  f.in.Put("town\n0\n1\n");
+  EXPECT_EQ(f.host.Wait().keys, "town\r");
+  f.in.CloseWrite();
+  EXPECT_EQ(f.host.Poll().kind, ConsoleEvent::kNone);  // servicing takes none of them
+  EXPECT_EQ(f.host.Wait().keys, "0\r");
+  EXPECT_EQ(f.host.Wait().keys, "1\r");
+  EXPECT_EQ(f.host.Wait().kind, ConsoleEvent::kClosed);
 }
 
 TEST(StreamHostKeys, CrLfSplitBetweenReadsIsStillOneEnter) {
@@ -175,6 +189,14 @@ TEST(StreamHostSignals, SigtermAndSighupCloseTheWindow) {
     EXPECT_EQ(f.host.Poll().kind, ConsoleEvent::kClosed) << signo;
     EXPECT_EQ(f.host.Wait().kind, ConsoleEvent::kClosed) << signo;
   }
+}
+
+TEST(StreamHostSignals, SigtermDropsAnswersNotYetTaken) {
+  StreamFixture f(/*utf8=*/false);
+  f.in.Put("a\nb\n");
+  EXPECT_EQ(f.host.Wait().keys, "a\r");
+  raise(SIGTERM);
+  EXPECT_EQ(f.host.Wait().kind, ConsoleEvent::kClosed);
 }
 
 // A signal that comes while the host blocks in Wait ends the wait.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "console/console_window.h"
@@ -18,23 +19,31 @@ enum ExitStatus : int {
 
 using DriverFunction = void (*)();
 
+// Why there is no console window at start-up; chooses the text of the start-up box.
+enum class ConsoleFailure {
+  kCannotOpen,  // the console host could not be made
+  kNoMemory,    // the host exists but the window over it could not be made
+};
+
 // Start-up, the driver, the end of the run. Returns the exit status. console may be null
-// when no console window could be made (the start-up failure box).
+// when no console window could be made: then the start-up box is shown (its text chosen by
+// failure) and the driver never runs.
 int RunProgram(std::string_view programPath, DriverFunction driver,
-               std::unique_ptr<ConsoleWindow> console);
+               std::unique_ptr<ConsoleWindow> console,
+               ConsoleFailure failure = ConsoleFailure::kCannotOpen);
 
 void SetMainModule(std::string_view module);
 void SetCurrentModule(std::string_view module);
 
 // The end statement: ends the run with the code; does not return.
-void EndStatement(uint16_t exitCode);
+[[noreturn]] void EndStatement(uint16_t exitCode);
 
 // The break request typed at the console (Ctrl+C); honoured at the next statement start.
 void RequestBreak();
 // The interruption, at once (Ctrl+C taken by the line editor); does not return.
-void PerformInterruption();
+[[noreturn]] void PerformInterruption();
 // The console window was closed: the run ends at once, without a report.
-void EndRunWindowClosed();
+[[noreturn]] void EndRunWindowClosed();
 
 // A routine's frame: the caller's statement number and module, restored on leaving.
 struct RoutineFrame {

@@ -23,15 +23,30 @@ struct RunState {
   bool running = false;  // a run started by RunProgram is under way
 };
 
-RunState& TheRunState();
+// Statement starts between two servicings of the console window.
+inline constexpr int kServiceInterval = 10;
+
+namespace run_detail {
+// One per process. Constant-initialised, so it is usable before any other static
+// initialiser and the statement start can reach it without a function call.
+constinit inline RunState theRunState{};
+}  // namespace run_detail
+
+inline RunState& TheRunState() { return run_detail::theRunState; }
 
 // Raised errors outside a run (a unit test of one piece) arrive as this exception, so the
 // test can check the error number, the location and the statement. Inside a run the error
-// ends the run with its report instead.
+// ends the run with its report instead. The interruption outside a run arrives as error 98.
 struct UnhandledRunError {
   uint16_t error;
   LocationCode location;
   uint16_t statementNumber;
+};
+
+// The end of the run reached outside a run (the end statement, a closed window): a unit
+// test sees the exit status the run would have ended with.
+struct RunEndedOutsideRun {
+  int exitStatus;
 };
 
 // Reports a failure. Does not return while a run is under way and no error is already
@@ -39,10 +54,24 @@ struct UnhandledRunError {
 // number is 0.
 void RaiseError(uint16_t error, LocationCode location);
 
+// The slow paths of the statement start, out of line so that the common case stays a
+// countdown step and a flag test.
+void ServiceConsoleAtStatementStart();
+void HonourBreakRequest();
+
 // Called before every statement, before its number is set: services the console every
-// eleventh call and honours a pending break.
-void StatementPrologue();
-void SetStatementNumber(uint16_t number);
+// eleventh call (the 1st, 12th, 23rd, ...) and honours a pending break.
+inline void StatementPrologue() {
+  RunState& run = TheRunState();
+  if (run.serviceCountdown == 0) [[unlikely]] {
+    ServiceConsoleAtStatementStart();
+  } else {
+    --run.serviceCountdown;
+  }
+  if (run.breakPending && run.breakEnabled) [[unlikely]] HonourBreakRequest();
+}
+
+inline void SetStatementNumber(uint16_t number) { TheRunState().statementNumber = number; }
 
 // The start of a numbered statement: the prologue, then its number.
 inline void Statement(uint16_t number) {

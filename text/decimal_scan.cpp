@@ -30,19 +30,31 @@ class ByteReader {
   const char* at_;
 };
 
-// The significant digits gathered so far: M, ND and the decimal exponent E.
+// The significant digits gathered so far: M, ND and the decimal exponent E. The first 19
+// digits fit 64 bits (10^19 < 2^64); only longer digit strings need the wide form.
+constexpr int kNarrowDigits = 19;
+
 struct DigitAccumulator {
-  unsigned __int128 m = 0;
+  uint64_t narrow = 0;
+  unsigned __int128 wide = 0;
   int digits = 0;
   int64_t exponent = 0;
 
   // Takes one significant digit; returns false once the digit could no longer be held.
   bool Take(char c) {
-    if (digits >= kMaxSignificantDigits) return false;
-    m = m * 10 + DigitValue(c);
+    if (digits < kNarrowDigits) {
+      narrow = narrow * 10 + DigitValue(c);
+    } else if (digits < kMaxSignificantDigits) {
+      if (digits == kNarrowDigits) wide = narrow;
+      wide = wide * 10 + DigitValue(c);
+    } else {
+      return false;
+    }
     ++digits;
     return true;
   }
+  bool IsZero() const { return digits <= kNarrowDigits ? narrow == 0 : wide == 0; }
+  unsigned __int128 Value() const { return digits <= kNarrowDigits ? narrow : wide; }
 };
 
 int LeadingZeros128(unsigned __int128 v) {
@@ -164,7 +176,7 @@ ScanStatus ScanDecimal(const char*& position, ScannedDecimal& result) {
   }
 
   // Step 9: zero is +0 whatever its sign and exponent.
-  if (acc.m == 0) {
+  if (acc.IsZero()) {
     result.value = Extended80{};
     position = reader.Position();
     return ScanStatus::kOk;
@@ -176,7 +188,7 @@ ScanStatus ScanDecimal(const char*& position, ScannedDecimal& result) {
   if (t < -kLargestScaleExponent) return ScanStatus::kUnderflow;
 
   // Steps 11 and 12.
-  result.value = ScaleByPowerOfTen(NormaliseSignificand(acc.m, negative), static_cast<int>(t));
+  result.value = ScaleByPowerOfTen(NormaliseSignificand(acc.Value(), negative), static_cast<int>(t));
 
   // Steps 13 and 14.
   position = reader.Position();

@@ -96,11 +96,6 @@ bool DeliverInteger(const Extended80& x, NumberTypeMask type, int64_t low, int64
   return Deliver(result, type, static_cast<long double>(part.nearest));
 }
 
-bool IsWholeIn(const Extended80& x, int64_t low, int64_t high) {
-  const IntegerPart part = SplitInteger(x);
-  return part.fits && part.whole && part.nearest >= low && part.nearest <= high;
-}
-
 constexpr int64_t kInt16Low = -32768, kInt16High = 32767;
 constexpr int64_t kInt32Low = -2147483648LL, kInt32High = 2147483647LL;
 constexpr int64_t kByteLow = 0, kByteHigh = 255;
@@ -111,14 +106,18 @@ bool DeliverChosenType(const ScannedDecimal& scan, const char*& position, Parsed
   if (scan.precision == PrecisionClass::kExponentE) return DeliverSingle(x, result);
   if (scan.precision == PrecisionClass::kExponentD) return DeliverDouble(x, result);
 
+  const IntegerPart part = SplitInteger(x);
+  auto wholeIn = [&part](int64_t low, int64_t high) {
+    return part.fits && part.whole && part.nearest >= low && part.nearest <= high;
+  };
   if (*position == '&') {
     ++position;
-    if (IsWholeIn(x, kInt32Low, kInt32High)) return DeliverInteger(x, kInt32Number, kInt32Low, kInt32High, result);
+    if (wholeIn(kInt32Low, kInt32High)) return Deliver(result, kInt32Number, static_cast<long double>(part.nearest));
     return DeliverDouble(x, result);
   }
   if (*position == '%') {
     ++position;
-    if (IsWholeIn(x, kInt16Low, kInt16High)) return DeliverInteger(x, kInt16Number, kInt16Low, kInt16High, result);
+    if (wholeIn(kInt16Low, kInt16High)) return Deliver(result, kInt16Number, static_cast<long double>(part.nearest));
   }
   if (*position == '!') {
     ++position;
@@ -129,8 +128,8 @@ bool DeliverChosenType(const ScannedDecimal& scan, const char*& position, Parsed
     return DeliverDouble(x, result);
   }
 
-  if (IsWholeIn(x, kInt16Low, kInt16High)) return DeliverInteger(x, kInt16Number, kInt16Low, kInt16High, result);
-  if (IsWholeIn(x, kInt32Low, kInt32High)) return DeliverInteger(x, kInt32Number, kInt32Low, kInt32High, result);
+  if (wholeIn(kInt16Low, kInt16High)) return Deliver(result, kInt16Number, static_cast<long double>(part.nearest));
+  if (wholeIn(kInt32Low, kInt32High)) return Deliver(result, kInt32Number, static_cast<long double>(part.nearest));
   if (scan.precision == PrecisionClass::kShort && !BeyondSingle(x)) return DeliverSingle(x, result);
   return DeliverDouble(x, result);
 }

@@ -1,0 +1,95 @@
+// Reading and writing coordinates, beside the C library's own conversions on the same data:
+// TextToNumber against strtod, PictureFieldText against snprintf("%12.7f").
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "print/picture_format.h"
+#include "run/float_status.h"
+#include "text/number_parse.h"
+
+namespace geoshift {
+namespace {
+
+// Fields as map files hold them: longitudes and latitudes with 2 to 7 decimals, some
+// negative.
+const std::vector<std::string>& CoordinateFields() {
+  static const std::vector<std::string> fields = [] {
+    std::mt19937_64 random(42);
+    std::vector<std::string> out;
+    for (int i = 0; i < 4096; ++i) {
+      const bool longitude = (i & 1) == 0;
+      const int decimals = 2 + static_cast<int>(random() % 6);
+      double value = longitude ? 100.0 + static_cast<double>(random() % 6000000) / 1e5
+                               : 20.0 + static_cast<double>(random() % 2500000) / 1e5;
+      if (random() % 8 == 0) value = -value;
+      char text[32];
+      std::snprintf(text, sizeof text, "%.*f", decimals, value);
+      out.emplace_back(text);
+    }
+    return out;
+  }();
+  return fields;
+}
+
+const std::vector<double>& CoordinateValues() {
+  static const std::vector<double> values = [] {
+    std::vector<double> out;
+    for (const std::string& field : CoordinateFields()) out.push_back(std::strtod(field.c_str(), nullptr));
+    return out;
+  }();
+  return values;
+}
+
+void BM_TextToNumber(benchmark::State& state) {
+  SetWorkingFloatMode();
+  const auto& fields = CoordinateFields();
+  const NumberTypeMask request = state.range(0) ? kDoubleNumber : kAnyNumberType;
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(TextToNumber(fields[i], request));
+    i = (i + 1) % fields.size();
+  }
+  state.SetLabel(request == kDoubleNumber ? "Double request" : "any type");
+}
+BENCHMARK(BM_TextToNumber)->Arg(0)->Arg(1);
+
+void BM_Strtod(benchmark::State& state) {
+  const auto& fields = CoordinateFields();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::strtod(fields[i].c_str(), nullptr));
+    i = (i + 1) % fields.size();
+  }
+}
+BENCHMARK(BM_Strtod);
+
+void BM_PictureFieldText(benchmark::State& state) {
+  SetWorkingFloatMode();
+  const auto& values = CoordinateValues();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PictureFieldText(values[i], kCoordField));
+    i = (i + 1) % values.size();
+  }
+}
+BENCHMARK(BM_PictureFieldText);
+
+void BM_Snprintf(benchmark::State& state) {
+  const auto& values = CoordinateValues();
+  size_t i = 0;
+  char text[64];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::snprintf(text, sizeof text, "%12.7f", values[i]));
+    benchmark::ClobberMemory();
+    i = (i + 1) % values.size();
+  }
+}
+BENCHMARK(BM_Snprintf);
+
+}  // namespace
+}  // namespace geoshift

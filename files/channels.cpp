@@ -1,0 +1,383 @@
+#include "files/channels.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <new>
+
+#include "files/host_errors.h"
+#include "files/line_scan.h"
+#include "files/name_resolution.h"
+#include "host/file_system.h"
+#include "run/run_state.h"
+
+namespace geoshift {
+
+// Where the channel operations report their failures.
+constexpr LocationCode kOpenNameTooLong = MakeLocation(0x20, 1);
+constexpr LocationCode kOpenChannelOutOfRange = MakeLocation(0x20, 2);
+constexpr LocationCode kOpenChannelInUse = MakeLocation(0x20, 3);
+constexpr LocationCode kOpenInputSharing = MakeLocation(0x20, 5);
+constexpr LocationCode kOpenOutputSharing = MakeLocation(0x20, 6);
+constexpr LocationCode kOpenFailed = MakeLocation(0x20, 8);
+constexpr LocationCode kReadChannelOutOfRange = MakeLocation(0x4F, 1);
+constexpr LocationCode kReadChannelNotOpen = MakeLocation(0x4F, 2);
+constexpr LocationCode kReadLineMemory = MakeLocation(0x50, 1);
+constexpr LocationCode kReadLineFailed = MakeLocation(0x50, 2);
+constexpr LocationCode kEndTestOutOfRange = MakeLocation(0x2F, 1);
+constexpr LocationCode kEndTestNotOpen = MakeLocation(0x2F, 2);
+constexpr LocationCode kEndTestReadFailed = MakeLocation(0x2F, 4);
+constexpr LocationCode kEndTestNotInput = MakeLocation(0x2F, 5);
+constexpr LocationCode kCloseChannelOutOfRange = MakeLocation(0x1E, 1);
+
+namespace {
+
+constexpr uint16_t kChannelCount = 256;  // 0 is the console
+constexpr size_t kRecordCount = 256;
+constexpr size_t kReadWindowSize = 32768;
+// A line holds at most this many bytes; one more is error 15.
+constexpr size_t kMaxLineLength = 32767;
+// Bytes handed to an output channel are gathered up to this many before they are written.
+constexpr size_t kOutputBufferSize = 65536;
+
+constexpr char kCarriageReturn = '\x0d';
+constexpr char kLineFeed = '\x0a';
+constexpr char kEndOfText = '\x1a';  // the closing byte of every written file
+
+// Sharing codes.
+constexpr uint16_t kOthersRead = 1;
+constexpr uint16_t kOthersWrite = 2;
+constexpr uint16_t kOthersReadWrite = 3;
+constexpr uint16_t kOthersNothing = 4;  // and every code above
+
+// The file's bytes from windowStart up to windowEnd, read in one host read.
+struct ReadWindow {
+  std::unique_ptr<char[]> bytes;
+  uint64_t windowStart = 0;
+  uint64_t windowEnd = 0;
+  uint64_t hostOffset = 0;  // where the host's file pointer stands
+};
+
+// One open file. Offsets and sizes are 64-bit so that files past 4 GiB neither wrap nor
+// stop short.
+struct ChannelRecord {
+  bool inUse = false;
+  ChannelMode kind = ChannelMode::kInput;
+  std::string path;
+  FileHandle handle = -1;
+  uint64_t size = 0;
+  uint64_t position = 0;
+  LinePosition linePosition;
+  ReadWindow window;                   // input channels
+  std::string pending;                 // output channels: handed over, not yet written
+  LocationCode pendingLocation = 0;    // the print whose hand-over came last
+  bool writeFailureReported = false;   // a failed write is raised once per channel
+};
+
+struct Channels {
+  std::array<ChannelRecord*, kChannelCount> table{};
+  std::array<ChannelRecord, kRecordCount> records;
+};
+
+Channels& TheChannels() {
+  static Channels channels;
+  return channels;
+}
+
+bool InRange(uint16_t channel) { return channel >= 1 && channel < kChannelCount; }
+
+// The record open on the channel, or nullptr after raising the channel's error (which
+// returns only while an error is already being handled).
+ChannelRecord* OpenRecord(uint16_t channel, LocationCode outOfRange, LocationCode notOpen) {
+  if (!InRange(channel)) {
+    RaiseError(kChannelOutOfRange, outOfRange);
+    return nullptr;
+  }
+  ChannelRecord* record = TheChannels().table[channel];
+  if (record == nullptr) RaiseError(kChannelNotOpen, notOpen);
+  return record;
+}
+
+// Moves the window to the file's bytes from offset. False after raising a host failure.
+bool RefillWindow(ChannelRecord& record, uint64_t offset, LocationCode location) {
+  ReadWindow& window = record.window;
+  FileSystem& files = TheFileSystem();
+  if (window.hostOffset != offset) {
+    if (const int error = files.Seek(record.handle, offset)) {
+      RaiseHostError(error, HostOperation::kRead, location);
+      return false;
+    }
+    window.hostOffset = offset;
+  }
+  size_t got = 0;
+  const int error = files.Read(record.handle, window.bytes.get(), kReadWindowSize, got);
+  window.hostOffset += got;
+  window.windowStart = offset;
+  window.windowEnd = offset + got;
+  if (error != 0) {
+    RaiseHostError(error, HostOperation::kRead, location);
+    return false;
+  }
+  return true;
+}
+
+// The bytes the window holds from offset on, as far as the file's size: refilled when
+// offset lies outside it. Empty at the end of the file or after a raised host failure.
+std::string_view WindowFrom(ChannelRecord& record, uint64_t offset, LocationCode location) {
+  ReadWindow& window = record.window;
+  const bool inside = offset >= window.windowStart && offset < window.windowEnd;
+  if (!inside && !RefillWindow(record, offset, location)) return {};
+  if (offset >= window.windowEnd) return {};
+  const uint64_t end = std::min(window.windowEnd, record.size);
+  if (offset >= end) return {};
+  return std::string_view(window.bytes.get() + (offset - window.windowStart),
+                          static_cast<size_t>(end - offset));
+}
+
+// Writes what was handed over and not yet written. Returns whether everything reached the
+// file; bytes the host refused stay gathered, so nothing handed over is dropped.
+bool WritePending(ChannelRecord& record) {
+  if (record.pending.empty()) return true;
+  size_t written = 0;
+  const int error =
+      TheFileSystem().Write(record.handle, record.pending.data(), record.pending.size(), written);
+  record.pending.erase(0, written);
+  if (error == 0) return true;
+  if (!record.writeFailureReported) {
+    record.writeFailureReported = true;
+    RaiseHostError(error, HostOperation::kWrite, record.pendingLocation);
+  }
+  return false;
+}
+
+// Gives the record back. Its file is closed; an output file receives its closing byte, but
+// only after everything handed over, so a file that could not be completed does not look
+// complete.
+void CloseRecord(uint16_t channel, ChannelRecord& record) {
+  FileSystem& files = TheFileSystem();
+  if (record.kind == ChannelMode::kOutput && WritePending(record)) {
+    size_t written = 0;
+    files.Write(record.handle, &kEndOfText, 1, written);  // a failure here changes nothing
+  }
+  files.Close(record.handle);
+  record = ChannelRecord{};
+  TheChannels().table[channel] = nullptr;
+}
+
+ShareLock LockForSharing(uint16_t sharing) {
+  if (sharing == kOthersRead) return ShareLock::kShared;
+  if (sharing >= kOthersNothing) return ShareLock::kExclusive;
+  return ShareLock::kNone;
+}
+
+// Opens the host file for the record; false after raising the failure (the host file is
+// then closed again).
+bool OpenHostFile(ChannelRecord& record, const std::string& resolvedName, ChannelMode mode,
+                  uint16_t sharing) {
+  FileSystem& files = TheFileSystem();
+  std::string hostName;
+  std::string absolute;
+  int error = HostFileName(resolvedName, hostName);
+  if (error == 0) error = files.AbsolutePath(hostName, absolute);
+  FileHandle handle = -1;
+  if (error == 0) {
+    error = mode == ChannelMode::kInput ? files.OpenForReading(absolute, handle)
+                                        : files.CreateNew(absolute, handle);
+  }
+  if (error != 0) {
+    RaiseHostError(error, HostOperation::kOpen, kOpenFailed);
+    return false;
+  }
+  uint64_t size = 0;
+  error = files.Lock(handle, LockForSharing(sharing));
+  if (error == 0) error = files.Size(handle, size);
+  if (error != 0) {
+    files.Close(handle);
+    RaiseHostError(error, HostOperation::kOpen, kOpenFailed);
+    return false;
+  }
+  try {
+    if (mode == ChannelMode::kInput) {
+      record.window.bytes = std::make_unique<char[]>(kReadWindowSize);
+    } else {
+      record.pending.reserve(kOutputBufferSize);
+    }
+    record.path = std::move(absolute);
+  } catch (const std::bad_alloc&) {
+    files.Close(handle);
+    record = ChannelRecord{};
+    RaiseError(kOutOfMemory, kOpenFailed);
+    return false;
+  }
+  record.kind = mode;
+  record.handle = handle;
+  record.size = size;
+  record.position = 0;
+  record.linePosition = LinePosition{};
+  return true;
+}
+
+// Appends bytes to the line being read, up to its limit. False after raising error 15.
+bool StoreLineBytes(std::string& line, std::string_view bytes, uint64_t& offset) {
+  const size_t room = kMaxLineLength - line.size();
+  const bool fits = bytes.size() <= room;
+  if (!fits) bytes = bytes.substr(0, room);
+  line.append(bytes);
+  offset += bytes.size();
+  if (!fits) RaiseError(kTextTooLong, kReadLineFailed);
+  return fits;
+}
+
+// Collects the next line from offset into line; offset ends past every consumed byte.
+// The line is taken from the window in runs of ordinary bytes rather than 256 bytes at a
+// time: a carriage return at the end of any piece looks at the file's next byte, so where
+// the pieces end never changes a line, and one scan per run is what keeps reading fast.
+void CollectLine(ChannelRecord& record, std::string& line, uint64_t& offset) {
+  while (offset < record.size) {
+    const std::string_view bytes = WindowFrom(record, offset, kReadLineFailed);
+    if (bytes.empty()) return;  // the file ended early (or the host failed)
+    const size_t text = FindLineControl(bytes.data(), bytes.size());
+    if (!StoreLineBytes(line, bytes.substr(0, text), offset)) return;
+    if (text == bytes.size()) continue;
+    switch (bytes[text]) {
+      case '\0':
+        ++offset;  // dropped
+        break;
+      case kEndOfText:
+        if (offset + 1 == record.size) {
+          ++offset;  // the file's last byte ends the line
+          return;
+        }
+        if (!StoreLineBytes(line, bytes.substr(text, 1), offset)) return;
+        break;
+      default: {  // carriage return: the line end, with the line feed after it
+        ++offset;
+        if (offset >= record.size) return;
+        const std::string_view next = WindowFrom(record, offset, kReadLineFailed);
+        if (!next.empty() && next[0] == kLineFeed) ++offset;
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint16_t channel) {
+  name = name.substr(0, name.find('\0'));
+  if (name.size() > kMaxFileNameLength) return RaiseError(kBadFileName, kOpenNameTooLong);
+  if (!InRange(channel)) return RaiseError(kChannelOutOfRange, kOpenChannelOutOfRange);
+  Channels& channels = TheChannels();
+  if (channels.table[channel] != nullptr) {
+    return RaiseError(kChannelAlreadyOpen, kOpenChannelInUse);
+  }
+  if (mode == ChannelMode::kInput) {
+    if (sharing == kOthersWrite) return RaiseError(kWrongChannelMode, kOpenInputSharing);
+    if (sharing == 0) sharing = kOthersReadWrite;
+  } else {
+    if (sharing == kOthersWrite || sharing == kOthersReadWrite) {
+      return RaiseError(kWrongChannelMode, kOpenOutputSharing);
+    }
+    if (sharing == 0) sharing = kOthersRead;
+  }
+  const ResolvedName resolved = ResolveFileName(name);
+  if (resolved.error != 0) return RaiseError(resolved.error, kOpenFailed);
+  const auto free = std::find_if(channels.records.begin(), channels.records.end(),
+                                 [](const ChannelRecord& r) { return !r.inUse; });
+  if (free == channels.records.end()) return RaiseError(kTooManyFiles, kOpenFailed);
+  // This host has no drives: a name that still begins with one names nothing there is.
+  if (resolved.hasDrive) return RaiseError(kNoSuchDrive, kOpenFailed);
+  if (!OpenHostFile(*free, resolved.name, mode, sharing)) return;
+  free->inUse = true;
+  channels.table[channel] = &*free;
+}
+
+void ReadLine(uint16_t channel, std::string& line) {
+  line.clear();  // the caller's capacity is kept, so steady reading allocates nothing
+  ChannelRecord* record = OpenRecord(channel, kReadChannelOutOfRange, kReadChannelNotOpen);
+  if (record == nullptr) return;
+  if (record->kind != ChannelMode::kInput) return RaiseError(kWrongChannelMode, kReadLineFailed);
+  if (record->position >= record->size) return RaiseError(kReadPastEnd, kReadLineFailed);
+  uint64_t offset = record->position;
+  try {
+    CollectLine(*record, line, offset);
+  } catch (const std::bad_alloc&) {
+    record->position = offset;
+    return RaiseError(kOutOfMemory, kReadLineMemory);
+  }
+  record->position = offset;
+}
+
+int16_t AtEndOfFile(uint16_t channel) {
+  ChannelRecord* record = OpenRecord(channel, kEndTestOutOfRange, kEndTestNotOpen);
+  if (record == nullptr) return -1;
+  if (record->kind != ChannelMode::kInput) {
+    RaiseError(kWrongChannelMode, kEndTestNotInput);
+    return -1;
+  }
+  if (record->position >= record->size) return -1;
+  if (record->size - record->position > 1) return 0;
+  // One byte is left: a closing 0x1A, or nothing at all, is the end.
+  const std::string_view last = WindowFrom(*record, record->position, kEndTestReadFailed);
+  return last.empty() || last[0] == kEndOfText ? -1 : 0;
+}
+
+void WriteToChannel(uint16_t channel, std::string_view bytes, LocationCode printLocation) {
+  ChannelRecord* record = OpenRecord(channel, printLocation, printLocation);
+  if (record == nullptr) return;
+  if (record->kind != ChannelMode::kOutput) return RaiseError(kWrongChannelMode, printLocation);
+  record->pendingLocation = printLocation;
+  if (record->pending.size() + bytes.size() > kOutputBufferSize) WritePending(*record);
+  try {
+    record->pending.append(bytes);
+  } catch (const std::bad_alloc&) {
+    return RaiseError(kOutOfMemory, printLocation);
+  }
+  record->position += bytes.size();
+  record->size = std::max(record->size, record->position);
+  if (record->pending.size() >= kOutputBufferSize) WritePending(*record);
+}
+
+void CloseChannels(std::initializer_list<uint16_t> channels) {
+  Channels& all = TheChannels();
+  auto closeOne = [&all](uint16_t channel) {
+    if (ChannelRecord* record = all.table[channel]) CloseRecord(channel, *record);
+  };
+  if (channels.size() == 0) {
+    for (uint16_t channel = 1; channel < kChannelCount; ++channel) closeOne(channel);
+    return;
+  }
+  for (uint16_t channel : channels) {
+    if (!InRange(channel)) return RaiseError(kChannelOutOfRange, kCloseChannelOutOfRange);
+    closeOne(channel);
+  }
+}
+
+bool IsChannelOpen(uint16_t channel) {
+  return InRange(channel) && TheChannels().table[channel] != nullptr;
+}
+
+LinePosition& ChannelLinePosition(uint16_t channel) {
+  if (IsChannelOpen(channel)) return TheChannels().table[channel]->linePosition;
+  // Asked only for open channels; anything else gets a position that leads nowhere.
+  static LinePosition nowhere;
+  nowhere = LinePosition{};
+  return nowhere;
+}
+
+void FlushOutputChannels() {
+  for (ChannelRecord* record : TheChannels().table) {
+    if (record != nullptr && record->kind == ChannelMode::kOutput) WritePending(*record);
+  }
+}
+
+void FlushOutputChannelsAfterFault() {
+  // Nothing is taken off the gathered bytes: the process ends right after this.
+  for (ChannelRecord* record : TheChannels().table) {
+    if (record == nullptr || record->kind != ChannelMode::kOutput) continue;
+    size_t written = 0;
+    TheFileSystem().Write(record->handle, record->pending.data(), record->pending.size(), written);
+  }
+}
+
+}  // namespace geoshift

@@ -1,0 +1,445 @@
+#include "files/channels.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/file_system.h"
+#include "run/run_state.h"
+
+namespace geoshift {
+namespace {
+
+using namespace std::literals;
+
+constexpr LocationCode kSomePrint = 0x3101;
+
+// A fresh folder for the files of one test; every channel is closed afterwards.
+class ChannelsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    TheRunState() = RunState{};
+    std::string pattern = (std::filesystem::temp_directory_path() / "channels-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    // A write failure is raised once; the second close then goes through.
+    try {
+      CloseChannels();
+    } catch (const UnhandledRunError&) {
+      CloseChannels();
+    }
+    std::filesystem::remove_all(folder_);
+  }
+
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  void MakeFile(const std::string& name, std::string_view bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  std::string FileBytes(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  void OpenInput(const std::string& name, std::string_view bytes, uint16_t channel = 1) {
+    MakeFile(name, bytes);
+    OpenChannel(Path(name), ChannelMode::kInput, 3, channel);
+  }
+  // Every line up to the end of the file, as the conversion reads them.
+  std::vector<std::string> LinesUntilEnd(uint16_t channel = 1) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (AtEndOfFile(channel) == 0) {
+      ReadLine(channel, line);
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  std::filesystem::path folder_;
+};
+
+template <typename F>
+UnhandledRunError RaisedBy(F f) {
+  try {
+    f();
+  } catch (const UnhandledRunError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no error was raised";
+  return UnhandledRunError{0, 0, 0};
+}
+
+#define EXPECT_RAISES(call, expectedError, expectedLocation)        \
+  do {                                                              \
+    const UnhandledRunError raised_ = RaisedBy([&] { call; });      \
+    EXPECT_EQ(raised_.error, expectedError);                        \
+    EXPECT_EQ(raised_.location, expectedLocation);                  \
+  } while (false)
+
+struct LineCase {
+  const char* what;
+  std::string_view bytes;
+  std::vector<std::string> lines;
+};
+
+TEST_F(ChannelsTest, LinesFollowTheLineRules) {
+  const LineCase cases[] = {
+      {"empty file", ""sv, {}},
+      {"CR LF", "ab\r\ncd\r\n"sv, {"ab", "cd"}},
+      {"last line without line end", "ab\r\ncd"sv, {"ab", "cd"}},
+      {"lone CR", "ab\rcd\r"sv, {"ab", "cd"}},
+      {"lone LF stays in the line", "ab\ncd\n\r\n"sv, {"ab\ncd\n"}},
+      {"CR CR LF", "a\r\r\nb"sv, {"a", "", "b"}},
+      {"LF CR", "a\n\rb"sv, {"a\n", "b"}},
+      {"empty lines", "\r\n\r\n"sv, {"", ""}},
+      {"NUL bytes vanish", "a\0b\0\r\n\0"sv, {"ab", ""}},
+      {"0x1A as the last byte ends the line", "abc\x1a"sv, {"abc"}},
+      {"0x1A after the last line end", "abc\r\n\x1a"sv, {"abc"}},
+      {"0x1A inside a line", "a\x1a" "b\r\n\x1a\x1a"sv, {"a\x1a" "b", "\x1a"}},
+      {"0x1A alone", "\x1a"sv, {}},
+      {"double-byte text", "\x8d\xc0\x95\x57\r\n"sv, {"\x8d\xc0\x95\x57"}},
+  };
+  uint16_t channel = 1;
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenInput("in" + std::to_string(channel), c.bytes, channel);
+    EXPECT_EQ(LinesUntilEnd(channel), c.lines);
+    ++channel;
+  }
+}
+
+TEST_F(ChannelsTest, ALineEndSplitAcrossPiecesAndWindowsIsOneLineEnd) {
+  const std::string piece(255, 'p');       // CR at the 256th byte, LF after it
+  const std::string window(32767 - 257, 'w');  // CR at the window's last byte, offset 32767
+  const std::string bytes = piece + "\r\n" + window + "\r\n" + "last\r\n";
+  ASSERT_EQ(bytes[32767], '\r');
+  OpenInput("split", bytes);
+  EXPECT_EQ(LinesUntilEnd(), (std::vector<std::string>{piece, window, "last"}));
+}
+
+TEST_F(ChannelsTest, ClosingByteIsReadAsAnEmptyLineWhenAskedFor) {
+  OpenInput("in", "abc\r\n\x1a");
+  std::string line = "left over";
+  ReadLine(1, line);
+  EXPECT_EQ(line, "abc");
+  EXPECT_EQ(AtEndOfFile(1), -1);
+  ReadLine(1, line);
+  EXPECT_EQ(line, "");
+  EXPECT_RAISES(ReadLine(1, line), kReadPastEnd, 0x5002);
+}
+
+TEST_F(ChannelsTest, EndTestLooksAtALastByteOnlyWhenOneIsLeft) {
+  OpenInput("in", "ab\r\nc");
+  EXPECT_EQ(AtEndOfFile(1), 0);
+  std::string line;
+  ReadLine(1, line);
+  EXPECT_EQ(AtEndOfFile(1), 0);  // "c" is left
+  ReadLine(1, line);
+  EXPECT_EQ(line, "c");
+  EXPECT_EQ(AtEndOfFile(1), -1);
+}
+
+TEST_F(ChannelsTest, EmptyFileIsAtItsEndAndCannotBeRead) {
+  OpenInput("in", "");
+  EXPECT_EQ(AtEndOfFile(1), -1);
+  std::string line;
+  EXPECT_RAISES(ReadLine(1, line), kReadPastEnd, 0x5002);
+}
+
+TEST_F(ChannelsTest, LinesHoldAtMost32767Bytes) {
+  const std::string longest(32767, 'x');
+  OpenInput("ok", longest + "\r\n" + longest);
+  EXPECT_EQ(LinesUntilEnd(), (std::vector<std::string>{longest, longest}));
+
+  // Dropped NULs do not count towards the limit.
+  OpenInput("nul", "\0"s + longest + "\0\r\n"s, 2);
+  EXPECT_EQ(LinesUntilEnd(2), std::vector<std::string>{longest});
+
+  std::string line;
+  OpenInput("long", longest + "x\r\n", 3);
+  EXPECT_RAISES(ReadLine(3, line), kTextTooLong, 0x5002);
+
+  // Lines ending in a lone LF run together until they pass the limit.
+  std::string lfLines;
+  while (lfLines.size() < 40000) lfLines += "0.5 0.25\n";
+  OpenInput("lf", lfLines, 4);
+  EXPECT_RAISES(ReadLine(4, line), kTextTooLong, 0x5002);
+}
+
+TEST_F(ChannelsTest, WrongModesRaiseError51) {
+  OpenInput("in", "line\r\n");
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  std::string line;
+  EXPECT_RAISES(ReadLine(2, line), kWrongChannelMode, 0x5002);
+  EXPECT_RAISES(AtEndOfFile(2), kWrongChannelMode, 0x2F05);
+  EXPECT_RAISES(WriteToChannel(1, "x\r\n", kSomePrint), kWrongChannelMode, kSomePrint);
+  EXPECT_RAISES(OpenChannel(Path("in"), ChannelMode::kInput, 2, 3), kWrongChannelMode, 0x2005);
+  EXPECT_RAISES(OpenChannel(Path("o2"), ChannelMode::kOutput, 2, 3), kWrongChannelMode, 0x2006);
+  EXPECT_RAISES(OpenChannel(Path("o3"), ChannelMode::kOutput, 3, 3), kWrongChannelMode, 0x2006);
+  EXPECT_FALSE(std::filesystem::exists(Path("o2")));
+}
+
+TEST_F(ChannelsTest, ChannelNumbersAreChecked) {
+  std::string line;
+  EXPECT_RAISES(ReadLine(0, line), kChannelOutOfRange, 0x4F01);
+  EXPECT_RAISES(ReadLine(256, line), kChannelOutOfRange, 0x4F01);
+  EXPECT_RAISES(ReadLine(7, line), kChannelNotOpen, 0x4F02);
+  EXPECT_RAISES(AtEndOfFile(0), kChannelOutOfRange, 0x2F01);
+  EXPECT_RAISES(AtEndOfFile(255), kChannelNotOpen, 0x2F02);
+  EXPECT_RAISES(OpenChannel(Path("in"), ChannelMode::kInput, 3, 0), kChannelOutOfRange, 0x2002);
+  EXPECT_RAISES(OpenChannel(Path("in"), ChannelMode::kInput, 3, 256), kChannelOutOfRange,
+                0x2002);
+  OpenInput("in", "x", 255);
+  EXPECT_TRUE(IsChannelOpen(255));
+  EXPECT_RAISES(OpenChannel(Path("in"), ChannelMode::kInput, 3, 255), kChannelAlreadyOpen,
+                0x2003);
+  EXPECT_FALSE(IsChannelOpen(0));
+  EXPECT_FALSE(IsChannelOpen(256));
+}
+
+TEST_F(ChannelsTest, ClosingSkipsUnopenedChannelsAndStopsAtABadNumber) {
+  CloseChannels();      // nothing open
+  CloseChannels({9});   // not open: no error
+  OpenInput("a", "x", 3);
+  OpenInput("b", "x", 4);
+  EXPECT_RAISES(CloseChannels({3, 0, 4}), kChannelOutOfRange, 0x1E01);
+  EXPECT_FALSE(IsChannelOpen(3));
+  EXPECT_TRUE(IsChannelOpen(4));
+  CloseChannels({4});
+  EXPECT_FALSE(IsChannelOpen(4));
+  OpenInput("a", "x", 3);  // the channel can be opened again
+  EXPECT_TRUE(IsChannelOpen(3));
+}
+
+TEST_F(ChannelsTest, OutputHoldsWhatWasHandedOverThenTheClosingByte) {
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  WriteToChannel(2, "line 1\r\n", kSomePrint);
+  WriteToChannel(2, "\x8d\xc0\x95\x57\r\n", kSomePrint);
+  FlushOutputChannels();
+  EXPECT_EQ(FileBytes("out"), "line 1\r\n\x8d\xc0\x95\x57\r\n");
+  CloseChannels();
+  EXPECT_EQ(FileBytes("out"), "line 1\r\n\x8d\xc0\x95\x57\r\n\x1a");
+}
+
+TEST_F(ChannelsTest, AFaultFlushWritesTheGatheredBytesAndLeavesTheFileOpen) {
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  WriteToChannel(2, "before the fault\r\n", kSomePrint);
+  FlushOutputChannelsAfterFault();
+  EXPECT_EQ(FileBytes("out"), "before the fault\r\n");
+  EXPECT_TRUE(IsChannelOpen(2));
+}
+
+TEST_F(ChannelsTest, OutputKeepsEverythingHandedOverBeforeAnError) {
+  OpenInput("in", "");
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  std::string expected;
+  for (int i = 0; i < 30000; ++i) {  // several buffers' worth, in uneven pieces
+    const std::string piece = std::to_string(i) + (i % 7 == 0 ? "\r\n" : " ");
+    WriteToChannel(2, piece, kSomePrint);
+    expected += piece;
+  }
+  std::string line;
+  EXPECT_RAISES(ReadLine(1, line), kReadPastEnd, 0x5002);
+  CloseChannels();  // as the end of the run does
+  EXPECT_EQ(FileBytes("out"), expected + "\x1a");
+}
+
+TEST_F(ChannelsTest, ExistingOutputFileIsLeftUntouched) {
+  MakeFile("town_new.mif", "earlier run\r\n");
+  EXPECT_RAISES(OpenChannel(Path("town_new.mif"), ChannelMode::kOutput, 1, 2), kFileExists,
+                0x2008);
+  EXPECT_FALSE(IsChannelOpen(2));
+  CloseChannels();
+  EXPECT_EQ(FileBytes("town_new.mif"), "earlier run\r\n");
+}
+
+TEST_F(ChannelsTest, HostRefusalsRaiseTheirErrors) {
+  EXPECT_RAISES(OpenChannel(Path("town.mif"), ChannelMode::kInput, 3, 1), kFileNotFound, 0x2008);
+  EXPECT_FALSE(IsChannelOpen(1));
+  EXPECT_RAISES(OpenChannel(Path("no/such/folder"), ChannelMode::kOutput, 1, 2), kFileNotFound,
+                0x2008);
+  std::filesystem::create_directory(Path("folder"));
+  EXPECT_RAISES(OpenChannel(Path("folder"), ChannelMode::kInput, 3, 1), kAccessRefused, 0x2008);
+  EXPECT_RAISES(OpenChannel(Path("folder"), ChannelMode::kOutput, 1, 2), kFileExists, 0x2008);
+}
+
+TEST_F(ChannelsTest, NamesAreCheckedBeforeAnythingIsOpened) {
+  const std::string tooLong = Path(std::string(261 - Path("").size(), 'n'));
+  ASSERT_EQ(tooLong.size(), 261u);
+  EXPECT_RAISES(OpenChannel(tooLong, ChannelMode::kOutput, 1, 2), kBadFileName, 0x2001);
+  // The name ends at a NUL, so what follows it is not looked at.
+  EXPECT_RAISES(OpenChannel(Path("missing") + "\0*"s + tooLong, ChannelMode::kInput, 3, 1),
+                kFileNotFound, 0x2008);
+  EXPECT_RAISES(OpenChannel(Path("*.mif"), ChannelMode::kInput, 3, 1), kBadFileName, 0x2008);
+  EXPECT_RAISES(OpenChannel(Path("a?.mif"), ChannelMode::kInput, 3, 1), kBadFileName, 0x2008);
+  EXPECT_RAISES(OpenChannel("26:town.mif", ChannelMode::kInput, 3, 1), kInvalidArgument, 0x2008);
+  EXPECT_RAISES(OpenChannel("2:town.mif", ChannelMode::kInput, 3, 1), kNoSuchDrive, 0x2008);
+  EXPECT_RAISES(OpenChannel("C:\\town.mif", ChannelMode::kOutput, 1, 2), kNoSuchDrive, 0x2008);
+  EXPECT_RAISES(OpenChannel("com1:", ChannelMode::kOutput, 1, 2), kBadFileName, 0x2008);
+  EXPECT_RAISES(OpenChannel("", ChannelMode::kInput, 3, 1), kBadFileName, 0x2008);
+  EXPECT_FALSE(std::filesystem::exists("C:\\town.mif"));
+}
+
+TEST_F(ChannelsTest, RelativeNamesAndBackslashesAreResolvedInTheCurrentFolder) {
+  std::filesystem::create_directory(Path("maps"));
+  MakeFile("maps/town.mif", "Version 300\r\n");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder_);
+  OpenChannel("maps\\town.mif", ChannelMode::kInput, 0, 1);
+  OpenChannel("maps\\town_new.mif", ChannelMode::kOutput, 0, 2);
+  std::filesystem::current_path(before);
+  EXPECT_EQ(LinesUntilEnd(), std::vector<std::string>{"Version 300"});
+  CloseChannels();
+  EXPECT_EQ(FileBytes("maps/town_new.mif"), "\x1a");
+}
+
+TEST_F(ChannelsTest, SharingCodesThatForbidWritersHoldALock) {
+  // A lock taken through a second open of the same file stands for another program.
+  auto otherProgramCanLock = [&](const std::string& name, int operation) {
+    const int fd = open(Path(name).c_str(), O_RDONLY);
+    const bool locked = flock(fd, operation | LOCK_NB) == 0;
+    close(fd);
+    return locked;
+  };
+  OpenChannel(Path("shared"), ChannelMode::kOutput, 1, 2);  // others may read
+  EXPECT_TRUE(otherProgramCanLock("shared", LOCK_SH));
+  EXPECT_FALSE(otherProgramCanLock("shared", LOCK_EX));
+  OpenChannel(Path("alone"), ChannelMode::kOutput, 4, 3);  // others may do nothing
+  EXPECT_FALSE(otherProgramCanLock("alone", LOCK_SH));
+  OpenInput("in", "x", 1);  // sharing 3: no lock at all
+  EXPECT_TRUE(otherProgramCanLock("in", LOCK_EX));
+
+  MakeFile("held", "x");
+  const int holder = open(Path("held").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(holder, LOCK_SH), 0);
+  EXPECT_RAISES(OpenChannel(Path("held"), ChannelMode::kInput, 4, 4), kAccessRefused, 0x2008);
+  close(holder);
+  EXPECT_FALSE(IsChannelOpen(4));
+}
+
+TEST_F(ChannelsTest, EachChannelKeepsItsOwnLinePosition) {
+  OpenChannel(Path("a"), ChannelMode::kOutput, 1, 2);
+  OpenChannel(Path("b"), ChannelMode::kOutput, 1, 3);
+  ChannelLinePosition(2).column = 12;
+  EXPECT_EQ(ChannelLinePosition(2).column, 12);
+  EXPECT_EQ(ChannelLinePosition(3).column, 0);
+  CloseChannels({2});
+  OpenChannel(Path("c"), ChannelMode::kOutput, 1, 2);
+  EXPECT_EQ(ChannelLinePosition(2).column, 0);
+}
+
+// The host's files, with a count of reads and a disk that holds only so many bytes.
+class CountingFileSystem : public FileSystem {
+ public:
+  int AbsolutePath(const std::string& name, std::string& absolute) override {
+    return host_->AbsolutePath(name, absolute);
+  }
+  int OpenForReading(const std::string& path, FileHandle& handle) override {
+    return host_->OpenForReading(path, handle);
+  }
+  int CreateNew(const std::string& path, FileHandle& handle) override {
+    return host_->CreateNew(path, handle);
+  }
+  int Lock(FileHandle handle, ShareLock lock) override { return host_->Lock(handle, lock); }
+  int Size(FileHandle handle, uint64_t& size) override { return host_->Size(handle, size); }
+  int Seek(FileHandle handle, uint64_t offset) override { return host_->Seek(handle, offset); }
+  int Read(FileHandle handle, char* buffer, size_t count, size_t& got) override {
+    ++reads;
+    return host_->Read(handle, buffer, count, got);
+  }
+  int Write(FileHandle handle, const char* bytes, size_t count, size_t& written) override {
+    ++writes;
+    const size_t room = diskRoom - std::min(diskRoom, bytesWritten);
+    const int error = host_->Write(handle, bytes, std::min(count, room), written);
+    bytesWritten += written;
+    return error != 0 ? error : written < count ? ENOSPC : 0;
+  }
+  int Close(FileHandle handle) override { return host_->Close(handle); }
+
+  int reads = 0;
+  int writes = 0;
+  size_t bytesWritten = 0;
+  size_t diskRoom = SIZE_MAX;
+
+ private:
+  FileSystem* host_ = &TheFileSystem();
+};
+
+class WithCountingFiles : public ChannelsTest {
+ protected:
+  void SetUp() override {
+    ChannelsTest::SetUp();
+    previous_ = ReplaceFileSystem(&files_);
+  }
+  void TearDown() override {
+    ChannelsTest::TearDown();
+    ReplaceFileSystem(previous_);
+  }
+  CountingFileSystem files_;
+  FileSystem* previous_ = nullptr;
+};
+
+TEST_F(WithCountingFiles, TheHostIsReadOncePerWindow) {
+  std::string bytes;
+  while (bytes.size() < 100000) bytes += "  135.1234567   35.1234567\r\n";
+  OpenInput("big", bytes);
+  const size_t lines = LinesUntilEnd().size();
+  EXPECT_EQ(lines, bytes.size() / 28);
+  EXPECT_EQ(files_.reads, static_cast<int>((bytes.size() + 32767) / 32768));
+}
+
+TEST_F(WithCountingFiles, OutputIsGatheredIntoFewWrites) {
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  for (int i = 0; i < 10000; ++i) WriteToChannel(2, "  135.1234567   35.1234567\r\n", kSomePrint);
+  CloseChannels();
+  EXPECT_EQ(FileBytes("out").size(), 280001u);
+  EXPECT_LE(files_.writes, 6);  // five full buffers at most, the rest and the closing byte
+}
+
+TEST_F(WithCountingFiles, AFullDiskIsRaisedOnceWithThePrintsLocation) {
+  files_.diskRoom = 70000;
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  std::string handedOver;
+  const UnhandledRunError e = RaisedBy([&] {
+    for (int i = 0; i < 30000; ++i) {
+      const std::string piece = "line " + std::to_string(i) + "\r\n";
+      WriteToChannel(2, piece, kSomePrint);
+      handedOver += piece;
+    }
+  });
+  EXPECT_EQ(e.error, kDiskFull);
+  EXPECT_EQ(e.location, kSomePrint);
+  // The end of the run closes the channel; the failure is not raised a second time.
+  EXPECT_NO_THROW(FlushOutputChannels());
+  EXPECT_NO_THROW(CloseChannels());
+  const std::string inFile = FileBytes("out");
+  EXPECT_EQ(inFile, handedOver.substr(0, 70000));  // what fitted, and no closing byte
+}
+
+TEST_F(WithCountingFiles, AFailedFlushIsRaisedWithTheLastPrintsLocation) {
+  files_.diskRoom = 5;
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  WriteToChannel(2, "first\r\n", 0x3101);
+  WriteToChannel(2, "second\r\n", 0x3102);
+  EXPECT_RAISES(FlushOutputChannels(), kDiskFull, 0x3102);
+  files_.diskRoom = SIZE_MAX;  // room again: what was kept back still arrives
+  CloseChannels();
+  EXPECT_EQ(FileBytes("out"), "first\r\nsecond\r\n\x1a");
+}
+
+}  // namespace
+}  // namespace geoshift

@@ -1,0 +1,44 @@
+#include "host/error_box.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "host/charset.h"
+
+namespace geoshift {
+
+namespace {
+
+// As the console's own output: in the locale's codeset where it can hold the text, the
+// code page 932 bytes unchanged otherwise.
+std::string Shown(std::string_view cp932) {
+  return Cp932ToLocale(cp932).value_or(std::string(cp932));
+}
+
+// A box's line ends become plain line feeds on standard error, as the stream host's boxes.
+std::string WithLineFeeds(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i] == '\r' ? '\n' : text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+void ShowBoxWithoutConsole(std::string_view caption, std::string_view cp932Text) {
+  std::string line = Shown(caption) + ": " + Shown(WithLineFeeds(cp932Text));
+  if (line.back() != '\n') line += '\n';
+  size_t written = 0;
+  while (written < line.size()) {
+    ssize_t n = write(STDERR_FILENO, line.data() + written, line.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere to show it: the run goes on without the box
+    written += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace geoshift

@@ -1,0 +1,14 @@
+#ifndef GEOSHIFT_HOST_ERROR_BOX_H_
+#define GEOSHIFT_HOST_ERROR_BOX_H_
+
+#include <string_view>
+
+namespace geoshift {
+
+// A message box when there is no console window to own one: the caption and the text go
+// to standard error as one line, in the locale's character set. Nothing waits for it.
+void ShowBoxWithoutConsole(std::string_view caption, std::string_view cp932Text);
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_HOST_ERROR_BOX_H_

@@ -1,0 +1,44 @@
+#ifndef GEOSHIFT_HOST_FAULT_HANDLER_H_
+#define GEOSHIFT_HOST_FAULT_HANDLER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace geoshift {
+
+// The fault report: a fault that nothing else handles (SIGSEGV, SIGBUS, SIGILL, SIGFPE)
+// is reported before the process ends. On an alternate stack, so that a stack overflow is
+// reported too, and with async-signal-safe calls only: the bytes already buffered for the
+// output files are written out (the files are not closed and get no closing 0x1A), the
+// terminal is put back, the text "続行不可能なエラーが発生しました <module> [<n>行]" goes to
+// standard error, the X... values go into the error record, and the signal's default
+// action then ends the process.
+
+// Hooks that other layers register; each must use async-signal-safe calls only.
+using FaultHook = void (*)();
+// The terminal host: restores the terminal exactly as it was found.
+void SetFaultTerminalRestoreHook(FaultHook hook);
+// The file channels: writes the bytes buffered for output files with write(2) alone.
+void SetFaultOutputFlushHook(FaultHook hook);
+
+struct FaultReportSetup {
+  std::string recordPath;               // the error record's file; empty: no record
+  std::string modeText;                 // XMODE, as the record stores it
+  std::string versionText;              // XRTL
+  const uint16_t* statementNumber = nullptr;  // read at the moment of the fault
+};
+
+// Installs the report for the four signals (and the alternate stack); the texts are made
+// ready here, since the handler may not convert or allocate.
+void InstallFaultReport(const FaultReportSetup& setup);
+// Puts back the handlers and the stack that were there before.
+void RemoveFaultReport();
+
+// The module shown and recorded (code page 932); empty shows "(モジュール名不明)".
+// Cheap when the name does not change.
+void SetFaultModule(std::string_view cp932Module);
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_HOST_FAULT_HANDLER_H_

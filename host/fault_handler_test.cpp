@@ -1,0 +1,131 @@
+#include "host/fault_handler.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "host/temp_config_home.h"
+
+namespace geoshift {
+namespace {
+
+// Each case runs in a child process that really faults; the parent reads what the report
+// left behind: standard error, the error record, and how the child ended.
+
+enum class Fault { kBadAddress, kStackOverflow, kSentSignal };
+
+struct Case {
+  const char* name;
+  Fault fault;
+  const char* module;  // code page 932; empty: no module registered
+  const char* locale;
+  int signal;
+  std::string text;    // standard error, after the two hooks' marks
+  std::string xmodl;
+};
+
+uint16_t faultStatement = 0;
+
+void MarkFlush() { (void)!write(STDERR_FILENO, "[flush]", 7); }
+void MarkRestore() { (void)!write(STDERR_FILENO, "[restore]", 9); }
+
+volatile uintptr_t badAddress = 16;
+volatile int recursionLimit = 1 << 30;  // far beyond any stack
+
+__attribute__((noinline)) int Recurse(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  if (depth >= recursionLimit) return 0;
+  return Recurse(depth + 1) + frame[0];
+}
+
+[[noreturn]] void FaultInChild(const Case& c, const std::string& record, int stderrFd) {
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  dup2(stderrFd, STDERR_FILENO);
+  setlocale(LC_CTYPE, c.locale);
+  faultStatement = 123;
+  SetFaultOutputFlushHook(MarkFlush);
+  SetFaultTerminalRestoreHook(MarkRestore);
+  FaultReportSetup setup;
+  setup.recordPath = record;
+  setup.modeText = "\xe7\x8b\xac\xe7\xab\x8b\xe5\x9e\x8b";
+  setup.versionText = "GEOSHIFT RT 1.00";
+  setup.statementNumber = &faultStatement;
+  InstallFaultReport(setup);
+  SetFaultModule(c.module);
+  switch (c.fault) {
+    case Fault::kBadAddress:
+      *reinterpret_cast<volatile int*>(badAddress) = 1;
+      break;
+    case Fault::kStackOverflow:
+      Recurse(0);
+      break;
+    case Fault::kSentSignal:
+      raise(SIGBUS);
+      break;
+  }
+  _exit(99);  // not reached when the report works
+}
+
+// 続行不可能なエラーが発生しました
+const std::string kLeadCp932 =
+    "\x91\xb1\x8ds\x95s\x89\xc2\x94\x5c\x82\xc8\x83G\x83\x89\x81[\x82\xaa\x94\xad\x90\xb6"
+    "\x82\xb5\x82\xdc\x82\xb5\x82\xbd ";
+const std::string kLeadUtf8 = "続行不可能なエラーが発生しました ";
+
+TEST(FaultReport, ReportsAndRecordsTheFaultThenEndsByTheSignal) {
+  const Case cases[] = {
+      {"bad address", Fault::kBadAddress, "GEOSHIFT", "C", SIGSEGV,
+       kLeadCp932 + "GEOSHIFT [123\x8ds]\r\n", "GEOSHIFT"},
+      {"stack overflow", Fault::kStackOverflow, "GEOSHIFT", "C", SIGSEGV,
+       kLeadCp932 + "GEOSHIFT [123\x8ds]\r\n", "GEOSHIFT"},
+      {"no module, UTF-8", Fault::kBadAddress, "", "C.UTF-8", SIGSEGV,
+       kLeadUtf8 + "(モジュール名不明) [123行]\r\n", "(モジュール名不明)"},
+      {"sent signal", Fault::kSentSignal, "GEOSHIFT", "C", SIGBUS,
+       kLeadCp932 + "GEOSHIFT [123\x8ds]\r\n", "GEOSHIFT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempConfigHome home;
+    std::string record = home.store() + "/error-record";
+    std::string errPath = home.root() + "/stderr";
+    // An earlier report's values stay; an earlier fault's are replaced.
+    std::filesystem::create_directory(home.store());
+    std::ofstream(record) << "CODE=63\nXLINE=1\nLINE=57\n";
+    int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(errFd, 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) FaultInChild(c, record, errFd);
+    close(errFd);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    EXPECT_EQ(ReadWholeFile(errPath), "[flush][restore]" + c.text);
+    std::string expected = "CODE=63\nLINE=57\nXMODL=" + c.xmodl +
+                           "\nXLINE=123\nXMODE=独立型\nXRTL=GEOSHIFT RT 1.00\n";
+    std::string got = ReadWholeFile(record);
+    EXPECT_EQ(got.substr(0, expected.size()), expected);
+    std::string tail = got.substr(std::min(got.size(), expected.size()));
+    switch (c.fault) {
+      case Fault::kBadAddress:
+        EXPECT_EQ(tail, "XADDR=16\nXCODE=11\n");
+        break;
+      case Fault::kStackOverflow:
+        EXPECT_NE(tail.find("XCODE=11\n"), std::string::npos) << tail;
+        break;
+      case Fault::kSentSignal:  // no address of the program's own
+        EXPECT_EQ(tail, "XADDR=0\nXCODE=7\n");
+        break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace geoshift

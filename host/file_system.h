@@ -1,0 +1,55 @@
+#ifndef GEOSHIFT_HOST_FILE_SYSTEM_H_
+#define GEOSHIFT_HOST_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace geoshift {
+
+// A file opened through a FileSystem; what the number means is that file system's own.
+using FileHandle = int;
+
+// What a sharing code lets other programs do, as an advisory lock held while the file is
+// open: a shared lock keeps writers out, an exclusive one keeps everybody out.
+enum class ShareLock { kNone, kShared, kExclusive };
+
+// The host's files as the file channels use them. Abstract so tests can put their own in its
+// place, and so failures can be injected. Every operation returns 0 or the host's error value
+// (errno); names are host names (see HostFileName).
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // name against the current folder; the name need not exist.
+  virtual int AbsolutePath(const std::string& name, std::string& absolute) = 0;
+  // An existing file, read only. A folder is refused.
+  virtual int OpenForReading(const std::string& path, FileHandle& handle) = 0;
+  // A new file, write only; an existing file of that name is left as it is (EEXIST).
+  virtual int CreateNew(const std::string& path, FileHandle& handle) = 0;
+  // Takes the lock without waiting; a lock held elsewhere gives EWOULDBLOCK.
+  virtual int Lock(FileHandle handle, ShareLock lock) = 0;
+  virtual int Size(FileHandle handle, uint64_t& size) = 0;
+  virtual int Seek(FileHandle handle, uint64_t offset) = 0;
+  // Up to count bytes; fewer only at the end of the file.
+  virtual int Read(FileHandle handle, char* buffer, size_t count, size_t& got) = 0;
+  // All count bytes, or an error with written telling how many reached the file.
+  virtual int Write(FileHandle handle, const char* bytes, size_t count, size_t& written) = 0;
+  virtual int Close(FileHandle handle) = 0;
+};
+
+// The file system in use: the host's own unless a replacement was installed.
+FileSystem& TheFileSystem();
+// Installs replacement (nullptr: the host's own again) and returns the one it replaces
+// (nullptr when that was the host's own), so that installing the result restores it.
+FileSystem* ReplaceFileSystem(FileSystem* replacement);
+
+// A file name as typed (code page 932, '\' or '/' between folders) as the host spells it:
+// separators made '/', the bytes converted to the locale's character set (left as they are
+// in the C and POSIX locales). Returns 0, or EILSEQ when the name cannot be converted.
+int HostFileName(std::string_view typedName, std::string& hostName);
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_HOST_FILE_SYSTEM_H_

@@ -1,0 +1,121 @@
+#include "host/settings_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace geoshift {
+namespace {
+
+std::string AbsoluteEnv(const char* name) {
+  const char* value = getenv(name);
+  // A relative XDG_CONFIG_HOME is to be ignored; a relative HOME is no home at all.
+  if (value == nullptr || value[0] != '/') return {};
+  return value;
+}
+
+bool MakeFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) == 0) return true;
+  struct stat info {};
+  return errno == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string OneLine(std::string value) {
+  for (char& c : value) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return value;
+}
+
+// Writes the file beside its final name and renames it into place.
+bool ReplaceFile(const std::string& path, const std::string& content) {
+  std::string temporary = path + ".tmp." + std::to_string(getpid());
+  unlink(temporary.c_str());  // left behind by an earlier process of the same number
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  // The umask could have taken away the owner's own bits; the record is private either way.
+  bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temporary.c_str());
+  return ok;
+}
+
+}  // namespace
+
+std::string SettingsFolder() {
+  std::string base = AbsoluteEnv("XDG_CONFIG_HOME");
+  if (base.empty()) {
+    std::string home = AbsoluteEnv("HOME");
+    if (home.empty()) return {};
+    base = home + "/.config";
+  }
+  return base + "/geoshift";
+}
+
+std::string SettingsFilePath(std::string_view fileName) {
+  std::string folder = SettingsFolder();
+  if (folder.empty()) return {};
+  return folder + "/" + std::string(fileName);
+}
+
+SettingValues ReadSettingsFile(std::string_view fileName) {
+  SettingValues values;
+  std::string path = SettingsFilePath(fileName);
+  if (path.empty()) return values;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t equals = line.find('=');
+    if (equals == std::string::npos || equals == 0) continue;
+    values.push_back({line.substr(0, equals), line.substr(equals + 1)});
+  }
+  return values;
+}
+
+std::optional<std::string> ReadSetting(std::string_view fileName, std::string_view name) {
+  for (SettingValue& v : ReadSettingsFile(fileName)) {
+    if (v.name == name) return std::move(v.value);
+  }
+  return std::nullopt;
+}
+
+bool UpdateSettingsFile(std::string_view fileName, const SettingValues& values) {
+  std::string folder = SettingsFolder();
+  if (folder.empty()) return false;
+  std::string base = folder.substr(0, folder.rfind('/'));
+  if (!MakeFolder(base) || !MakeFolder(folder)) return false;
+
+  SettingValues merged = ReadSettingsFile(fileName);
+  for (const SettingValue& v : values) {
+    bool replaced = false;
+    for (SettingValue& old : merged) {
+      if (old.name == v.name) {
+        old.value = v.value;
+        replaced = true;
+      }
+    }
+    if (!replaced) merged.push_back(v);
+  }
+  std::string content;
+  for (const SettingValue& v : merged) content += v.name + "=" + OneLine(v.value) + "\n";
+  return ReplaceFile(folder + "/" + std::string(fileName), content);
+}
+
+}  // namespace geoshift

@@ -1,0 +1,448 @@
+#include "host/terminal_host.h"
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cwchar>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "console/key_codes.h"
+#include "host/charset.h"
+#include "host/console_signals.h"
+#include "host/grid_glyphs.h"
+#include "host/key_decoder.h"
+#include "host/terminal_restore.h"
+
+namespace geoshift {
+
+namespace {
+
+// Mouse reports: button presses and releases (1000) in the SGR form (1006), which has no
+// limit on the column and is easy to tell from keys. Only double clicks are used.
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
+
+// Painting is lazy: a grid handed over sooner than this after the last paint is painted
+// at the next chance (a later Present, or before a wait), so a conversion that changes the
+// progress line thousands of times a second costs a few dozen terminal writes.
+constexpr std::chrono::milliseconds kPaintInterval{40};
+
+// Servicing looks at the terminal at most this often: a system call at every servicing
+// point would cost a long conversion about as much as the conversion itself, and a key
+// that waits a few milliseconds is not noticed.
+constexpr std::chrono::milliseconds kInputCheckInterval{5};
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A terminfo string capability, empty when the terminal has none.
+std::string Capability(const char* name) {
+  char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  return s;
+}
+
+// A cell of the screen as ncurses wants it.
+cchar_t Cell(char32_t codePoint) {
+  cchar_t cell{};
+  wchar_t text[2] = {static_cast<wchar_t>(codePoint), L'\0'};
+  setcchar(&cell, text, A_NORMAL, 0, nullptr);
+  return cell;
+}
+
+// Draws one glyph at (row, column) so that it takes exactly its grid cells: a double-byte
+// character that the terminal counts as one column wide gets a blank after it, and
+// anything the terminal cannot show at all becomes '?'.
+void DrawGlyph(WINDOW* w, int row, int column, const GridGlyph& g) {
+  if (row >= getmaxy(w) || column + g.cells > getmaxx(w)) return;  // outside a small terminal
+  int width = wcwidth(static_cast<wchar_t>(g.codePoint));
+  cchar_t cell = Cell(g.codePoint);
+  if (width < 1 || width > g.cells) {
+    cell = Cell(U'?');
+    width = 1;
+  }
+  mvwadd_wch(w, row, column, &cell);
+  if (width < g.cells) {
+    cchar_t blank = Cell(U' ');
+    mvwadd_wch(w, row, column + 1, &blank);
+  }
+}
+
+class TerminalHost : public ConsoleHost {
+ public:
+  TerminalHost(SCREEN* screen, const termios& saved, std::string title)
+      : screen_(screen), saved_(saved), title_(std::move(title)), decoder_(LocaleCodeset()) {}
+  ~TerminalHost() override { Close(); }
+
+  void Start();
+
+  void Output(std::string_view) override {}  // the grid shows it
+  void Present(const ScreenImage& screen) override;
+  ConsoleEvent Poll() override;
+  ConsoleEvent Wait() override;
+  bool TakeBreakRequest() override;
+  void Beep() override;
+  void MessageBox(std::string_view caption, std::string_view text, BoxIcon icon) override;
+  void Close() override;
+
+ private:
+  void Paint();
+  void DrawRow(int row);
+  void Resize();
+  void HandleSignals();
+  bool ReadInput(int timeoutMs);
+  void Take(std::vector<TerminalInput> inputs);
+  ConsoleEvent NextEvent();
+  void WaitForAnyEvent();
+  void BoxToStandardError(std::string_view caption, std::string_view text);
+
+  SCREEN* screen_;
+  termios saved_;
+  std::string title_;
+  KeyDecoder decoder_;
+  int64_t lastInputMs_ = 0;
+  int64_t lastInputCheckMs_ = 0;
+  std::deque<ConsoleEvent> events_;
+  bool active_ = false;
+  bool closed_ = false;
+  bool breakRequest_ = false;
+
+  // The grid last handed over, and the grid as the terminal shows it.
+  int columns_ = 0;
+  int rows_ = 0;
+  std::string wanted_;
+  int cursorRow_ = 0;
+  int cursorColumn_ = 0;
+  bool caret_ = false;
+  std::string shown_;  // empty: the terminal shows something else (start, resize, a box)
+  bool dirty_ = false;
+  int64_t lastPaintMs_ = 0;
+};
+
+void TerminalHost::Start() {
+  set_term(screen_);
+  // Raw input: every key arrives as its bytes, Ctrl+C included (it is code 3 and the
+  // break request, not a signal); no echo; CR not turned into LF, so Enter is CR.
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);  // the key decoder reads the escape sequences itself
+  typeahead(-1);          // the input is ours: ncurses must not read it to cut a refresh short
+  scrollok(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  termios modes;
+  if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+    // What raw() leaves to chance: flow control (Ctrl+S, Ctrl+Q), the literal-next and
+    // discard keys (Ctrl+V, Ctrl+O), eighth-bit stripping, CR/LF translation.
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP |
+                                            BRKINT | INPCK | PARMRK);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    modes.c_cflag |= CS8;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+    def_prog_mode();
+  }
+  // Whatever happens from here on, a fault can put the terminal back.
+  ArmTerminalRestore(STDOUT_FILENO, saved_,
+                     std::string(kMouseOff) + Capability("sgr0") + Capability("cnorm") +
+                         Capability("rmcup"));
+  curs_set(0);
+  werase(stdscr);
+  wrefresh(stdscr);
+  // After the first refresh, which enters the alternate screen: written past ncurses,
+  // which knows nothing of these modes.
+  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);
+  active_ = true;
+}
+
+void TerminalHost::Present(const ScreenImage& screen) {
+  if (!active_ || screen.cells == nullptr) return;
+  const size_t size = static_cast<size_t>(screen.rows) * static_cast<size_t>(screen.columns);
+  const std::string_view cells(reinterpret_cast<const char*>(screen.cells), size);
+  const bool same = screen.columns == columns_ && screen.rows == rows_ && cells == wanted_ &&
+                    screen.cursorRow == cursorRow_ && screen.cursorColumn == cursorColumn_ &&
+                    screen.caretVisible == caret_;
+  if (same) return;
+  columns_ = screen.columns;
+  rows_ = screen.rows;
+  wanted_.assign(cells);
+  cursorRow_ = screen.cursorRow;
+  cursorColumn_ = screen.cursorColumn;
+  caret_ = screen.caretVisible;
+  dirty_ = true;
+  if (NowMs() - lastPaintMs_ >= kPaintInterval.count()) Paint();
+}
+
+void TerminalHost::DrawRow(int row) {
+  const std::string_view cells =
+      std::string_view(wanted_).substr(static_cast<size_t>(row) * static_cast<size_t>(columns_),
+                                       static_cast<size_t>(columns_));
+  wmove(stdscr, row, 0);
+  wclrtoeol(stdscr);
+  for (const GridGlyph& g : GlyphsOfRow(cells)) DrawGlyph(stdscr, row, g.column, g);
+}
+
+// Draws the rows that changed since the last paint and sends it all in one flush.
+void TerminalHost::Paint() {
+  dirty_ = false;
+  lastPaintMs_ = NowMs();
+  if (!active_ || closed_ || wanted_.empty()) return;
+  const bool full = shown_.size() != wanted_.size();
+  for (int row = 0; row < rows_; ++row) {
+    const size_t at = static_cast<size_t>(row) * static_cast<size_t>(columns_);
+    if (full || shown_.compare(at, static_cast<size_t>(columns_), wanted_, at,
+                               static_cast<size_t>(columns_)) != 0) {
+      DrawRow(row);
+    }
+  }
+  shown_ = wanted_;
+  const int row = std::clamp(cursorRow_, 0, std::max(0, getmaxy(stdscr) - 1));
+  const int column = std::clamp(cursorColumn_, 0, std::max(0, getmaxx(stdscr) - 1));
+  wmove(stdscr, row, column);
+  curs_set(caret_ ? 1 : 0);
+  wrefresh(stdscr);
+}
+
+void TerminalHost::Resize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  clearok(curscr, TRUE);
+  werase(stdscr);
+  shown_.clear();
+  Paint();
+}
+
+void TerminalHost::HandleSignals() {
+  if (CloseSignalled()) closed_ = true;
+  if (TakeInterruptSignal()) {
+    // Someone sent SIGINT from outside: the same as Ctrl+C typed.
+    breakRequest_ = true;
+    events_.push_back({ConsoleEvent::kKeys, std::string(1, static_cast<char>(kKeyCtrlC))});
+  }
+  if (TakeResizeSignal() && !closed_) Resize();
+}
+
+void TerminalHost::Take(std::vector<TerminalInput> inputs) {
+  for (TerminalInput& in : inputs) {
+    switch (in.kind) {
+      case TerminalInput::kKeys:
+        if (in.keys.find(static_cast<char>(kKeyCtrlC)) != std::string::npos) breakRequest_ = true;
+        // One line per event (the decoder already cut its inputs after each Enter).
+        if (!events_.empty() && events_.back().kind == ConsoleEvent::kKeys &&
+            events_.back().keys.back() != static_cast<char>(kKeyEnter)) {
+          events_.back().keys += in.keys;
+        } else {
+          events_.push_back({ConsoleEvent::kKeys, std::move(in.keys)});
+        }
+        break;
+      case TerminalInput::kDoubleClick:
+        events_.push_back({ConsoleEvent::kDoubleClick, {}});
+        break;
+      case TerminalInput::kRefused:
+        Beep();
+        break;
+    }
+  }
+}
+
+// Waits up to timeoutMs (-1: without limit) for terminal input or a signal and decodes
+// what came; a held ESC that has waited long enough becomes the Escape key. Returns false
+// when the wait was cut short by a signal.
+bool TerminalHost::ReadInput(int timeoutMs) {
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {ConsoleWakeFd(), POLLIN, 0}};
+  const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
+  if (ready < 0) return false;
+  if (fds[1].fd >= 0 && fds[1].revents != 0) DrainConsoleWake();
+  if (fds[0].revents != 0) {
+    char bytes[4096];
+    const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n > 0) {
+      lastInputMs_ = NowMs();
+      Take(decoder_.Feed(std::string_view(bytes, static_cast<size_t>(n)), lastInputMs_));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      closed_ = true;  // the terminal hung up
+    }
+  }
+  if (decoder_.Pending() && NowMs() - lastInputMs_ >= KeyDecoder::kEscapeTimeoutMs) {
+    Take(decoder_.Timeout());
+  }
+  return true;
+}
+
+ConsoleEvent TerminalHost::NextEvent() {
+  if (closed_) return {ConsoleEvent::kClosed, {}};
+  if (events_.empty()) return {};
+  ConsoleEvent e = std::move(events_.front());
+  events_.pop_front();
+  return e;
+}
+
+ConsoleEvent TerminalHost::Poll() {
+  if (!active_) return {ConsoleEvent::kClosed, {}};
+  HandleSignals();
+  const int64_t now = NowMs();
+  if (!closed_ && events_.empty() && now - lastInputCheckMs_ >= kInputCheckInterval.count()) {
+    lastInputCheckMs_ = now;
+    ReadInput(0);
+    HandleSignals();
+  }
+  if (dirty_ && now - lastPaintMs_ >= kPaintInterval.count()) Paint();
+  return NextEvent();
+}
+
+void TerminalHost::WaitForAnyEvent() {
+  for (;;) {
+    HandleSignals();
+    if (closed_ || !events_.empty()) return;
+    int timeout = -1;
+    if (decoder_.Pending()) {
+      timeout = static_cast<int>(
+          std::max<int64_t>(0, lastInputMs_ + KeyDecoder::kEscapeTimeoutMs - NowMs()));
+    }
+    ReadInput(timeout);
+  }
+}
+
+ConsoleEvent TerminalHost::Wait() {
+  if (!active_) return {ConsoleEvent::kClosed, {}};
+  if (dirty_) Paint();
+  WaitForAnyEvent();
+  return NextEvent();
+}
+
+bool TerminalHost::TakeBreakRequest() {
+  HandleSignals();
+  const bool taken = breakRequest_;
+  breakRequest_ = false;
+  return taken;
+}
+
+void TerminalHost::Beep() {
+  if (active_ && !closed_) beep();
+}
+
+void TerminalHost::BoxToStandardError(std::string_view caption, std::string_view text) {
+  std::string box(caption);
+  box += ": ";
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool crlf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+    box += text[i] == '\r' ? '\n' : text[i];
+    if (crlf) ++i;
+  }
+  if (box.back() != '\n') box += '\n';
+  std::string shown;
+  CharsetStream toLocale("CP932", LocaleCodeset(), "?");
+  toLocale.Convert(box, shown);
+  toLocale.Finish(shown);
+  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, shown.data(), shown.size());
+}
+
+// A framed box over the grid with the caption in its top edge and an OK mark; any key or
+// a double click closes it. When the terminal is gone, or going, the text goes to
+// standard error instead.
+void TerminalHost::MessageBox(std::string_view caption, std::string_view text, BoxIcon /*icon*/) {
+  if (!active_ || closed_) {
+    BoxToStandardError(caption, text);
+    return;
+  }
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.emplace_back();
+    } else {
+      lines.back() += text[i];
+    }
+  }
+  const int screenRows = getmaxy(stdscr);
+  const int screenColumns = getmaxx(stdscr);
+  int inner = static_cast<int>(caption.size()) + 2;
+  for (const std::string& line : lines) inner = std::max(inner, static_cast<int>(line.size()));
+  inner = std::min(std::max(inner, 6), std::max(1, screenColumns - 4));
+  const int height = std::min(static_cast<int>(lines.size()) + 4, screenRows);
+  const int width = inner + 4;
+  WINDOW* box = newwin(height, width, std::max(0, (screenRows - height) / 2),
+                       std::max(0, (screenColumns - width) / 2));
+  if (box == nullptr) {
+    BoxToStandardError(caption, text);
+    return;
+  }
+  wborder(box, 0, 0, 0, 0, 0, 0, 0, 0);
+  auto put = [&](int row, int column, std::string_view cp932) {
+    for (const GridGlyph& g : GlyphsOfRow(cp932)) {
+      if (g.column + g.cells > inner + 2) break;
+      DrawGlyph(box, row, column + g.column, g);
+    }
+  };
+  put(0, 2, std::string(" ") + std::string(caption) + " ");
+  for (size_t i = 0; i < lines.size() && static_cast<int>(i) + 3 < height; ++i) {
+    put(static_cast<int>(i) + 1, 2, lines[i]);
+  }
+  put(height - 2, (width - 4) / 2, "[OK]");
+  curs_set(0);
+  wrefresh(box);
+
+  events_.clear();
+  WaitForAnyEvent();
+  events_.clear();  // the key that closed the box is used up
+  delwin(box);
+  touchwin(stdscr);
+  shown_.clear();  // the grid under the box must be drawn again
+  Paint();
+}
+
+void TerminalHost::Close() {
+  if (!active_) return;
+  active_ = false;
+  set_term(screen_);
+  endwin();  // leaves the alternate screen and puts back the modes ncurses found
+  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, kMouseOff, sizeof kMouseOff - 1);
+  // Exactly the modes found before anything was changed, whatever ncurses thought.
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+  DisarmTerminalRestore();
+  delscreen(screen_);
+  screen_ = nullptr;
+  RestoreConsoleSignals();
+}
+
+}  // namespace
+
+std::unique_ptr<ConsoleHost> CreateTerminalHost(std::string_view title) {
+  termios saved;
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return nullptr;
+  // The handlers come first: ncurses installs its own for SIGINT, SIGTERM and SIGWINCH
+  // only where it finds none, and its would end the process from inside a handler.
+  InstallConsoleSignals();
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen != nullptr && Capability("cup").empty()) {
+    // A terminal that cannot place the cursor (TERM=dumb) cannot show the grid.
+    endwin();
+    delscreen(screen);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
+    screen = nullptr;
+  }
+  if (screen == nullptr) {
+    RestoreConsoleSignals();
+    return nullptr;
+  }
+  auto host = std::make_unique<TerminalHost>(screen, saved, std::string(title));
+  host->Start();
+  return host;
+}
+
+}  // namespace geoshift

@@ -1,0 +1,17 @@
+#ifndef GEOSHIFT_HOST_TERMINAL_HOST_H_
+#define GEOSHIFT_HOST_TERMINAL_HOST_H_
+
+#include <memory>
+#include <string_view>
+
+#include "host/console_host.h"
+
+namespace geoshift {
+
+// The console drawn on the terminal that standard input and output are; null when the
+// terminal cannot be driven (an unknown TERM, or one without cursor addressing).
+std::unique_ptr<ConsoleHost> CreateTerminalHost(std::string_view title);
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_HOST_TERMINAL_HOST_H_

@@ -1,0 +1,94 @@
+#include "run/error_report.h"
+
+#include <optional>
+
+#include "files/channels.h"
+#include "host/catalogue_loader.h"
+#include "host/error_box.h"
+#include "run/error_record.h"
+#include "run/run_control.h"
+#include "run/run_end.h"
+#include "run/run_state.h"
+
+namespace geoshift {
+namespace {
+
+constexpr std::string_view kLineWordAndBracket = "\x8ds]";    // 行]
+constexpr std::string_view kErrorWord = ":\x83G\x83\x89\x81[[";  // :エラー[
+
+std::string BoxCaption() { return TheRunState().programName + ".EXE"; }
+
+}  // namespace
+
+std::string FormatReportHeader(std::string_view module, uint16_t statement, uint16_t error) {
+  std::string header = "\r\n";
+  header += module;
+  header += " [";
+  header += std::to_string(statement);
+  header += kLineWordAndBracket;
+  header += kErrorWord;
+  header += std::to_string(error);
+  header += "]";
+  return header;
+}
+
+std::string FormatInterruptionText(std::string_view module, uint16_t statement) {
+  std::string text(kInterrupted);
+  text += " ";
+  text += module;
+  text += "[";
+  text += std::to_string(statement);
+  text += kLineWordAndBracket;
+  text += " ";
+  text += kPressAnyKey;
+  return text;
+}
+
+void WaitForKeyAfter(ConsoleWindow& console, std::string_view text) {
+  // Whatever was printed to the files is in them before the operator is kept waiting.
+  FlushOutputChannels();
+  console.WriteText(text);
+  console.EmptyKeyQueue();
+  bool caretWasVisible = console.ShowCaret(true);
+  if (!console.WaitForKey()) EndTheRun(ClosedWindowStatus());
+  console.ShowCaret(caretWasVisible);
+  // The key is consumed, not left behind as type-ahead.
+  console.EmptyKeyQueue();
+  console.WriteText("\r\n");
+}
+
+void ReportError(uint16_t error, LocationCode location) {
+  NoteReportUnderWay();
+  FlushOutputChannels();
+  const RunState& run = TheRunState();
+  std::string header = FormatReportHeader(run.currentModule, run.statementNumber, error);
+  WriteErrorRecord(run.currentModule, run.statementNumber, error, location);
+  if (ConsoleWindow* console = CurrentConsole()) {
+    console->WriteText(header);
+    if (std::optional<std::string> text = LookUpErrorText(error, kConsoleErrorTextBuffer)) {
+      console->WriteText("\r\n" + *text);
+    }
+    WaitForKeyAfter(*console, kPressAnyKey);
+  } else {
+    std::string text = header;
+    if (std::optional<std::string> more = LookUpErrorText(error, kBoxErrorTextBuffer)) {
+      text += "\n" + *more;
+    }
+    ShowBoxWithoutConsole(BoxCaption(), text);
+  }
+  EndTheRun(kExitErrorReport);
+}
+
+void ShowInterruption() {
+  const RunState& run = TheRunState();
+  std::string text = FormatInterruptionText(run.currentModule, run.statementNumber);
+  if (ConsoleWindow* console = CurrentConsole()) {
+    WaitForKeyAfter(*console, text);
+  } else {
+    FlushOutputChannels();
+    ShowBoxWithoutConsole(BoxCaption(), text);
+  }
+  EndTheRun(kExitInterrupted);
+}
+
+}  // namespace geoshift

@@ -1,0 +1,46 @@
+#ifndef GEOSHIFT_RUN_ERROR_REPORT_H_
+#define GEOSHIFT_RUN_ERROR_REPORT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console_window.h"
+#include "run/error_numbers.h"
+
+namespace geoshift {
+
+// The error report and the interruption text, each with its key wait, and then the end
+// of the run. All texts are code page 932.
+
+// "\r\n任意のキーを押してください": the prompt that ends every report.
+inline constexpr std::string_view kPressAnyKey =
+    "\r\n\x94\x43\x88\xd3\x82\xcc\x83L\x81[\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe"
+    "\x82\xb3\x82\xa2";
+// "\r\n中断しました"
+inline constexpr std::string_view kInterrupted =
+    "\r\n\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+
+// The catalogue's buffer sizes: the text shown in the console, and in a box.
+inline constexpr size_t kConsoleErrorTextBuffer = 260;
+inline constexpr size_t kBoxErrorTextBuffer = 256;
+
+// "\r\n%s [%u行]:エラー[%d]"
+std::string FormatReportHeader(std::string_view module, uint16_t statement, uint16_t error);
+// "%s %s[%u行] %s" of the interruption, the prompt and all.
+std::string FormatInterruptionText(std::string_view module, uint16_t statement);
+
+// Writes the text, waits for a key (or a double click) and consumes it. A window closed
+// meanwhile ends the run at once.
+void WaitForKeyAfter(ConsoleWindow& console, std::string_view text);
+
+// The report of a raised error (header, record, catalogue text, prompt and key wait) and
+// the end of the run.
+[[noreturn]] void ReportError(uint16_t error, LocationCode location);
+// The interruption text with its key wait, and the end of the run.
+[[noreturn]] void ShowInterruption();
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_RUN_ERROR_REPORT_H_

@@ -1,0 +1,346 @@
+#include "run/run_control.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <new>
+#include <vector>
+
+#include "files/channels.h"
+#include "host/temp_config_home.h"
+#include "run/run_state.h"
+#include "run/transcript_console.h"
+
+namespace geoshift {
+namespace {
+
+// The texts as the operator sees them, byte for byte (code page 932).
+const std::string kPrompt =
+    "\r\n\x94\x43\x88\xd3\x82\xcc\x83L\x81[\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe"
+    "\x82\xb3\x82\xa2";  // 任意のキーを押してください
+const std::string kHeader58Error64 = "\r\nGEOSHIFT [58\x8ds]:\x83G\x83\x89\x81[[64]";
+const std::string kText64 =  // ファイルは既に存在します, from the catalogue
+    "\x83t\x83@\x83\x43\x83\x8b\x82\xcd\x8a\xf9\x82\xc9\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb7";
+const std::string kInterruptedAt73 =
+    "\r\n\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd GEOSHIFT[73\x8ds] " + kPrompt;
+
+// What the tiny drivers below report back; drivers are plain functions.
+uint16_t lastStatementRun = 0;
+bool driverRan = false;
+
+void StartModule() {
+  driverRan = true;
+  SetMainModule("GEOSHIFT");
+  SetCurrentModule("GEOSHIFT");
+}
+
+void RunStatements(uint16_t from, uint16_t to) {
+  for (uint16_t n = from; n <= to; ++n) {
+    Statement(n);
+    lastStatementRun = n;
+  }
+}
+
+class RunControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lastStatementRun = 0;
+    driverRan = false;
+  }
+  int Run(DriverFunction driver) {
+    return RunProgram("/usr/local/bin/geoshift", driver, MakeTranscriptConsole(script));
+  }
+  TempConfigHome home;  // the report writes the error record
+  ConsoleScript script;
+};
+
+void EndsNormally() {
+  StartModule();
+  RunStatements(16, 30);
+  EndStatement(0);
+}
+
+TEST_F(RunControlTest, EndStatementClosesTheWindowWithoutWaiting) {
+  EXPECT_EQ(Run(EndsNormally), kExitComplete);
+  EXPECT_EQ(script.calls, std::vector<std::string>{"close"});
+  EXPECT_TRUE(script.destroyed);
+  EXPECT_EQ(lastStatementRun, 30);
+}
+
+void FailsAt58With64() {
+  StartModule();
+  RunStatements(56, 58);
+  RaiseError(kFileExists, MakeLocation(0x20, 8));
+  lastStatementRun = 9999;  // never: a raised error does not come back
+}
+
+TEST_F(RunControlTest, ReportShowsHeaderCatalogueTextPromptAndWaitsForAKey) {
+  EXPECT_EQ(Run(FailsAt58With64), kExitErrorReport);
+  EXPECT_EQ(lastStatementRun, 58);
+  std::vector<std::string> expected = {
+      "write:" + kHeader58Error64,
+      "write:\r\n" + kText64,
+      "write:" + kPrompt,
+      "empty",
+      "caret:1",
+      "wait",
+      "caret:0",  // the caret is put back as it was
+      "empty",    // the key pressed is consumed
+      "write:\r\n",
+      "close",
+  };
+  EXPECT_EQ(script.calls, expected);
+}
+
+TEST_F(RunControlTest, WindowClosedDuringTheReportsKeyWaitEndsAtOnceAsAReport) {
+  script.onWaitForKey = [] { return false; };
+  EXPECT_EQ(Run(FailsAt58With64), kExitErrorReport);
+  EXPECT_EQ(script.written, kHeader58Error64 + "\r\n" + kText64 + kPrompt);
+  EXPECT_EQ(script.calls.back(), "close");
+}
+
+void RaisesTwoErrorsInARow() {
+  StartModule();
+  RunStatements(57, 57);
+  // The second error is raised from inside the report's key wait (see the test).
+  RaiseError(kFileNotFound, MakeLocation(0x20, 8));
+}
+
+TEST_F(RunControlTest, AnErrorRaisedWhileReportingIsIgnoredAndTheReportGoesOn) {
+  bool secondReturned = false;
+  script.onWaitForKey = [&] {
+    RaiseError(kDiskFull, MakeLocation(0x20, 8));
+    secondReturned = true;
+    return true;
+  };
+  EXPECT_EQ(Run(RaisesTwoErrorsInARow), kExitErrorReport);
+  EXPECT_TRUE(secondReturned);
+  EXPECT_EQ(script.written.find("[67]"), std::string::npos);
+  EXPECT_EQ(script.written.rfind("\r\nGEOSHIFT [57\x8ds]:\x83G\x83\x89\x81[[63]", 0), 0u);
+  EXPECT_EQ(script.calls.back(), "close");
+}
+
+void BreaksAfter73() {
+  StartModule();
+  RunStatements(72, 73);
+  RequestBreak();
+  RunStatements(74, 80);
+}
+
+TEST_F(RunControlTest, BreakRequestIsHonouredAtTheNextStatementStartWithTheLastNumber) {
+  EXPECT_EQ(Run(BreaksAfter73), kExitInterrupted);
+  EXPECT_EQ(lastStatementRun, 73);
+  EXPECT_EQ(script.written, kInterruptedAt73 + "\r\n");
+  EXPECT_EQ(script.calls.back(), "close");
+}
+
+void RaisesInterruptionAt73() {
+  StartModule();
+  RunStatements(73, 73);
+  RaiseError(kInterruption, 0);
+}
+
+TEST_F(RunControlTest, Error98IsShownAsTheInterruption) {
+  EXPECT_EQ(Run(RaisesInterruptionAt73), kExitInterrupted);
+  EXPECT_EQ(script.written, kInterruptedAt73 + "\r\n");
+}
+
+TEST_F(RunControlTest, WindowClosedDuringTheInterruptionsKeyWaitEndsAsInterrupted) {
+  script.onWaitForKey = [] { return false; };
+  EXPECT_EQ(Run(BreaksAfter73), kExitInterrupted);
+  EXPECT_EQ(script.written, kInterruptedAt73);
+}
+
+void RunsFortyStatements() {
+  StartModule();
+  RunStatements(1, 40);
+  EndStatement(0);
+}
+
+TEST_F(RunControlTest, ConsoleIsServicedBeforeEveryEleventhStatement) {
+  EXPECT_EQ(Run(RunsFortyStatements), kExitComplete);
+  // Before the 1st, 12th, 23rd and 34th statement: the number is that of the one before.
+  EXPECT_EQ(script.servicedAt, (std::vector<uint16_t>{0, 11, 22, 33}));
+}
+
+TEST_F(RunControlTest, BreakTypedDuringServicingStopsBeforeTheNextStatement) {
+  script.onService = [](int n) {
+    if (n == 2) RequestBreak();  // the console saw Ctrl+C while serviced before the 12th
+    return true;
+  };
+  EXPECT_EQ(Run(RunsFortyStatements), kExitInterrupted);
+  EXPECT_EQ(lastStatementRun, 11);
+  EXPECT_NE(script.written.find("GEOSHIFT[11\x8ds] "), std::string::npos);
+}
+
+TEST_F(RunControlTest, WindowClosedDuringTheRunEndsAtTheServicingWithoutAReport) {
+  script.onService = [](int n) { return n < 3; };
+  EXPECT_EQ(Run(RunsFortyStatements), kExitInterrupted);
+  EXPECT_EQ(lastStatementRun, 22);
+  EXPECT_EQ(script.calls, std::vector<std::string>{"close"});
+}
+
+void ClosedDuringAQuestion() {
+  StartModule();
+  RunStatements(24, 24);
+  EndRunWindowClosed();
+}
+
+TEST_F(RunControlTest, WindowClosedDuringAQuestionEndsAsInterrupted) {
+  EXPECT_EQ(Run(ClosedDuringAQuestion), kExitInterrupted);
+  EXPECT_EQ(script.calls, std::vector<std::string>{"close"});
+}
+
+// An error in a routine shows the routine's statement; right after it, the caller's.
+uint16_t failInsideRoutine = 0;
+void CallsTheCutterThenFails() {
+  StartModule();
+  RunStatements(75, 75);
+  RoutineFrame frame = EnterRoutine();
+  SetCurrentModule("GEOSHIFT");
+  RunStatements(251, 255);
+  if (failInsideRoutine) RaiseError(kInvalidArgument, MakeLocation(0x99, 1));
+  LeaveRoutine(frame);
+  RaiseError(kOverflow, MakeLocation(0xE0, 3));
+}
+
+TEST_F(RunControlTest, ReportShowsTheRoutinesStatementInsideAndTheCallersAfter) {
+  struct Case {
+    uint16_t failInside;
+    std::string header;
+  };
+  const Case cases[] = {
+      {1, "\r\nGEOSHIFT [255\x8ds]:\x83G\x83\x89\x81[[5]"},
+      {0, "\r\nGEOSHIFT [75\x8ds]:\x83G\x83\x89\x81[[6]"},
+  };
+  for (const Case& c : cases) {
+    ConsoleScript fresh;
+    failInsideRoutine = c.failInside;
+    RunProgram("geoshift", CallsTheCutterThenFails, MakeTranscriptConsole(fresh));
+    EXPECT_EQ(fresh.written.rfind(c.header, 0), 0u) << c.failInside;
+  }
+}
+
+// The end of the run closes the channels the driver left open; a key wait finds what was
+// printed already in the file.
+std::string outputPath;
+void WritesThenFails() {
+  StartModule();
+  RunStatements(58, 58);
+  OpenChannel(outputPath, ChannelMode::kOutput, 0, 2);
+  RunStatements(62, 62);
+  WriteToChannel(2, "Version 300\r\n", 0);
+  RaiseError(kDiskFull, MakeLocation(0x20, 8));
+}
+
+TEST_F(RunControlTest, OutputIsInTheFileDuringTheKeyWaitAndClosedAtTheEnd) {
+  outputPath = home.root() + "/town_new.mif";
+  std::string duringWait;
+  script.onWaitForKey = [&] {
+    duringWait = ReadWholeFile(outputPath);
+    return true;
+  };
+  EXPECT_EQ(Run(WritesThenFails), kExitErrorReport);
+  EXPECT_EQ(duringWait, "Version 300\r\n");
+  EXPECT_EQ(ReadWholeFile(outputPath), "Version 300\r\n\x1a");
+  EXPECT_FALSE(IsChannelOpen(2));
+}
+
+void ThrowsBadAlloc() {
+  StartModule();
+  RunStatements(40, 40);
+  throw std::bad_alloc();
+}
+
+TEST_F(RunControlTest, AllocationFailureEscapingTheDriverIsReportedAsError7) {
+  EXPECT_EQ(Run(ThrowsBadAlloc), kExitErrorReport);
+  EXPECT_EQ(script.written.rfind("\r\nGEOSHIFT [40\x8ds]:\x83G\x83\x89\x81[[7]", 0), 0u);
+}
+
+TEST_F(RunControlTest, AfterARunRaisedErrorsReachTheCallerAgain) {
+  Run(FailsAt58With64);
+  EXPECT_FALSE(TheRunState().running);
+  EXPECT_THROW(RaiseError(kFileExists, 0), UnhandledRunError);
+}
+
+// The start-up box goes to standard error when there is no console window at all.
+class StartupBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* old = getenv("LC_ALL")) savedLocale_ = old;
+    setenv("LC_ALL", "C", 1);  // the box's code page 932 bytes unchanged
+    fflush(stderr);
+    savedStderr_ = dup(STDERR_FILENO);
+    char name[] = "/tmp/geoshift-stderr-XXXXXX";
+    captureFd_ = mkstemp(name);
+    capturePath_ = name;
+    dup2(captureFd_, STDERR_FILENO);
+  }
+  void TearDown() override {
+    dup2(savedStderr_, STDERR_FILENO);
+    close(savedStderr_);
+    close(captureFd_);
+    unlink(capturePath_.c_str());
+    if (savedLocale_.empty()) {
+      unsetenv("LC_ALL");
+    } else {
+      setenv("LC_ALL", savedLocale_.c_str(), 1);
+    }
+  }
+  std::string Captured() { return ReadWholeFile(capturePath_); }
+
+ private:
+  std::string savedLocale_;
+  int savedStderr_ = -1;
+  int captureFd_ = -1;
+  std::string capturePath_;
+};
+
+void MustNotRun() { driverRan = true; }
+
+TEST_F(StartupBoxTest, NoConsoleShowsTheBoxEndsWithStatus1AndNeverRunsTheDriver) {
+  struct Case {
+    ConsoleFailure failure;
+    std::string line;
+  };
+  const Case cases[] = {
+      {ConsoleFailure::kCannotOpen,
+       "geoshift.EXE: \x83\x45\x83\x42\x83\x93\x83h\x83\x45\x82\xf0\x83I\x81[\x83v\x83\x93\x82"
+       "\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\n"},
+      {ConsoleFailure::kNoMemory,
+       "geoshift.EXE: \x83\x81\x83\x82\x83\x8a\x82\xaa\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1\n"},
+  };
+  std::string all;
+  for (const Case& c : cases) {
+    driverRan = false;
+    EXPECT_EQ(RunProgram("/opt/bin/geoshift.bin", MustNotRun, nullptr, c.failure),
+              kExitErrorReport);
+    EXPECT_FALSE(driverRan);
+    all += c.line;
+  }
+  EXPECT_EQ(Captured(), all);
+}
+
+TEST(RunControlOutsideARun, EndingsReachTheCallerAsExceptions) {
+  TheRunState() = RunState{};
+  SetStatementNumber(73);
+  try {
+    PerformInterruption();
+    FAIL() << "the interruption returned";
+  } catch (const UnhandledRunError& e) {
+    EXPECT_EQ(e.error, kInterruption);
+    EXPECT_EQ(e.statementNumber, 73);
+  }
+  try {
+    EndStatement(0);
+    FAIL() << "the end statement returned";
+  } catch (const RunEndedOutsideRun& e) {
+    EXPECT_EQ(e.exitStatus, kExitComplete);
+  }
+  EXPECT_THROW(EndRunWindowClosed(), RunEndedOutsideRun);
+  TheRunState() = RunState{};
+}
+
+}  // namespace
+}  // namespace geoshift

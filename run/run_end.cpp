@@ -1,0 +1,44 @@
+#include "run/run_end.h"
+
+#include "console/console_window.h"
+#include "files/channels.h"
+#include "run/run_control.h"
+#include "run/run_state.h"
+
+namespace geoshift {
+namespace {
+
+bool ending = false;
+int endingStatus = kExitComplete;
+bool reportUnderWay = false;
+
+}  // namespace
+
+void ResetRunEnd() {
+  ending = false;
+  endingStatus = kExitComplete;
+  reportUnderWay = false;
+}
+
+void NoteReportUnderWay() { reportUnderWay = true; }
+
+int ClosedWindowStatus() { return reportUnderWay ? kExitErrorReport : kExitInterrupted; }
+
+void EndTheRun(int exitStatus) {
+  RunState& run = TheRunState();
+  if (!run.running) throw RunEndedOutsideRun{exitStatus};
+  // Something called during the end tried to end the run again: the first ending holds.
+  if (ending) throw RunEnded{endingStatus};
+  ending = true;
+  endingStatus = exitStatus;
+  // Failures from here on are ignored: the run is over whatever they are.
+  run.errorActive = true;
+  if (ConsoleWindow* console = CurrentConsole()) {
+    console->Close();
+    SetCurrentConsole(nullptr);
+  }
+  CloseChannels();
+  throw RunEnded{exitStatus};
+}
+
+}  // namespace geoshift

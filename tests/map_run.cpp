@@ -1,0 +1,121 @@
+#include "tests/map_run.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace geoshift::testing {
+
+MapFolder::MapFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "geoshift-map-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  std::filesystem::create_directory(path_ / "config");
+}
+
+MapFolder::~MapFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void MapFolder::Write(std::string_view name, std::string_view bytes) const {
+  const std::filesystem::path file = path_ / name;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::optional<std::string> MapFolder::Read(std::string_view name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+RunResult MapFolder::Run(std::string_view answers) const {
+  const std::string answersFile = (path_ / "answers.txt").string();
+  const std::string consoleFile = (path_ / "console.txt").string();
+  Write("answers.txt", answers);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, answersFile.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, consoleFile.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, path_.c_str());
+
+  std::vector<std::string> env = {"LC_ALL=C", "HOME=" + path_.string(),
+                                  "XDG_CONFIG_HOME=" + (path_ / "config").string()};
+  if (const char* pathVar = getenv("PATH")) env.push_back(std::string("PATH=") + pathVar);
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string binary = GEOSHIFT_BINARY;
+  char* argv[] = {binary.data(), nullptr};
+
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start geoshift");
+  int status = 0;
+  waitpid(pid, &status, 0);
+
+  RunResult result;
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.console = Read("console.txt").value_or("");
+  std::filesystem::remove(path_ / "answers.txt");
+  std::filesystem::remove(path_ / "console.txt");
+  return result;
+}
+
+std::string CrLf(const std::vector<std::string_view>& lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string Answers(std::string_view name, std::string_view oldX, std::string_view oldY,
+                    std::string_view newX, std::string_view newY, std::string_view angle,
+                    std::string_view scaleX, std::string_view scaleY) {
+  std::string text;
+  for (std::string_view answer : {name, oldX, oldY, newX, newY, angle, scaleX, scaleY}) {
+    text += answer;
+    text += '\n';
+  }
+  return text;
+}
+
+std::string IdentityAnswers(std::string_view name) {
+  return Answers(name, "0", "0", "0", "0", "0", "1", "1");
+}
+
+std::string ReadSourceFile(std::string_view relativePath) {
+  std::ifstream in(std::filesystem::path(GEOSHIFT_SOURCE_DIR) / relativePath, std::ios::binary);
+  if (!in) throw std::runtime_error("missing source file " + std::string(relativePath));
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string ReportHeader(unsigned statement, int error) {
+  // "\r\nGEOSHIFT [n行]:エラー[e]" in code page 932.
+  return "\r\nGEOSHIFT [" + std::to_string(statement) + "\x8d\x73]:\x83\x47\x83\x89\x81\x5b[" +
+         std::to_string(error) + "]";
+}
+
+}  // namespace geoshift::testing

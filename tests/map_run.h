@@ -1,0 +1,61 @@
+#ifndef GEOSHIFT_TESTS_MAP_RUN_H_
+#define GEOSHIFT_TESTS_MAP_RUN_H_
+
+#include <filesystem>
+#include <vector>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace geoshift::testing {
+
+// How one run of the real geoshift went: its exit status (128 + the signal when a signal
+// ended it) and everything it wrote to standard output.
+struct RunResult {
+  int exitStatus = -1;
+  std::string console;
+};
+
+// A temporary folder that holds the maps of one test and is the working folder of the runs
+// made in it; the settings store points into it, so the user's home is never touched.
+class MapFolder {
+ public:
+  MapFolder();
+  ~MapFolder();
+  MapFolder(const MapFolder&) = delete;
+  MapFolder& operator=(const MapFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void Write(std::string_view name, std::string_view bytes) const;
+  // The file's bytes, or nothing when it does not exist.
+  std::optional<std::string> Read(std::string_view name) const;
+  // Runs geoshift here through the stream host with the answers on standard input.
+  RunResult Run(std::string_view answers) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Each line followed by CR LF.
+std::string CrLf(const std::vector<std::string_view>& lines);
+
+// The eight answers, one per line: the name and the seven numbers as typed.
+std::string Answers(std::string_view name, std::string_view oldX, std::string_view oldY,
+                    std::string_view newX, std::string_view newY, std::string_view angle,
+                    std::string_view scaleX, std::string_view scaleY);
+// The name and the identity transformation.
+std::string IdentityAnswers(std::string_view name);
+
+// The exit statuses of a run.
+inline constexpr int kComplete = 0;
+inline constexpr int kReported = 1;
+
+// A file of the source tree (the sample map, a fixture), by its path from the top.
+std::string ReadSourceFile(std::string_view relativePath);
+
+// The header line of an error report as the console shows it (code page 932).
+std::string ReportHeader(unsigned statement, int error);
+
+}  // namespace geoshift::testing
+
+#endif  // GEOSHIFT_TESTS_MAP_RUN_H_

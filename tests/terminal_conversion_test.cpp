@@ -1,0 +1,55 @@
+// The sample map converted as a person would: geoshift on a real 80 x 24 terminal (a tmux
+// pane), each answer typed once its question shows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/map_run.h"
+#include "tests/tmux_session.h"
+
+namespace geoshift::testing {
+namespace {
+
+using e2e::TmuxSession;
+
+TEST(TerminalConversion, ConvertsTheSampleMapTypedAtTheTerminal) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed; this test types at the program on a terminal";
+  MapFolder folder;
+  folder.Write("town.mif", ReadSourceFile("examples/town.mif"));
+
+  TmuxSession::Options options;
+  options.workingDirectory = folder.path().string();
+  options.environment = {{"LANG", "C.UTF-8"},
+                         {"LC_ALL", "C.UTF-8"},
+                         {"HOME", folder.path().string()},
+                         {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};
+  TmuxSession session("exec '" + std::string(GEOSHIFT_BINARY) + "'", options);
+  ASSERT_TRUE(session.Started());
+
+  // The questions as the screen shows them (the capture drops the blank after "?"), and
+  // what the README says to type.
+  const std::vector<std::pair<std::string, std::string>> dialogue = {
+      {"ファイル名(拡張子はいりません)：?", "town"},
+      {"旧座標Ｘ(数学座標と同じ方向のもの)：?", "0"},
+      {"旧座標Ｙ(数学座標と同じ方向のもの)：?", "0"},
+      {"新座標Ｘ(数学座標と同じ方向のもの)：?", "-0.0032"},
+      {"新座標Ｙ(数学座標と同じ方向のもの)：?", "0.0032"},
+      {"回転角度　°：?", "0"},
+      {"縮小・拡大　Ｘ　?", "1"},
+      {"縮小・拡大　Ｙ　?", "1"},
+  };
+  ASSERT_TRUE(session.WaitForText("座標変換")) << session.Capture();
+  for (const auto& [question, answer] : dialogue) {
+    ASSERT_TRUE(session.WaitForText(question)) << session.Capture();
+    session.Type(answer);
+    session.SendKeys({"Enter"});
+  }
+
+  EXPECT_EQ(session.WaitForExit(), 0) << session.Capture();
+  EXPECT_EQ(folder.Read("town_new.mif"), ReadSourceFile("tests/fixtures/town_new.mif"));
+}
+
+}  // namespace
+}  // namespace geoshift::testing

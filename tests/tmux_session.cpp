@@ -1,0 +1,168 @@
+#include "tests/tmux_session.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace geoshift::e2e {
+
+namespace {
+
+constexpr char kSession[] = "geo";
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+// The test process's environment with the given names set over it.
+std::vector<std::string> EnvironmentWith(
+    const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    const std::string name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const auto& change : changes) replaced = replaced || change.first == name;
+    if (!replaced) env.push_back(entry);
+  }
+  for (const auto& change : changes) env.push_back(change.first + "=" + change.second);
+  return env;
+}
+
+}  // namespace
+
+std::string RunCommand(const std::vector<std::string>& argv, int* status,
+                       const std::vector<std::pair<std::string, std::string>>& environment) {
+  if (status != nullptr) *status = -1;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::string> envStrings = EnvironmentWith(environment);
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int out[2];
+  if (pipe(out) != 0) return {};
+  const pid_t child = fork();
+  if (child < 0) {
+    close(out[0]);
+    close(out[1]);
+    return {};
+  }
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execvpe(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int wstatus = 0;
+  waitpid(child, &wstatus, 0);
+  if (status != nullptr && WIFEXITED(wstatus)) *status = WEXITSTATUS(wstatus);
+  return text;
+}
+
+bool TmuxSession::Available() {
+  int status = -1;
+  RunCommand({"tmux", "-V"}, &status);
+  return status == 0;
+}
+
+TmuxSession::TmuxSession(const std::string& command, const Options& options) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "geoshift-tmux-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return;
+  folder_ = pattern;
+  socket_ = folder_ + "/socket";
+  config_ = folder_ + "/tmux.conf";
+  // No status line (it would take a row of the pane); the pane kept after its command
+  // ends; a terminal type whose description every ncurses install has.
+  std::ofstream(config_) << "set -g status off\n"
+                            "set -g remain-on-exit on\n"
+                            "set -g default-terminal screen\n"
+                            "set -g history-limit 0\n";
+  std::vector<std::string> args = {"new-session", "-d", "-s", kSession,
+                                   "-x", std::to_string(options.columns),
+                                   "-y", std::to_string(options.rows)};
+  if (!options.workingDirectory.empty()) {
+    args.push_back("-c");
+    args.push_back(options.workingDirectory);
+  }
+  for (const auto& [name, value] : options.environment) {
+    args.push_back("-e");
+    args.push_back(name + "=" + value);
+  }
+  args.insert(args.end(), {"sh", "-c", command});
+  int status = -1;
+  Tmux(args, &status);
+  started_ = status == 0;
+}
+
+TmuxSession::~TmuxSession() {
+  if (started_) Tmux({"kill-server"});
+  if (!folder_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+}
+
+std::string TmuxSession::Tmux(const std::vector<std::string>& args, int* status) {
+  std::vector<std::string> argv = {"tmux", "-u", "-S", socket_, "-f", config_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  // The server reads and writes the screen as UTF-8 whatever the test's locale.
+  return RunCommand(argv, status, {{"LC_ALL", "C.UTF-8"}});
+}
+
+std::string TmuxSession::Format(const std::string& format) {
+  std::string s = Tmux({"display-message", "-p", "-t", kSession, format});
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+void TmuxSession::SendKeys(std::initializer_list<std::string> keys) {
+  // "--" ends tmux's options, so a key or a text that starts with '-' is sent as it is.
+  std::vector<std::string> args = {"send-keys", "-t", kSession, "--"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  Tmux(args);
+}
+
+void TmuxSession::Type(std::string_view text) {
+  Tmux({"send-keys", "-t", kSession, "-l", "--", std::string(text)});
+}
+
+std::string TmuxSession::Capture() { return Tmux({"capture-pane", "-p", "-t", kSession}); }
+
+bool TmuxSession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    if (Capture().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(kPollInterval);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return Capture().find(text) != std::string::npos;
+}
+
+std::string TmuxSession::Stty() {
+  return RunCommand({"stty", "-a", "-F", Format("#{pane_tty}")});
+}
+
+std::string TmuxSession::Cursor() { return Format("#{cursor_x},#{cursor_y}"); }
+
+int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (Format("#{pane_dead}") != "1") {
+    if (std::chrono::steady_clock::now() >= deadline) return -1;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return std::atoi(Format("#{pane_dead_status}").c_str());
+}
+
+}  // namespace geoshift::e2e

@@ -1,0 +1,76 @@
+#ifndef GEOSHIFT_TESTS_TMUX_SESSION_H_
+#define GEOSHIFT_TESTS_TMUX_SESSION_H_
+
+#include <chrono>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace geoshift::e2e {
+
+// A detached tmux session whose one pane, of a fixed size (80 x 24 unless told), runs a
+// shell command: the way to type at the real program on a real terminal and read its
+// screen. Each session has a tmux server of its own (a socket in a fresh temporary
+// folder), so tests may run side by side and never touch the user's tmux. The pane stays
+// on screen after its command ends, so the end state can still be read.
+class TmuxSession {
+ public:
+  struct Options {
+    std::string workingDirectory;  // empty: the test's own
+    // Set in the pane's environment, over the test process's own.
+    std::vector<std::pair<std::string, std::string>> environment;
+    int columns = 80;
+    int rows = 24;
+  };
+
+  // Whether tmux can be run at all; a test skips with a message when it cannot.
+  static bool Available();
+
+  // Starts `sh -c command` in the pane.
+  explicit TmuxSession(const std::string& command, const Options& options);
+  explicit TmuxSession(const std::string& command) : TmuxSession(command, Options{}) {}
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  bool Started() const { return started_; }
+
+  // Keys by tmux's names: "Enter", "BSpace", "C-c", "Left", "F1", ...
+  void SendKeys(std::initializer_list<std::string> keys);
+  // Text typed as it stands (UTF-8), key names not interpreted.
+  void Type(std::string_view text);
+
+  // The pane's screen as text, one line per row, in UTF-8.
+  std::string Capture();
+  // Polls the screen until it shows text; false when timeout passed first.
+  bool WaitForText(std::string_view text,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+  // `stty -a` of the pane's terminal, read from outside.
+  std::string Stty();
+  // The pane's cursor as "column,row".
+  std::string Cursor();
+  // Waits for the pane's command to end and gives its exit status (-1 on timeout).
+  int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+ private:
+  // Runs tmux on this session's server with the arguments; its standard output.
+  std::string Tmux(const std::vector<std::string>& args, int* status = nullptr);
+  std::string Format(const std::string& format);
+
+  std::string folder_;
+  std::string socket_;
+  std::string config_;
+  bool started_ = false;
+};
+
+// Runs a program with arguments (no shell) and gives its standard output; status gets the
+// exit status, or -1 when it could not be run.
+std::string RunCommand(const std::vector<std::string>& argv, int* status = nullptr,
+                       const std::vector<std::pair<std::string, std::string>>& environment = {});
+
+}  // namespace geoshift::e2e
+
+#endif  // GEOSHIFT_TESTS_TMUX_SESSION_H_
