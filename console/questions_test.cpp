@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "console/scripted_console_host.h"
+#include "run/run_control.h"
 #include "run/run_state.h"
 
 namespace geoshift {
@@ -149,7 +150,12 @@ TEST_F(QuestionTest, ClosingTheWindowEndsTheRunQuietly) {
   double value = -1;
   console.host->waitEvents.push_back(Host::Keys("12"));
   BeginQuestion(0, PromptMode::kPromptAndMark, "P");
-  EXPECT_ANY_THROW(ReadAnswers({{&value, ValueType::kDouble}}));
+  try {
+    ReadAnswers({{&value, ValueType::kDouble}});
+    FAIL() << "the question returned";
+  } catch (const RunEndedOutsideRun& e) {
+    EXPECT_EQ(e.exitStatus, kExitInterrupted);
+  }
   EXPECT_EQ(value, -1);
   EXPECT_EQ(console.host->Transcript().find(kRetry), std::string::npos);
 }
