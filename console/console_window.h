@@ -36,6 +36,8 @@ class ConsoleWindow {
   virtual void ShowMessageBox(std::string_view caption, std::string_view text, BoxIcon icon) = 0;
   // The window disappears.
   virtual void Close() = 0;
+  // Whether the window has been destroyed (closed by the program or by the operator).
+  virtual bool IsClosed() const { return false; }
 };
 
 // The console window of the run over its host.

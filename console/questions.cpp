@@ -1,0 +1,93 @@
+#include "console/questions.h"
+
+#include <string>
+
+#include "console/answer_field.h"
+#include "console/console_window.h"
+#include "run/error_numbers.h"
+#include "run/run_control.h"
+#include "run/run_state.h"
+
+namespace geoshift {
+
+// A question on no console, or on a destination that is not the console.
+constexpr LocationCode kQuestionNoConsole = MakeLocation(0x71, 1);
+constexpr LocationCode kQuestionNotAConsole = MakeLocation(0x71, 2);
+
+namespace {
+
+constexpr uint8_t kShowPrompt = 1;
+constexpr uint8_t kShowMark = 2;
+constexpr size_t kMaxPromptBytes = 255;
+constexpr std::string_view kQuestionMark = "? ";
+// "もう一度入力してください" and CR LF, in code page 932.
+constexpr std::string_view kRetryMessage =
+    "\x82\xe0\x82\xa4\x88\xea\x93\x78\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3"
+    "\x82\xa2\r\n";
+static_assert(kRetryMessage.size() == 26);
+
+// What BeginQuestion recorded for the next ReadAnswers.
+struct QuestionContext {
+  uint16_t destination = 0;
+  uint8_t flags = kShowMark;
+  std::string prompt;
+};
+
+QuestionContext& TheQuestion() {
+  static QuestionContext question;
+  return question;
+}
+
+uint8_t FlagsFor(PromptMode mode) {
+  switch (mode) {
+    case PromptMode::kMarkOnly: return kShowMark;
+    case PromptMode::kPromptOnly: return kShowPrompt;
+    case PromptMode::kPromptAndMark: return kShowPrompt | kShowMark;
+  }
+  return kShowMark;
+}
+
+ConsoleWindow& QuestionConsole(const QuestionContext& question) {
+  ConsoleWindow* console = CurrentConsole();
+  if (console == nullptr || console->IsClosed()) RaiseError(kNoConsole, kQuestionNoConsole);
+  if (question.destination != 0) RaiseError(kNotAConsole, kQuestionNotAConsole);
+  return *console;
+}
+
+// One attempt: every target gets its field, and nothing may be left after the last.
+bool TakeAnswers(std::string_view line, std::initializer_list<AnswerTarget> targets) {
+  FieldStart start = 0;
+  for (const AnswerTarget& target : targets) {
+    std::string_view field;
+    if (!ScanField(line, start, target.type == ValueType::kText, field)) return false;
+    if (!StoreField(field, target)) return false;
+  }
+  return !start.has_value();
+}
+
+}  // namespace
+
+void BeginQuestion(uint16_t destination, PromptMode mode, std::string_view prompt) {
+  QuestionContext& question = TheQuestion();
+  question.destination = destination;
+  question.flags = FlagsFor(mode);
+  question.prompt.assign(prompt.substr(0, kMaxPromptBytes));
+}
+
+void ReadAnswers(std::initializer_list<AnswerTarget> targets) {
+  const QuestionContext question = TheQuestion();
+  for (;;) {
+    ConsoleWindow& console = QuestionConsole(question);
+    if (question.flags & kShowPrompt) console.WriteText(question.prompt);
+    if (question.flags & kShowMark) console.WriteText(kQuestionMark);
+    std::optional<std::string> line = console.ReadLine();
+    if (!line) {
+      EndRunWindowClosed();
+      return;
+    }
+    if (TakeAnswers(*line, targets)) return;
+    console.WriteText(kRetryMessage);
+  }
+}
+
+}  // namespace geoshift

@@ -1,0 +1,176 @@
+#include "console/questions.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console/scripted_console_host.h"
+#include "run/run_control.h"
+#include "run/run_state.h"
+
+namespace geoshift {
+namespace {
+
+using Host = ScriptedConsoleHost;
+
+const std::string kRetry =
+    "\x82\xe0\x82\xa4\x88\xea\x93\x78\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\r\n";
+// 回転角度　°： in code page 932 (14 bytes).
+const std::string kAnglePrompt = "\x89\xf1\x93\x5d\x8a\x70\x93\x78\x81\x40\x81\x8b\x81\x46";
+
+// What one question made of its answer lines.
+struct Asked {
+  int retries;
+  std::string transcript;
+};
+
+class QuestionTest : public testing::Test {
+ protected:
+  void SetUp() override { TheRunState() = RunState{}; }
+  // Types the lines, one Enter each, then asks one question of the targets.
+  Asked Ask(std::initializer_list<std::string> lines, std::initializer_list<AnswerTarget> targets,
+            const std::string& prompt = "P") {
+    for (const std::string& line : lines) console.host->waitEvents.push_back(Host::Keys(line + "\r"));
+    BeginQuestion(0, PromptMode::kPromptAndMark, prompt);
+    ReadAnswers(targets);
+    std::string transcript = console.host->Transcript();
+    int retries = 0;
+    for (size_t at = transcript.find(kRetry); at != std::string::npos; at = transcript.find(kRetry, at + 1)) ++retries;
+    return {retries, transcript};
+  }
+  ScriptedConsole console;
+};
+
+TEST_F(QuestionTest, ShowsThePromptAndMarkAndTheAnswerOnOneLine) {
+  double angle = -1;
+  Asked asked = Ask({"45"}, {{&angle, ValueType::kDouble}}, kAnglePrompt);
+  EXPECT_EQ(asked.transcript, kAnglePrompt + "? 45\r\n");
+  EXPECT_EQ(console.host->outputs.front().size(), 14u);
+  EXPECT_EQ(angle, 45);
+}
+
+TEST_F(QuestionTest, AsksTheWholeQuestionAgainAfterAnUnusableAnswer) {
+  double value = -1;
+  Asked asked = Ask({"abc", "7"}, {{&value, ValueType::kDouble}});
+  EXPECT_EQ(asked.transcript, "P? abc\r\n" + kRetry + "P? 7\r\n");
+  EXPECT_EQ(value, 7);
+}
+
+// A Double question answered with the line; an unusable one is followed by "7".
+struct NumberCase {
+  const char* line;
+  double value;
+  bool retried;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
+class DoubleAnswers : public QuestionTest, public testing::WithParamInterface<NumberCase> {};
+
+TEST_P(DoubleAnswers, AreStoredOrRefused) {
+  double value = -1;
+  Asked asked = Ask({GetParam().line, "7"}, {{&value, ValueType::kDouble}});
+  EXPECT_EQ(value, GetParam().value);
+  EXPECT_EQ(asked.retries, GetParam().retried ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, DoubleAnswers,
+    testing::Values(NumberCase{"12abc", 12, false}, NumberCase{"abc", 7, true},
+                    NumberCase{"", 7, true}, NumberCase{"   ", 7, true},
+                    NumberCase{"1,2", 7, true}, NumberCase{"12:30", 7, true},
+                    NumberCase{"12,", 7, true}, NumberCase{"1 2", 7, true},
+                    NumberCase{"- 5", 7, true}, NumberCase{"-5", -5, false},
+                    NumberCase{"  -5  ", -5, false}, NumberCase{"1e3", 1000, false},
+                    NumberCase{".", 0, false}, NumberCase{"\"5\"", 7, true},
+                    NumberCase{"&H1F", 31, false}, NumberCase{"&h1f", 31, false},
+                    NumberCase{"&O17", 15, false}, NumberCase{"&O19", 1, false},
+                    NumberCase{"&X1", 7, true}));
+
+// A Text question answered with the line; a refused one is followed by "next".
+struct TextCase {
+  const char* line;
+  const char* text;
+  bool retried;
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
+class TextAnswers : public QuestionTest, public testing::WithParamInterface<TextCase> {};
+
+TEST_P(TextAnswers, AreStoredOrRefused) {
+  std::string text = "old";
+  Asked asked = Ask({GetParam().line, "next"}, {{&text, ValueType::kText}});
+  EXPECT_EQ(text, GetParam().text);
+  EXPECT_EQ(asked.retries, GetParam().retried ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, TextAnswers,
+    testing::Values(TextCase{"  data  ", "data", false}, TextCase{"", "", false},
+                    TextCase{"   ", "", false}, TextCase{"\"a,b\"", "a,b", false},
+                    TextCase{"\"a b\"  ", "a b", false}, TextCase{"\" a \"", " a ", false},
+                    TextCase{"C:\\work", "next", true}, TextCase{"\"C:\\work\"", "C:\\work", false},
+                    TextCase{"\"ab\"c", "next", true}, TextCase{"a\"b", "a\"b", false},
+                    TextCase{"\"open", "open", false}, TextCase{"a b", "a b", false},
+                    TextCase{"\x82\xa0\x81\x40", "\x82\xa0\x81\x40", false}));
+
+TEST_F(QuestionTest, SeveralTargetsTakeOneFieldEach) {
+  double x = 0;
+  std::string name;
+  Asked asked = Ask({"1.5,town", "2"}, {{&x, ValueType::kDouble}, {&name, ValueType::kText}});
+  EXPECT_EQ(x, 1.5);
+  EXPECT_EQ(name, "town");
+  EXPECT_EQ(asked.retries, 0);
+}
+
+TEST_F(QuestionTest, AMissingFieldAsksAgainAndKeepsWhatWasStored) {
+  double x = 0, y = 0;
+  console.host->waitEvents.push_back(Host::Keys("3\r"));
+  console.host->waitEvents.push_back(Host::Keys("4,5\r"));
+  BeginQuestion(0, PromptMode::kMarkOnly, "ignored");
+  ReadAnswers({{&x, ValueType::kDouble}, {&y, ValueType::kDouble}});
+  EXPECT_EQ(console.host->Transcript(), "? 3\r\n" + kRetry + "? 4,5\r\n");
+  EXPECT_EQ(x, 4);
+  EXPECT_EQ(y, 5);
+}
+
+TEST_F(QuestionTest, IntegerTargetsRefuseWhatDoesNotFit) {
+  int16_t count = 0;
+  uint8_t byte = 0;
+  Asked asked = Ask({"40000", "&HFFFF", "12"}, {{&count, ValueType::kInt16}});
+  EXPECT_EQ(count, 12);
+  EXPECT_EQ(asked.retries, 2);
+  console.host->outputs.clear();
+  Ask({"256", "255"}, {{&byte, ValueType::kByte}});
+  EXPECT_EQ(byte, 255);
+}
+
+TEST_F(QuestionTest, ClosingTheWindowEndsTheRunQuietly) {
+  double value = -1;
+  console.host->waitEvents.push_back(Host::Keys("12"));
+  BeginQuestion(0, PromptMode::kPromptAndMark, "P");
+  try {
+    ReadAnswers({{&value, ValueType::kDouble}});
+    FAIL() << "the question returned";
+  } catch (const RunEndedOutsideRun& e) {
+    EXPECT_EQ(e.exitStatus, kExitInterrupted);
+  }
+  EXPECT_EQ(value, -1);
+  EXPECT_EQ(console.host->Transcript().find(kRetry), std::string::npos);
+}
+
+TEST_F(QuestionTest, AQuestionNeedsTheConsole) {
+  double value = 0;
+  SetCurrentConsole(nullptr);
+  BeginQuestion(0, PromptMode::kPromptAndMark, "P");
+  try {
+    ReadAnswers({{&value, ValueType::kDouble}});
+    FAIL() << "asked without a console";
+  } catch (const UnhandledRunError& e) {
+    EXPECT_EQ(e.error, 1000);
+  }
+}
+
+}  // namespace
+}  // namespace geoshift

@@ -1,0 +1,145 @@
+#include "print/picture_print.h"
+
+#include <new>
+#include <optional>
+#include <string>
+
+#include "console/console_screen.h"
+#include "console/console_window.h"
+#include "files/channels.h"
+#include "print/picture_format.h"
+#include "print/print_target.h"
+#include "run/error_numbers.h"
+#include "run/float_status.h"
+#include "run/run_state.h"
+
+namespace geoshift {
+
+constexpr LocationCode kPicturePrintOutOfRange = MakeLocation(0x62, 1);
+constexpr LocationCode kPicturePrintNotOpen = MakeLocation(0x62, 2);
+constexpr LocationCode kPicturePrintNoMemory = MakeLocation(0x62, 3);
+// The two entries of a value print differ only in FUNC: a stored value, or one computed
+// for the item. INFO names the check.
+constexpr uint8_t kStoredValueFunc = 0x5F;
+constexpr uint8_t kComputedValueFunc = 0x60;
+constexpr uint8_t kValueNoMemory = 1;
+constexpr uint8_t kValueNoField = 2;  // also: the position cannot be read
+constexpr uint8_t kValueWrite = 3;
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+// The digit work area holds 19 digits; a wider field is not supported.
+constexpr int kMaxFieldDigits = 17;
+
+struct PictureState {
+  std::string pictureTemplate;
+  std::optional<size_t> cursor;  // where the next value's field is looked for
+  std::string item;              // reused for every value: one hand-over each
+};
+
+PictureState& ThePicture() {
+  static PictureState state;
+  return state;
+}
+
+bool StartsNumericField(std::string_view picture, size_t i) {
+  return picture[i] == '#' || (picture[i] == '.' && i + 1 < picture.size() && picture[i + 1] == '#');
+}
+
+bool StartsTextField(char byte) { return byte == '!' || byte == '&' || byte == '\\'; }
+
+// Copies literal text from i up to the next field or the end of the picture; a
+// double-byte character is copied whole so its trail byte is never read as a field.
+size_t CopyLiteral(std::string_view picture, size_t i, std::string& item) {
+  while (i < picture.size() && !StartsNumericField(picture, i) && !StartsTextField(picture[i])) {
+    size_t step = IsLeadByte(static_cast<uint8_t>(picture[i])) && i + 1 < picture.size() ? 2 : 1;
+    item.append(picture.substr(i, step));
+    i += step;
+  }
+  return i;
+}
+
+PictureField ParseField(std::string_view picture, size_t& i) {
+  PictureField field;
+  while (i < picture.size() && picture[i] == '#') ++field.intPositions, ++i;
+  if (i < picture.size() && picture[i] == '.') {
+    field.hasPoint = true;
+    ++i;
+    while (i < picture.size() && picture[i] == '#') ++field.fracDigits, ++i;
+  }
+  return field;
+}
+
+void HandOver(const PrintTarget& target, const std::string& item, LocationCode writeLocation) {
+  if (target.console) {
+    ConsoleWindow* console = CurrentConsole();
+    if (console == nullptr || console->IsClosed()) return RaiseError(kNoConsole, writeLocation);
+    if (int error = console->WriteText(item)) RaiseError(static_cast<uint16_t>(error), writeLocation);
+    return;
+  }
+  const uint16_t column = AdvanceColumn(ChannelLinePosition(target.channel).column, item.data(), item.size());
+  WriteToChannel(target.channel, item, writeLocation);
+  ChannelLinePosition(target.channel).column = column;
+}
+
+void PrintValue(double value, ItemEnding ending, uint8_t func) {
+  PictureState& state = ThePicture();
+  const PrintTarget target = ThePrintTarget();
+  const LocationCode fieldLocation = MakeLocation(func, kValueNoField);
+  if (!target.console && !IsChannelOpen(target.channel)) return RaiseError(kChannelNotOpen, fieldLocation);
+  const std::string_view picture = state.pictureTemplate;
+  size_t i = state.cursor.value_or(0);
+  std::string& item = state.item;
+  try {
+    item.clear();
+    i = CopyLiteral(picture, i, item);
+    if (i == picture.size()) return RaiseError(kInvalidArgument, fieldLocation);
+    if (StartsTextField(picture[i])) return RaiseError(kTypeMismatch, fieldLocation);
+    PictureField field = ParseField(picture, i);
+    if (field.intPositions + field.fracDigits > kMaxFieldDigits) return RaiseError(kInvalidArgument, fieldLocation);
+    item.append(PictureFieldText(value, field));
+    i = CopyLiteral(picture, i, item);
+    if (ending == ItemEnding::kEndLine) item.append(kLineEnd);
+  } catch (const std::bad_alloc&) {
+    return RaiseError(kOutOfMemory, MakeLocation(func, kValueNoMemory));
+  }
+  HandOver(target, item, MakeLocation(func, kValueWrite));
+  if (i == picture.size()) {
+    state.cursor.reset();
+  } else {
+    state.cursor = i;
+  }
+}
+
+}  // namespace
+
+void BeginPicturePrint(uint16_t channel, std::string_view pictureTemplate) {
+  if (!IsValidChannelNumber(channel)) return RaiseError(kChannelOutOfRange, kPicturePrintOutOfRange);
+  if (!IsChannelOpen(channel)) return RaiseError(kChannelNotOpen, kPicturePrintNotOpen);
+  PictureState& state = ThePicture();
+  try {
+    state.pictureTemplate.assign(pictureTemplate);
+  } catch (const std::bad_alloc&) {
+    return RaiseError(kOutOfMemory, kPicturePrintNoMemory);
+  }
+  ThePrintTarget() = PrintTarget{false, channel};
+  state.cursor = 0;
+}
+
+void PrintPictureValue(double value, ItemEnding ending) { PrintValue(value, ending, kStoredValueFunc); }
+
+// Rounded to double as a store is: a value beyond the double range is an overflow (error 6)
+// rather than an "inf" in the map.
+void PrintComputedPictureValue(long double value, ItemEnding ending) {
+  const double rounded = StoreDouble(value);
+  PrintValue(rounded, ending, kComputedValueFunc);
+}
+
+void EndPicturePrint() {
+  PictureState& state = ThePicture();
+  state.pictureTemplate.clear();
+  state.cursor.reset();
+}
+
+}  // namespace geoshift

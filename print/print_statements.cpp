@@ -1,0 +1,95 @@
+#include "print/print_statements.h"
+
+#include <new>
+#include <string>
+
+#include "console/console_window.h"
+#include "files/channels.h"
+#include "print/print_target.h"
+#include "run/error_numbers.h"
+#include "run/run_state.h"
+
+namespace geoshift {
+
+constexpr LocationCode kConsolePrintNoConsole = MakeLocation(0x52, 1);
+constexpr LocationCode kConsolePrintDestroyed = MakeLocation(0x52, 2);
+constexpr LocationCode kChannelPrintOutOfRange = MakeLocation(0x53, 1);
+constexpr LocationCode kChannelPrintNotOpen = MakeLocation(0x53, 2);
+constexpr LocationCode kPrintItemNoMemory = MakeLocation(0x57, 1);
+constexpr LocationCode kPrintItemPosition = MakeLocation(0x57, 2);
+constexpr LocationCode kPrintItemWrite = MakeLocation(0x57, 3);
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The item as handed over: its bytes and its ending. Kept between items so that the
+// copied lines of a huge map cost no allocation each.
+std::string& ItemBuffer() {
+  static std::string item;
+  return item;
+}
+
+// The item's private copy with its ending; false when there was no memory for it.
+bool FormItem(std::string_view text, ItemEnding ending, std::string& item) {
+  try {
+    item.assign(text);
+    if (ending == ItemEnding::kEndLine) item.append(kLineEnd);
+  } catch (const std::bad_alloc&) {
+    RaiseError(kNoMemoryForItem, kPrintItemNoMemory);
+    return false;
+  }
+  return true;
+}
+
+// An item that would pass the console's width starts a new line, unless it already starts
+// one; an item is never split.
+void PrintToConsole(std::string_view text, const std::string& item) {
+  ConsoleWindow* console = CurrentConsole();
+  if (console == nullptr || console->IsClosed()) return RaiseError(kNoConsole, kPrintItemPosition);
+  const LinePosition position = console->GetLinePosition();
+  if (position.width != 0 && position.column != 0 && position.column + text.size() > position.width) {
+    if (int error = console->WriteText(kLineEnd)) return RaiseError(static_cast<uint16_t>(error), kPrintItemPosition);
+  }
+  if (item.empty()) return;
+  if (int error = console->WriteText(item)) RaiseError(static_cast<uint16_t>(error), kPrintItemWrite);
+}
+
+// A channel has no width; its column is kept up to date all the same.
+void PrintToChannel(uint16_t channel, const std::string& item) {
+  if (!IsChannelOpen(channel)) return RaiseError(kChannelNotOpen, kPrintItemPosition);
+  const uint16_t column = AdvanceColumn(ChannelLinePosition(channel).column, item.data(), item.size());
+  if (!item.empty()) WriteToChannel(channel, item, kPrintItemWrite);
+  ChannelLinePosition(channel).column = column;
+}
+
+}  // namespace
+
+void BeginConsolePrint() {
+  ConsoleWindow* console = CurrentConsole();
+  if (console == nullptr) return RaiseError(kNoConsole, kConsolePrintNoConsole);
+  if (console->IsClosed()) return RaiseError(kNoConsole, kConsolePrintDestroyed);
+  ThePrintTarget() = PrintTarget{true, 0};
+}
+
+void BeginChannelPrint(uint16_t channel) {
+  if (!IsValidChannelNumber(channel)) return RaiseError(kChannelOutOfRange, kChannelPrintOutOfRange);
+  if (!IsChannelOpen(channel)) return RaiseError(kChannelNotOpen, kChannelPrintNotOpen);
+  ThePrintTarget() = PrintTarget{false, channel};
+}
+
+void PrintItem(std::string_view text, ItemEnding ending) {
+  std::string& item = ItemBuffer();
+  if (!FormItem(text, ending, item)) return;
+  const PrintTarget target = ThePrintTarget();
+  if (target.console) {
+    PrintToConsole(text, item);
+  } else {
+    PrintToChannel(target.channel, item);
+  }
+}
+
+// Writes nothing and flushes nothing: a line left open stays open.
+void EndPrint() {}
+
+}  // namespace geoshift

@@ -1,0 +1,27 @@
+#ifndef GEOSHIFT_PRINT_PRINT_TARGET_H_
+#define GEOSHIFT_PRINT_PRINT_TARGET_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace geoshift {
+
+// Where the print statement under way sends its text: the console, or a channel. Set by
+// every statement opening, plain or picture, and only meaningful within that statement.
+struct PrintTarget {
+  bool console = true;
+  uint16_t channel = 0;
+};
+
+PrintTarget& ThePrintTarget();
+
+// Channel numbers a print may name.
+constexpr bool IsValidChannelNumber(uint16_t channel) { return channel >= 1 && channel <= 255; }
+
+// The column after bytes written from column: a tab to the next multiple of 8, CR to 0,
+// LF unchanged, any other byte one on. Counts wrap at 16 bits like the record's field.
+uint16_t AdvanceColumn(uint16_t column, const char* bytes, size_t count);
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_PRINT_PRINT_TARGET_H_
