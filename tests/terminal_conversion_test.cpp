@@ -36,7 +36,7 @@ TEST(TerminalConversion, ConvertsTheSampleMapTypedAtTheTerminal) {
       {"旧座標Ｙ(数学座標と同じ方向のもの)：?", "0"},
       {"新座標Ｘ(数学座標と同じ方向のもの)：?", "-0.0032"},
       {"新座標Ｙ(数学座標と同じ方向のもの)：?", "0.0032"},
-      {"回転角度　°：?", "0"},
+      {"回転角度　°", "0"},  // ° takes the two cells of a double-byte character
       {"縮小・拡大　Ｘ　?", "1"},
       {"縮小・拡大　Ｙ　?", "1"},
   };
