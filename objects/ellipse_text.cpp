@@ -21,9 +21,10 @@ constexpr std::string_view kBoxIndent = "   ";  // the coordinate field's own bl
 constexpr std::string_view kAngleIndent = "    ";
 constexpr std::string_view kEmptyAngleLine = "    Angle";
 
-// Drops the first four bytes of line (error 5 when it is shorter).
+// Drops the first four bytes of line in place: the right part of its length less four
+// (error 5 when it is shorter).
 void DropIndent(TextVariable& line) {
-  line = RightPart(line, static_cast<int32_t>(TextLength(line)) - kIndentBytes);
+  line.assign(RightPartView(line, static_cast<int32_t>(TextLength(line)) - kIndentBytes));
 }
 
 // A text angle brought into range: 360 added once when negative, then 360 taken off once
