@@ -371,12 +371,17 @@ class CountingFileSystem : public FileSystem {
     bytesWritten += written;
     return error != 0 ? error : written < count ? ENOSPC : 0;
   }
-  int Close(FileHandle handle) override { return host_->Close(handle); }
+  // The file is closed whatever closeError says, as close(2) releases it even when it fails.
+  int Close(FileHandle handle) override {
+    const int error = host_->Close(handle);
+    return closeError != 0 ? closeError : error;
+  }
 
   int reads = 0;
   int writes = 0;
   size_t bytesWritten = 0;
   size_t diskRoom = SIZE_MAX;
+  int closeError = 0;
 
  private:
   FileSystem* host_ = &TheFileSystem();
@@ -443,6 +448,40 @@ TEST_F(WithCountingFiles, AFailedFlushIsRaisedWithTheLastPrintsLocation) {
   files_.diskRoom = SIZE_MAX;  // room again: what was kept back still arrives
   CloseChannels();
   EXPECT_EQ(FileBytes("out"), "first\r\nsecond\r\n\x1a");
+}
+
+// Everything handed over is in the file, but it is not complete: the run must not end as
+// if it were. The channel is closed all the same, so the end of the run has nothing left.
+TEST_F(WithCountingFiles, AClosingByteThatDoesNotFitIsRaisedAndTheChannelIsClosed) {
+  files_.diskRoom = 7;
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  WriteToChannel(2, "first\r\n", kSomePrint);
+  EXPECT_RAISES(CloseChannels(), kDiskFull, 0x1E02);
+  EXPECT_EQ(LastHostError(), ENOSPC);
+  EXPECT_FALSE(IsChannelOpen(2));
+  EXPECT_EQ(FileBytes("out"), "first\r\n");
+}
+
+TEST_F(WithCountingFiles, AFailedCloseIsAWriteFaultForOutputAndNothingForInput) {
+  OpenInput("in", "x\r\n", 1);
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  WriteToChannel(2, "x\r\n", kSomePrint);
+  files_.closeError = EIO;
+  EXPECT_NO_THROW(CloseChannels({1}));
+  EXPECT_FALSE(IsChannelOpen(1));
+  EXPECT_RAISES(CloseChannels({2}), kDiskFull, 0x1E02);
+  EXPECT_FALSE(IsChannelOpen(2));
+  EXPECT_EQ(FileBytes("out"), "x\r\n\x1a");
+}
+
+TEST_F(WithCountingFiles, FailuresWhileAnErrorIsHandledCloseQuietly) {
+  files_.diskRoom = 3;
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  WriteToChannel(2, "abc", kSomePrint);
+  TheRunState().errorActive = true;
+  EXPECT_NO_THROW(CloseChannels());
+  EXPECT_FALSE(IsChannelOpen(2));
+  EXPECT_EQ(FileBytes("out"), "abc");
 }
 
 }  // namespace
