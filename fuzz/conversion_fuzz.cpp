@@ -63,7 +63,7 @@ class AnsweringHost : public ConsoleHost {
       event.keys = std::string(answers_);
     } else if (waits_ == 2) {
       event.kind = ConsoleEvent::kKeys;
-      event.keys = " ";
+      event.keys.push_back(' ');  // any key ends a report's key wait
     } else {
       event.kind = ConsoleEvent::kClosed;
     }

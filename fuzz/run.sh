@@ -3,7 +3,7 @@
 # ran and what it found.
 # Usage: fuzz/run.sh [seconds per target, default 600] [processes per target, default 1]
 #                    [target ...]   (number_parse picture line_reading conversion)
-# Seeds come from the sample map, the test fixtures and fuzz/seeds; the corpus grows in
+# Seeds come from the sample map, the test fixtures and fuzz/seeds/<target>; the corpus grows in
 # build-fuzz/corpus/<target>, findings (crash-*, timeout-*, oom-*, leak-*) land in
 # build-fuzz/findings/<target>, logs in build-fuzz/logs/<target>.
 set -euo pipefail
@@ -23,11 +23,12 @@ maps=(examples/*.mif tests/fixtures/*)
 make_seeds() {
   local target=$1 dir=$top/seeds/$1
   rm -rf "$dir"; mkdir -p "$dir"
+  cp fuzz/seeds/"$target"/* "$dir"/
   local n=0 map
   case $target in
     number_parse)
-      # Request byte 0 (any type) or 4 (Double), then a field of a map or a listed number.
-      { cat fuzz/seeds/numbers.txt; cat "${maps[@]}" | tr -s ' \t\r\n,()' '\n\n\n\n\n\n\n'; } |
+      # Request byte 0 (any type) or 4 (Double), then a field of a map.
+      cat "${maps[@]}" | tr -s ' \t\r\n,()' '\n\n\n\n\n\n\n' |
         grep -a . | sort -u | head -500 | while IFS= read -r field; do
           n=$((n + 1))
           printf '\0%s' "$field" >"$dir/any-$n"
@@ -35,7 +36,7 @@ make_seeds() {
         done ;;
     picture)
       # An odd first byte: the number as text.
-      { cat fuzz/seeds/numbers.txt; cat "${maps[@]}" | tr -s ' \t\r\n,()' '\n\n\n\n\n\n\n'; } |
+      cat "${maps[@]}" | tr -s ' \t\r\n,()' '\n\n\n\n\n\n\n' |
         grep -a '^[-+.0-9]' | sort -u | head -500 | while IFS= read -r field; do
           n=$((n + 1))
           printf '\1%s' "$field" >"$dir/text-$n"
