@@ -43,7 +43,15 @@ ProgramProcess::ProgramProcess(const Options& options) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, answers.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int pipeEnds[2] = {-1, -1};
+  if (options.unreadConsole && pipe2(pipeEnds, O_CLOEXEC) == 0) {
+    fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096);  // the smallest a pipe can be
+    consolePipe_ = pipeEnds[0];
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
 
@@ -61,6 +69,7 @@ ProgramProcess::ProgramProcess(const Options& options) {
   pid_t pid = -1;
   if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data()) == 0) pid_ = pid;
   posix_spawn_file_actions_destroy(&actions);
+  if (pipeEnds[1] >= 0) close(pipeEnds[1]);
 }
 
 ProgramProcess::~ProgramProcess() {
@@ -69,6 +78,7 @@ ProgramProcess::~ProgramProcess() {
     int ignored = 0;
     waitpid(pid_, &ignored, 0);
   }
+  if (consolePipe_ >= 0) close(consolePipe_);
   std::error_code ignored;
   if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
@@ -92,6 +102,14 @@ int ProgramProcess::Wait(std::chrono::milliseconds timeout) {
 }
 
 std::string ProgramProcess::Console() const { return ReadAll(folder_ + "/stdout"); }
+bool ProgramProcess::WaitingToWriteConsole() const {
+  // The call the process is blocked in, and its first argument: "1 0x1 ..." is write(1, ...).
+  std::ifstream call("/proc/" + std::to_string(pid_) + "/syscall");
+  std::string number, descriptor;
+  call >> number >> descriptor;
+  return number == "1" && descriptor == "0x1";
+}
+
 std::string ProgramProcess::Errors() const { return ReadAll(folder_ + "/stderr"); }
 
 std::optional<uint64_t> ProgramProcess::OffsetOf(const std::string& path) const {

@@ -20,6 +20,9 @@ class ProgramProcess {
     std::string workingDirectory;
     std::string configHome;  // XDG_CONFIG_HOME (and HOME above it)
     std::string answers;     // standard input
+    // Standard output into a small pipe that the test never reads, so that the program
+    // stops as soon as it has filled it: a console nobody looks at.
+    bool unreadConsole = false;
   };
 
   explicit ProgramProcess(const Options& options);
@@ -35,7 +38,10 @@ class ProgramProcess {
   // Its exit status, 128 + the signal when a signal ended it; -1 after the timeout.
   int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
-  std::string Console() const;  // standard output
+  std::string Console() const;  // standard output (empty for an unread console)
+  // Whether the process waits inside a write to its standard output (x86-64 numbers the
+  // write call 1), as it does once an unread console's pipe is full.
+  bool WaitingToWriteConsole() const;
   std::string Errors() const;   // standard error
   // The file offset of the descriptor the process holds open on path (for a file read or
   // written from its start: how far it got); nothing when it holds none.
@@ -44,6 +50,7 @@ class ProgramProcess {
  private:
   std::string folder_;  // holds the answers and the two streams
   pid_t pid_ = -1;
+  int consolePipe_ = -1;  // the read end of an unread console
   int status_ = -1;
 };
 

@@ -173,6 +173,31 @@ TEST_F(SignalledConversion, FaultSignalIsReportedRecordedAndWritesOutWhatWasGath
   EXPECT_EQ(ModeOf((folder_.path() / "config/geoshift/error-record").string()), 0600u);
 }
 
+// The console's reader has stopped reading (a pager left waiting): the program waits to
+// write its console text. Closing the window must still end the run, with the files
+// closed as always.
+TEST(StalledConsole, SigtermEndsTheRunWhileNobodyReadsTheConsole) {
+  MapFolder folder;
+  const RepeatedMap map = RepeatedSampleMap(kLargeCopies);
+  folder.Write("town.mif", map.input);
+  ProgramProcess::Options options{folder.path().string(), (folder.path() / "config").string(),
+                                  SampleAnswers("town")};
+  options.unreadConsole = true;
+  ProgramProcess program(options);
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(WaitUntil([&] { return program.WaitingToWriteConsole(); }))
+      << "the program never waited for its console";
+  ASSERT_FALSE(program.Ended());
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 2) << "still waiting for the console";
+  const std::string output = folder.Read("town_new.mif").value_or("");
+  ASSERT_FALSE(output.empty());
+  EXPECT_EQ(output.back(), '\x1a');
+  const std::string kept = output.substr(0, output.size() - 1);
+  EXPECT_TRUE(map.IsConvertedPrefix(kept)) << kept.size() << " bytes";
+  EXPECT_GE(kept.size(), kOutputBuffer);
+}
+
 // The folder of the maps on a small file system of its own, which the conversion fills.
 class FullDisk : public ::testing::Test {
  protected:
