@@ -101,7 +101,11 @@ TmuxSession::TmuxSession(const std::string& command, const Options& options) {
     args.push_back("-e");
     args.push_back(name + "=" + value);
   }
-  args.insert(args.end(), {"sh", "-c", command});
+  // The shell writes its exit status to a file as it ends: tmux does not always learn the
+  // status of a pane's process (tmux 3.3 at times shows a dead pane with none).
+  exitStatusFile_ = folder_ + "/exit-status";
+  const std::string recordStatus = "trap 'echo $? > \"" + exitStatusFile_ + "\"' EXIT\n";
+  args.insert(args.end(), {"sh", "-c", recordStatus + command});
   int status = -1;
   Tmux(args, &status);
   started_ = status == 0;
@@ -160,11 +164,17 @@ std::string TmuxSession::Cursor() { return Format("#{cursor_x},#{cursor_y}"); }
 
 int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (Format("#{pane_dead}") != "1") {
+  for (;;) {
+    if (Format("#{pane_dead}") == "1") {
+      int status = -1;
+      if (std::ifstream(exitStatusFile_) >> status) return status;
+      // A command that replaced the shell (exec) leaves no file: then only tmux can tell.
+      const std::string paneStatus = Format("#{pane_dead_status}");
+      if (!paneStatus.empty()) return std::atoi(paneStatus.c_str());
+    }
     if (std::chrono::steady_clock::now() >= deadline) return -1;
     std::this_thread::sleep_for(kPollInterval);
   }
-  return std::atoi(Format("#{pane_dead_status}").c_str());
 }
 
 }  // namespace geoshift::e2e
