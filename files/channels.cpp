@@ -75,15 +75,17 @@ struct ChannelRecord {
   bool writeFailureReported = false;   // a failed write is raised once per channel
 };
 
+// The channel table is constant-initialised, so the lookups of every print and read of a
+// conversion need no guard of a first use; the records it points to live beside it.
 struct Channels {
-  std::array<ChannelRecord*, kChannelCount> table{};
-  std::array<ChannelRecord, kRecordCount> records;
+  std::array<ChannelRecord*, kChannelCount>& table;
+  std::array<ChannelRecord, kRecordCount>& records;
 };
 
-Channels& TheChannels() {
-  static Channels channels;
-  return channels;
-}
+constinit std::array<ChannelRecord*, kChannelCount> channelTable{};
+std::array<ChannelRecord, kRecordCount> channelRecords;
+
+Channels TheChannels() { return Channels{channelTable, channelRecords}; }
 
 bool InRange(uint16_t channel) { return channel >= 1 && channel < kChannelCount; }
 
@@ -268,7 +270,7 @@ void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint
   name = name.substr(0, name.find('\0'));
   if (name.size() > kMaxFileNameLength) return RaiseError(kBadFileName, kOpenNameTooLong);
   if (!InRange(channel)) return RaiseError(kChannelOutOfRange, kOpenChannelOutOfRange);
-  Channels& channels = TheChannels();
+  Channels channels = TheChannels();
   if (channels.table[channel] != nullptr) {
     return RaiseError(kChannelAlreadyOpen, kOpenChannelInUse);
   }
@@ -345,7 +347,7 @@ void WriteToChannel(uint16_t channel, std::string_view bytes, LocationCode print
 }
 
 void CloseChannels(std::initializer_list<uint16_t> channels) {
-  Channels& all = TheChannels();
+  Channels all = TheChannels();
   auto closeOne = [&all](uint16_t channel) {
     if (ChannelRecord* record = all.table[channel]) CloseRecord(channel, *record);
   };

@@ -10,6 +10,18 @@ int64_t MonotonicNanoseconds() {
   return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+void IntervalGate::Restart() {
+  last_ = MonotonicNanoseconds();
+  countdown_ = stride_;
+}
+
+bool IntervalGate::ClockSaysDue() {
+  const int64_t now = MonotonicNanoseconds();
+  if (now - last_ < interval_) return false;
+  last_ = now;
+  return true;
+}
+
 LocalDateTime LocalNow() {
   time_t seconds = time(nullptr);
   tm parts{};

@@ -41,6 +41,9 @@ constexpr std::chrono::milliseconds kPaintInterval{40};
 // that waits a few milliseconds is not noticed.
 constexpr std::chrono::milliseconds kInputCheckInterval{5};
 
+// The clock is read on every this many polls.
+constexpr int kPollsPerClockRead = 16;
+
 int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -113,6 +116,7 @@ class TerminalHost : public ConsoleHost {
   KeyDecoder decoder_;
   int64_t lastInputMs_ = 0;
   int64_t lastInputCheckMs_ = 0;
+  int pollsUntilClock_ = 0;  // polls left before the clock is looked at again
   std::deque<ConsoleEvent> events_;
   bool active_ = false;
   bool closed_ = false;
@@ -295,6 +299,10 @@ ConsoleEvent TerminalHost::NextEvent() {
 ConsoleEvent TerminalHost::Poll() {
   if (!active_) return {ConsoleEvent::kClosed, {}};
   HandleSignals();
+  // Polls come every eleventh statement of a conversion, far more often than the clock
+  // could change the answer below; reading it costs more than the statements between.
+  if (--pollsUntilClock_ > 0) return NextEvent();
+  pollsUntilClock_ = kPollsPerClockRead;
   const int64_t now = NowMs();
   if (!closed_ && events_.empty() && now - lastInputCheckMs_ >= kInputCheckInterval.count()) {
     lastInputCheckMs_ = now;

@@ -31,6 +31,19 @@ struct DecimalDigits {
 // nothing. n is cut to kMaxDecimalDigits - 1.
 DecimalDigits MakeDigits(long double y, int n);
 
+// The same rounding as one integer: the first n significant digits of y (1 <= y < 10,
+// 1 <= n <= kMaxDecimalDigits - 1) rounded half up on digit n + 1, trailing zeros kept.
+// When every kept digit was a nine, value is 10^n and carry 1; value then has n + 1
+// digits, else exactly n.
+struct RoundedDigits {
+  uint64_t value = 0;
+  int carry = 0;
+};
+RoundedDigits RoundDigits(long double y, int n);
+
+// 10^n for 0 <= n <= 19.
+uint64_t PowerOfTenInteger(int n);
+
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_PRINT_DECIMAL_DIGITS_H_

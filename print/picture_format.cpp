@@ -1,6 +1,7 @@
 #include "print/picture_format.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "print/decimal_digits.h"
 
@@ -78,7 +79,67 @@ std::string OverflowText(double value) {
   return out.Take();
 }
 
+// The widest field the quick way takes: its digits fit one 64-bit integer.
+constexpr int kMaxQuickFieldPositions = 17;
+
+// Writes the digits of value, count of them (leading zeros included), into out.
+void PutDigits(uint64_t value, int count, char* out) {
+  for (int i = count - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+// Steps 5 to 9 of the fixed conversion for a value of 1 or more (E >= 0): the rounded
+// digits come as one integer of exactly N + D digits, with the point set N digits in.
+// Returns 0 when the value overflows its field.
+size_t FixedTextOfLargeValue(const DecadeScale& scale, bool negative, int room,
+                             PictureField field, char* out) {
+  const int d = field.hasPoint ? field.fracDigits : 0;
+  const int n = d + scale.exponent + 1;  // at most 17 positions: n <= 17
+  const RoundedDigits rounded = RoundDigits(scale.y, n);
+  const int before = scale.exponent + rounded.carry + 1;
+  if (before > room) return 0;
+  const uint64_t digits = rounded.carry != 0 ? PowerOfTenInteger(n) : rounded.value;
+  char* at = out;
+  for (int i = 0; i < room - before; ++i) *at++ = ' ';
+  if (negative) *at++ = '-';
+  char all[kMaxDecimalDigits + 1];
+  PutDigits(digits, before + d, all);
+  for (int i = 0; i < before; ++i) *at++ = all[i];
+  if (field.hasPoint) *at++ = '.';
+  for (int i = 0; i < d; ++i) *at++ = all[before + i];
+  return static_cast<size_t>(at - out);
+}
+
+size_t CopyText(const std::string& text, char* out) {
+  text.copy(out, text.size());
+  return text.size();
+}
+
 }  // namespace
+
+size_t PictureFieldChars(double value, PictureField field, char* out) {
+  if (!std::isfinite(value) || value == 0) return CopyText(PictureFieldTextByDigits(value, field), out);
+  const bool negative = value < 0;
+  const int room = negative ? field.intPositions - 1 : field.intPositions;
+  const DecadeScale scale = ScaleToDecade(std::fabs(static_cast<long double>(value)));
+  if (scale.exponent < 0) return CopyText(PictureFieldTextByDigits(value, field), out);
+  if (scale.exponent + 1 <= room) {
+    const size_t length = FixedTextOfLargeValue(scale, negative, room, field, out);
+    if (length != 0) return length;
+  }
+  out[0] = '%';
+  return 1 + CopyText(GeneralNumberText(value), out + 1);
+}
+
+std::string PictureFieldText(double value, PictureField field) {
+  if (field.intPositions + field.fracDigits > kMaxQuickFieldPositions) {
+    return PictureFieldTextByDigits(value, field);
+  }
+  char text[kMaxPictureFieldChars];
+  return std::string(text, PictureFieldChars(value, field, text));
+}
 
 std::string GeneralNumberText(double value) {
   TextBuilder out;
@@ -86,7 +147,7 @@ std::string GeneralNumberText(double value) {
   return out.Take();
 }
 
-std::string PictureFieldText(double value, PictureField field) {
+std::string PictureFieldTextByDigits(double value, PictureField field) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return "inf";
   const int p = field.intPositions;

@@ -36,6 +36,13 @@ struct PictureState {
   std::string pictureTemplate;
   std::optional<size_t> cursor;  // where the next value's field is looked for
   std::string item;              // reused for every value: one hand-over each
+  // The last template looked at, and whether it is one numeric field and nothing else,
+  // as both of the map's pictures are: the same few templates come for every point, so
+  // each is parsed once rather than at every value.
+  std::string analysedTemplate;
+  bool oneField = false;
+  PictureField field;
+  bool oneFieldOpen = false;  // the open statement's template is that one field
 };
 
 PictureState& ThePicture() {
@@ -71,7 +78,7 @@ PictureField ParseField(std::string_view picture, size_t& i) {
   return field;
 }
 
-void HandOver(const PrintTarget& target, const std::string& item, LocationCode writeLocation) {
+void HandOver(const PrintTarget& target, std::string_view item, LocationCode writeLocation) {
   if (target.console) {
     ConsoleWindow* console = CurrentConsole();
     if (console == nullptr || console->IsClosed()) return RaiseError(kNoConsole, writeLocation);
@@ -83,11 +90,54 @@ void HandOver(const PrintTarget& target, const std::string& item, LocationCode w
   ChannelLinePosition(target.channel).column = column;
 }
 
+// Whether the template is a single numeric field that the digit area can hold, with no
+// literal text around it.
+void AnalyseTemplate(PictureState& state) {
+  state.oneField = false;
+  state.analysedTemplate = state.pictureTemplate;
+  const std::string_view picture = state.analysedTemplate;
+  if (picture.empty() || !StartsNumericField(picture, 0)) return;
+  size_t i = 0;
+  const PictureField field = ParseField(picture, i);
+  if (i != picture.size() || field.intPositions + field.fracDigits > kMaxFieldDigits) return;
+  state.oneField = true;
+  state.field = field;
+}
+
+// A value through a one-field template from its start: the field text and the ending are
+// formed in place and handed over at once, as the general way below would form them.
+void PrintWholeField(PictureState& state, const PrintTarget& target, double value,
+                     ItemEnding ending, uint8_t func) {
+  char item[kMaxPictureFieldChars + kLineEnd.size()];
+  size_t length = PictureFieldChars(value, state.field, item);
+  if (ending == ItemEnding::kEndLine) {
+    kLineEnd.copy(item + length, kLineEnd.size());
+    length += kLineEnd.size();
+  }
+  const std::string_view bytes(item, length);
+  if (target.console) {
+    HandOver(target, bytes, MakeLocation(func, kValueWrite));
+  } else {
+    // A field text holds no tab and no line end of its own: the column moves on by its
+    // length, or back to 0 after the closing CR LF.
+    LinePosition& position = ChannelLinePosition(target.channel);
+    const uint16_t column = ending == ItemEnding::kEndLine
+                                ? uint16_t{0}
+                                : static_cast<uint16_t>(position.column + length);
+    WriteToChannel(target.channel, bytes, MakeLocation(func, kValueWrite));
+    position.column = column;
+  }
+  state.cursor.reset();  // the field was the whole template
+}
+
 void PrintValue(double value, ItemEnding ending, uint8_t func) {
   PictureState& state = ThePicture();
   const PrintTarget target = ThePrintTarget();
   const LocationCode fieldLocation = MakeLocation(func, kValueNoField);
   if (!target.console && !IsChannelOpen(target.channel)) return RaiseError(kChannelNotOpen, fieldLocation);
+  if (state.oneFieldOpen && state.cursor.value_or(0) == 0) {
+    return PrintWholeField(state, target, value, ending, func);
+  }
   const std::string_view picture = state.pictureTemplate;
   size_t i = state.cursor.value_or(0);
   std::string& item = state.item;
@@ -118,8 +168,11 @@ void BeginPicturePrint(uint16_t channel, std::string_view pictureTemplate) {
   if (!IsValidChannelNumber(channel)) return RaiseError(kChannelOutOfRange, kPicturePrintOutOfRange);
   if (!IsChannelOpen(channel)) return RaiseError(kChannelNotOpen, kPicturePrintNotOpen);
   PictureState& state = ThePicture();
+  state.oneFieldOpen = false;
   try {
     state.pictureTemplate.assign(pictureTemplate);
+    if (state.pictureTemplate != state.analysedTemplate) AnalyseTemplate(state);
+    state.oneFieldOpen = state.oneField;
   } catch (const std::bad_alloc&) {
     return RaiseError(kOutOfMemory, kPicturePrintNoMemory);
   }
@@ -139,6 +192,7 @@ void PrintComputedPictureValue(long double value, ItemEnding ending) {
 void EndPicturePrint() {
   PictureState& state = ThePicture();
   state.pictureTemplate.clear();
+  state.oneFieldOpen = false;
   state.cursor.reset();
 }
 

@@ -112,6 +112,47 @@ int32_t ReadExponent(ByteReader& reader) {
 
 }  // namespace
 
+bool ScanPlainDecimal(const char* begin, const char* end, ScannedDecimal& result) {
+  const char* at = begin;
+  bool negative = false;
+  if (at != end && (*at == '-' || *at == '+')) {
+    negative = *at == '-';
+    ++at;
+  }
+  // A number starts with a digit or a "."; leading zeros give no significant digit.
+  const bool started = at != end && (*at == '.' || IsDigit(*at));
+  if (!started) return false;
+  while (at != end && *at == '0') ++at;
+  uint64_t m = 0;
+  int digits = 0;
+  for (; at != end && IsDigit(*at); ++at) {
+    if (digits == kNarrowDigits) return false;
+    m = m * 10 + DigitValue(*at);
+    ++digits;
+  }
+  int64_t exponent = digits;
+  if (at != end && *at == '.') {
+    ++at;
+    if (digits == 0) {
+      for (; at != end && *at == '0'; ++at) --exponent;
+    }
+    for (; at != end && IsDigit(*at); ++at) {
+      if (digits == kNarrowDigits) return false;
+      m = m * 10 + DigitValue(*at);
+      ++digits;
+    }
+  }
+  // Whatever else follows (an exponent letter, a second ".", a suffix) is the full scan's.
+  if (at != end) return false;
+  exponent -= digits;
+  if (exponent < -kLargestScaleExponent) return false;
+  result.precision = digits < kLongDigitCount ? PrecisionClass::kShort : PrecisionClass::kLong;
+  result.value = m == 0 ? Extended80{}
+                        : ScaleByPowerOfTen(NormaliseSignificand(m, negative),
+                                            static_cast<int>(exponent));
+  return true;
+}
+
 ScanStatus ScanDecimal(const char*& position, ScannedDecimal& result) {
   ByteReader reader(position);
   DigitAccumulator acc;
