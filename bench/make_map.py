@@ -8,6 +8,9 @@ walk around Japan in latitude/longitude with the chosen number of decimals; line
 CR LF, as the tool expects.
 
     bench/make_map.py --points 1000000 --per-region 1000 --decimals 6 /tmp/geoshift-bench/map.mif
+
+With --mid it also writes the map's attribute table (map.mid, one name per object), which
+other MIF readers want beside the .mif; geoshift never reads it.
 """
 
 import argparse
@@ -111,6 +114,7 @@ def main():
     parser.add_argument("--decimals", type=int, default=6,
                         help="decimals of every coordinate (default 6)")
     parser.add_argument("--seed", type=int, default=1, help="seed of the walk (default 1)")
+    parser.add_argument("--mid", action="store_true", help="also write the .mid table")
     parser.add_argument("output", help="the map to write (.mif)")
     args = parser.parse_args()
     if args.points < 1 or args.per_region < 1 or not 0 <= args.decimals <= 12:
@@ -120,18 +124,24 @@ def main():
     walk = Walk(rng, args.decimals)
     written = 0
     extra = 0
+    objects = 0
     with open(args.output, "wb") as f:
         f.write(HEADER.encode("ascii"))
         while written < args.points:
             size = min(args.per_region, args.points - written)
             f.write(("\r\n".join(region(walk, size, rng)) + "\r\n").encode("ascii"))
             written += size
+            objects += 8  # the region and the seven objects that ride along with it
             # The other kinds ride along with every region; their few points come on top.
             lines, n = others(walk, rng)
             f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
             text, m = text_object(walk, rng)
             f.write(text)
             extra += n + m
+    if args.mid:
+        mid = args.output[:-4] + ".mid" if args.output.endswith(".mif") else args.output + ".mid"
+        with open(mid, "wb") as f:
+            f.write(b"".join(b'"o%d"\r\n' % i for i in range(objects)))
     print("%s: %d points in regions, %d in other objects" % (args.output, written, extra),
           file=sys.stderr)
 

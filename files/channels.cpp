@@ -59,9 +59,11 @@ struct ReadWindow {
   uint64_t hostOffset = 0;  // where the host's file pointer stands
 };
 
+}  // namespace
+
 // One open file. Offsets and sizes are 64-bit so that files past 4 GiB neither wrap nor
 // stop short.
-struct ChannelRecord {
+struct channel_detail::ChannelRecord {
   bool inUse = false;
   ChannelMode kind = ChannelMode::kInput;
   std::string path;
@@ -75,17 +77,20 @@ struct ChannelRecord {
   bool writeFailureReported = false;   // a failed write is raised once per channel
 };
 
-// The channel table is constant-initialised, so the lookups of every print and read of a
-// conversion need no guard of a first use; the records it points to live beside it.
+namespace {
+
+using channel_detail::ChannelRecord;
+static_assert(std::size(channel_detail::channelTable) == kChannelCount);
+
+// The channel table (constant-initialised, in the header) and the records it points to.
 struct Channels {
-  std::array<ChannelRecord*, kChannelCount>& table;
+  ChannelRecord* (&table)[kChannelCount];
   std::array<ChannelRecord, kRecordCount>& records;
 };
 
-constinit std::array<ChannelRecord*, kChannelCount> channelTable{};
 std::array<ChannelRecord, kRecordCount> channelRecords;
 
-Channels TheChannels() { return Channels{channelTable, channelRecords}; }
+Channels TheChannels() { return Channels{channel_detail::channelTable, channelRecords}; }
 
 bool InRange(uint16_t channel) { return channel >= 1 && channel < kChannelCount; }
 
@@ -359,10 +364,6 @@ void CloseChannels(std::initializer_list<uint16_t> channels) {
     if (!InRange(channel)) return RaiseError(kChannelOutOfRange, kCloseChannelOutOfRange);
     closeOne(channel);
   }
-}
-
-bool IsChannelOpen(uint16_t channel) {
-  return InRange(channel) && TheChannels().table[channel] != nullptr;
 }
 
 LinePosition& ChannelLinePosition(uint16_t channel) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "text/powers_of_ten.h"
+
 namespace geoshift {
 
 // A positive value as y * 10^exponent with 1 <= y < 10, scaled by the 80-bit powers of ten
@@ -14,6 +16,25 @@ struct DecadeScale {
   long double y = 1;
 };
 DecadeScale ScaleToDecade(long double m);
+
+// The same for the common case, inline: a value from 2 up to 10^16 is tested against the
+// powers from 10^16 down only, since the larger ones divide nothing below them.
+inline DecadeScale ScaleToDecadeQuickly(long double m) {
+  constexpr int kFirstBelow16 = 4;  // the entry of 10^16
+  static_assert(kPowersOfTen[kFirstBelow16].k == 16);
+  if (m < 2 || m >= kBigPowersOfTen[kFirstBelow16]) return ScaleToDecade(m);
+  DecadeScale scale;
+  int e = 0;
+  for (int i = kFirstBelow16 + 1; i < kPowerOfTenEntries; ++i) {
+    if (m >= kBigPowersOfTen[i]) {
+      m = m / kBigPowersOfTen[i];
+      e += kPowersOfTen[i].k;
+    }
+  }
+  scale.exponent = e;
+  scale.y = m;
+  return scale;
+}
 
 // The rounded significant digits of a scaled value: at most this many digits are held
 // (a picture field has at most 17 positions; the general form asks for 15).

@@ -82,12 +82,22 @@ std::string OverflowText(double value) {
 // The widest field the quick way takes: its digits fit one 64-bit integer.
 constexpr int kMaxQuickFieldPositions = 17;
 
-// Writes the digits of value, count of them (leading zeros included), into out.
-void PutDigits(uint64_t value, int count, char* out) {
-  for (int i = count - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
+// "00" to "99", two digits a step: the digit string of a coordinate takes five steps.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the last count digits of value (leading zeros included) ending just before end.
+void PutDigitsBefore(uint64_t value, int count, char* end) {
+  for (; count >= 2; count -= 2) {
+    const unsigned pair = static_cast<unsigned>(value % 100);
+    value /= 100;
+    end -= 2;
+    end[0] = kDigitPairs[2 * pair];
+    end[1] = kDigitPairs[2 * pair + 1];
   }
+  if (count == 1) *--end = static_cast<char>('0' + value % 10);
 }
 
 // Steps 5 to 9 of the fixed conversion for a value of 1 or more (E >= 0): the rounded
@@ -101,14 +111,22 @@ size_t FixedTextOfLargeValue(const DecadeScale& scale, bool negative, int room,
   const int before = scale.exponent + rounded.carry + 1;
   if (before > room) return 0;
   const uint64_t digits = rounded.carry != 0 ? PowerOfTenInteger(n) : rounded.value;
-  char* at = out;
-  for (int i = 0; i < room - before; ++i) *at++ = ' ';
+  // The text is room - before blanks, the sign, the digits before the point, the point,
+  // the decimals: always intPositions + 1 + D characters, the sign included.
+  const int blanks = room - before;
+  for (int i = 0; i < blanks; ++i) out[i] = ' ';
+  char* at = out + blanks;
   if (negative) *at++ = '-';
-  char all[kMaxDecimalDigits + 1];
-  PutDigits(digits, before + d, all);
-  for (int i = 0; i < before; ++i) *at++ = all[i];
-  if (field.hasPoint) *at++ = '.';
-  for (int i = 0; i < d; ++i) *at++ = all[before + i];
+  if (field.hasPoint) {
+    const uint64_t decimalScale = PowerOfTenInteger(d);
+    PutDigitsBefore(digits / decimalScale, before, at + before);
+    at[before] = '.';
+    PutDigitsBefore(digits % decimalScale, d, at + before + 1 + d);
+    at += before + 1 + d;
+  } else {
+    PutDigitsBefore(digits, before, at + before);
+    at += before;
+  }
   return static_cast<size_t>(at - out);
 }
 
@@ -123,7 +141,7 @@ size_t PictureFieldChars(double value, PictureField field, char* out) {
   if (!std::isfinite(value) || value == 0) return CopyText(PictureFieldTextByDigits(value, field), out);
   const bool negative = value < 0;
   const int room = negative ? field.intPositions - 1 : field.intPositions;
-  const DecadeScale scale = ScaleToDecade(std::fabs(static_cast<long double>(value)));
+  const DecadeScale scale = ScaleToDecadeQuickly(std::fabs(static_cast<long double>(value)));
   if (scale.exponent < 0) return CopyText(PictureFieldTextByDigits(value, field), out);
   if (scale.exponent + 1 <= room) {
     const size_t length = FixedTextOfLargeValue(scale, negative, room, field, out);

@@ -32,23 +32,22 @@ constexpr std::string_view kLineEnd = "\r\n";
 // The digit work area holds 19 digits; a wider field is not supported.
 constexpr int kMaxFieldDigits = 17;
 
+// The picture print statement under way. The template's copy is kept after the statement
+// closes, only marked closed: the same few templates come for every point of a map, so
+// the next statement finds its template already copied and parsed, and a template of one
+// numeric field and nothing else (both of the map's pictures) is parsed only then.
 struct PictureState {
   std::string pictureTemplate;
+  bool open = false;             // a statement is under way with pictureTemplate
   std::optional<size_t> cursor;  // where the next value's field is looked for
   std::string item;              // reused for every value: one hand-over each
-  // The last template looked at, and whether it is one numeric field and nothing else,
-  // as both of the map's pictures are: the same few templates come for every point, so
-  // each is parsed once rather than at every value.
-  std::string analysedTemplate;
-  bool oneField = false;
+  bool oneField = false;         // pictureTemplate is one numeric field, which is field
   PictureField field;
-  bool oneFieldOpen = false;  // the open statement's template is that one field
 };
 
-PictureState& ThePicture() {
-  static PictureState state;
-  return state;
-}
+PictureState thePicture;
+
+PictureState& ThePicture() { return thePicture; }
 
 bool StartsNumericField(std::string_view picture, size_t i) {
   return picture[i] == '#' || (picture[i] == '.' && i + 1 < picture.size() && picture[i + 1] == '#');
@@ -94,8 +93,7 @@ void HandOver(const PrintTarget& target, std::string_view item, LocationCode wri
 // literal text around it.
 void AnalyseTemplate(PictureState& state) {
   state.oneField = false;
-  state.analysedTemplate = state.pictureTemplate;
-  const std::string_view picture = state.analysedTemplate;
+  const std::string_view picture = state.pictureTemplate;
   if (picture.empty() || !StartsNumericField(picture, 0)) return;
   size_t i = 0;
   const PictureField field = ParseField(picture, i);
@@ -135,10 +133,11 @@ void PrintValue(double value, ItemEnding ending, uint8_t func) {
   const PrintTarget target = ThePrintTarget();
   const LocationCode fieldLocation = MakeLocation(func, kValueNoField);
   if (!target.console && !IsChannelOpen(target.channel)) return RaiseError(kChannelNotOpen, fieldLocation);
-  if (state.oneFieldOpen && state.cursor.value_or(0) == 0) {
+  if (state.open && state.oneField && state.cursor.value_or(0) == 0) {
     return PrintWholeField(state, target, value, ending, func);
   }
-  const std::string_view picture = state.pictureTemplate;
+  // A closed statement has no template left.
+  const std::string_view picture = state.open ? std::string_view(state.pictureTemplate) : std::string_view();
   size_t i = state.cursor.value_or(0);
   std::string& item = state.item;
   try {
@@ -168,14 +167,18 @@ void BeginPicturePrint(uint16_t channel, std::string_view pictureTemplate) {
   if (!IsValidChannelNumber(channel)) return RaiseError(kChannelOutOfRange, kPicturePrintOutOfRange);
   if (!IsChannelOpen(channel)) return RaiseError(kChannelNotOpen, kPicturePrintNotOpen);
   PictureState& state = ThePicture();
-  state.oneFieldOpen = false;
-  try {
-    state.pictureTemplate.assign(pictureTemplate);
-    if (state.pictureTemplate != state.analysedTemplate) AnalyseTemplate(state);
-    state.oneFieldOpen = state.oneField;
-  } catch (const std::bad_alloc&) {
-    return RaiseError(kOutOfMemory, kPicturePrintNoMemory);
+  state.open = false;
+  if (state.pictureTemplate != pictureTemplate) {
+    try {
+      state.pictureTemplate.assign(pictureTemplate);
+    } catch (const std::bad_alloc&) {
+      state.pictureTemplate.clear();
+      AnalyseTemplate(state);
+      return RaiseError(kOutOfMemory, kPicturePrintNoMemory);
+    }
+    AnalyseTemplate(state);
   }
+  state.open = true;
   ThePrintTarget() = PrintTarget{false, channel};
   state.cursor = 0;
 }
@@ -191,8 +194,7 @@ void PrintComputedPictureValue(long double value, ItemEnding ending) {
 
 void EndPicturePrint() {
   PictureState& state = ThePicture();
-  state.pictureTemplate.clear();
-  state.oneFieldOpen = false;
+  state.open = false;
   state.cursor.reset();
 }
 

@@ -40,9 +40,9 @@ struct ScannedDecimal {
 ScanStatus ScanDecimal(const char*& position, ScannedDecimal& result);
 
 // The same scan for the shape nearly every coordinate has: an optional sign, digits with
-// at most one ".", at most 19 significant digits, no blank and no exponent letter, the
-// text ending at end. It reads the bytes once, without the blank skipping, and delivers
-// exactly what ScanDecimal delivers for that text. Returns false, having delivered
+// at most one ".", at most 19 significant digits and no exponent letter, ending at end or
+// at a blank. It reads the bytes once, without the blank skipping, and delivers exactly
+// what ScanDecimal delivers for the text up to that blank. Returns false, having delivered
 // nothing, for any other text: ScanDecimal must then be asked.
 bool ScanPlainDecimal(const char* begin, const char* end, ScannedDecimal& result);
 

@@ -100,11 +100,11 @@ TEST(ScanDecimal, PositionStopsAtTheByteThatEndedTheNumber) {
 }
 
 // Random texts of the bytes a number is made of: wherever the plain scan takes a text, it
-// must deliver what the full scan delivers for it, bit for bit, and the texts of
-// coordinates must be taken.
+// must deliver what the full scan delivers for the text up to its first blank, bit for
+// bit, and plenty of texts must be taken.
 TEST(ScanPlainDecimal, DeliversWhatTheFullScanDelivers) {
   std::mt19937 random(11);
-  const char alphabet[] = "0000123456789..-+eDx";
+  const char alphabet[] = "0000123456789..-+eDx ";
   int taken = 0;
   for (int i = 0; i < 300000; ++i) {
     std::string text;
@@ -113,10 +113,11 @@ TEST(ScanPlainDecimal, DeliversWhatTheFullScanDelivers) {
     ScannedDecimal plain;
     if (!ScanPlainDecimal(text.data(), text.data() + text.size(), plain)) continue;
     ++taken;
-    const char* position = text.c_str();
+    const std::string number = text.substr(0, text.find(' '));
+    const char* position = number.c_str();
     ScannedDecimal full;
     ASSERT_EQ(ScanDecimal(position, full), ScanStatus::kOk) << text;
-    ASSERT_EQ(position, text.c_str() + text.size()) << text;
+    ASSERT_EQ(position, number.c_str() + number.size()) << text;
     ASSERT_EQ(Hex80(plain.value), Hex80(full.value)) << text;
     ASSERT_EQ(static_cast<int>(plain.precision), static_cast<int>(full.precision)) << text;
   }
@@ -133,7 +134,8 @@ TEST(ScanPlainDecimal, TakesPlainDecimalsAndLeavesTheRest) {
       {"0.00000000000000000000001234567890123456789", true},
       {"12345678901234567890", false},  // 20 significant digits
       {"1e5", false},                {"1.5D", false},       {"7%", false},
-      {"1.2.3", false},              {"1 2", false},        {"-", false},
+      {"1.2.3", false},              {"1 2", true},         {"1e5 2", false},
+      {"-", false},                  {"- 1", false},
       {"", false},                   {"&H10", false},
   };
   for (const auto& c : cases) {

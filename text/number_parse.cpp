@@ -181,18 +181,18 @@ bool DeliverScanned(const ScannedDecimal& scan, const char*& position, NumberTyp
 }
 
 ParsedNumber ConvertNumber(std::string_view text, NumberTypeMask request) {
-  const size_t blank = text.find(kBlank);
-  const std::string_view number = text.substr(0, blank);
-
-  // Nearly every field is a plain decimal that fills the text: scanned in place, with
-  // nothing after it that a suffix could be.
+  // Nearly every field is a plain decimal up to its blank or the end: scanned in place,
+  // with nothing after it that a suffix could be.
   ScannedDecimal plain;
-  if (ScanPlainDecimal(number.data(), number.data() + number.size(), plain)) {
+  if (ScanPlainDecimal(text.data(), text.data() + text.size(), plain)) {
     const char* noSuffix = "";
     ParsedNumber result;
     if (!DeliverScanned(plain, noSuffix, request, result)) RaiseError(kOverflow, kNumberOutOfRange);
     return result;
   }
+
+  const size_t blank = text.find(kBlank);
+  const std::string_view number = text.substr(0, blank);
 
   char scratch[kScratchSize];
   std::string longScratch;
