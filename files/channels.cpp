@@ -143,9 +143,14 @@ std::string_view WindowFrom(ChannelRecord& record, uint64_t offset, LocationCode
 bool WritePending(ChannelRecord& record) {
   if (record.pending.empty()) return true;
   size_t written = 0;
-  const int error =
-      TheFileSystem().Write(record.handle, record.pending.data(), record.pending.size(), written);
-  record.pending.erase(0, written);
+  int error = 0;
+  {
+    // A fault report between the write and the erase would write these bytes again.
+    FaultReportHold hold;
+    error = TheFileSystem().Write(record.handle, record.pending.data(), record.pending.size(),
+                                  written);
+    record.pending.erase(0, written);
+  }
   if (error == 0) return true;
   if (!record.writeFailureReported) {
     record.writeFailureReported = true;

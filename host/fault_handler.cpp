@@ -245,6 +245,15 @@ void FillModuleSlot(ModuleSlot& slot, std::string_view cp932Module) {
 
 }  // namespace
 
+FaultReportHold::FaultReportHold() {
+  sigset_t faults;
+  sigemptyset(&faults);
+  for (int s : kFaultSignals) sigaddset(&faults, s);
+  pthread_sigmask(SIG_BLOCK, &faults, &previous_);
+}
+
+FaultReportHold::~FaultReportHold() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
 void SetFaultTerminalRestoreHook(FaultHook hook) { terminalRestoreHook.store(hook); }
 void SetFaultOutputFlushHook(FaultHook hook) { outputFlushHook.store(hook); }
 
