@@ -30,6 +30,9 @@ constexpr LocationCode kEndTestNotOpen = MakeLocation(0x2F, 2);
 constexpr LocationCode kEndTestReadFailed = MakeLocation(0x2F, 4);
 constexpr LocationCode kEndTestNotInput = MakeLocation(0x2F, 5);
 constexpr LocationCode kCloseChannelOutOfRange = MakeLocation(0x1E, 1);
+// The closing byte, or the close itself, failed for an output file: what was written may
+// not all be in the file, so the run must not end as if the file were complete.
+constexpr LocationCode kCloseWriteFault = MakeLocation(0x1E, 2);
 
 namespace {
 
@@ -147,9 +150,14 @@ std::string_view WindowFrom(ChannelRecord& record, uint64_t offset, LocationCode
 bool WritePending(ChannelRecord& record) {
   if (record.pending.empty()) return true;
   size_t written = 0;
-  const int error =
-      TheFileSystem().Write(record.handle, record.pending.data(), record.pending.size(), written);
-  record.pending.erase(0, written);
+  int error = 0;
+  {
+    // A fault report between the write and the erase would write these bytes again.
+    FaultReportHold hold;
+    error = TheFileSystem().Write(record.handle, record.pending.data(), record.pending.size(),
+                                  written);
+    record.pending.erase(0, written);
+  }
   if (error == 0) return true;
   if (!record.writeFailureReported) {
     record.writeFailureReported = true;
@@ -160,16 +168,25 @@ bool WritePending(ChannelRecord& record) {
 
 // Gives the record back. Its file is closed; an output file receives its closing byte, but
 // only after everything handed over, so a file that could not be completed does not look
-// complete.
+// complete. The record is released before a failure is raised, so that the end of the run
+// does not close the host file a second time.
 void CloseRecord(uint16_t channel, ChannelRecord& record) {
   FileSystem& files = TheFileSystem();
-  if (record.kind == ChannelMode::kOutput && WritePending(record)) {
+  const bool output = record.kind == ChannelMode::kOutput;
+  int writeFault = 0;
+  if (output && WritePending(record)) {
     size_t written = 0;
-    files.Write(record.handle, &kEndOfText, 1, written);  // a failure here changes nothing
+    writeFault = files.Write(record.handle, &kEndOfText, 1, written);
   }
-  files.Close(record.handle);
+  // close(2) may be where a delayed write error shows; for an input file nothing is lost.
+  const int closeError = files.Close(record.handle);
+  if (output && writeFault == 0) writeFault = closeError;
   record = ChannelRecord{};
   TheChannels().table[channel] = nullptr;
+  // While an error is handled or the run ends the failure changes nothing: not recorded.
+  if (writeFault != 0 && !TheRunState().errorActive) {
+    RaiseHostError(writeFault, HostOperation::kWrite, kCloseWriteFault);
+  }
 }
 
 ShareLock LockForSharing(uint16_t sharing) {

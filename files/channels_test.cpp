@@ -1,7 +1,10 @@
 #include "files/channels.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/fault_handler.h"
 #include "host/file_system.h"
 #include "run/error_record.h"
 #include "run/run_state.h"
@@ -371,12 +375,17 @@ class CountingFileSystem : public FileSystem {
     bytesWritten += written;
     return error != 0 ? error : written < count ? ENOSPC : 0;
   }
-  int Close(FileHandle handle) override { return host_->Close(handle); }
+  // The file is closed whatever closeError says, as close(2) releases it even when it fails.
+  int Close(FileHandle handle) override {
+    const int error = host_->Close(handle);
+    return closeError != 0 ? closeError : error;
+  }
 
   int reads = 0;
   int writes = 0;
   size_t bytesWritten = 0;
   size_t diskRoom = SIZE_MAX;
+  int closeError = 0;
 
  private:
   FileSystem* host_ = &TheFileSystem();
@@ -443,6 +452,78 @@ TEST_F(WithCountingFiles, AFailedFlushIsRaisedWithTheLastPrintsLocation) {
   files_.diskRoom = SIZE_MAX;  // room again: what was kept back still arrives
   CloseChannels();
   EXPECT_EQ(FileBytes("out"), "first\r\nsecond\r\n\x1a");
+}
+
+// Everything handed over is in the file, but it is not complete: the run must not end as
+// if it were. The channel is closed all the same, so the end of the run has nothing left.
+TEST_F(WithCountingFiles, AClosingByteThatDoesNotFitIsRaisedAndTheChannelIsClosed) {
+  files_.diskRoom = 7;
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  WriteToChannel(2, "first\r\n", kSomePrint);
+  EXPECT_RAISES(CloseChannels(), kDiskFull, 0x1E02);
+  EXPECT_EQ(LastHostError(), ENOSPC);
+  EXPECT_FALSE(IsChannelOpen(2));
+  EXPECT_EQ(FileBytes("out"), "first\r\n");
+}
+
+TEST_F(WithCountingFiles, AFailedCloseIsAWriteFaultForOutputAndNothingForInput) {
+  OpenInput("in", "x\r\n", 1);
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  WriteToChannel(2, "x\r\n", kSomePrint);
+  files_.closeError = EIO;
+  EXPECT_NO_THROW(CloseChannels({1}));
+  EXPECT_FALSE(IsChannelOpen(1));
+  EXPECT_RAISES(CloseChannels({2}), kDiskFull, 0x1E02);
+  EXPECT_FALSE(IsChannelOpen(2));
+  EXPECT_EQ(FileBytes("out"), "x\r\n\x1a");
+}
+
+TEST_F(WithCountingFiles, FailuresWhileAnErrorIsHandledCloseQuietly) {
+  files_.diskRoom = 3;
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  WriteToChannel(2, "abc", kSomePrint);
+  TheRunState().errorActive = true;
+  EXPECT_NO_THROW(CloseChannels());
+  EXPECT_FALSE(IsChannelOpen(2));
+  EXPECT_EQ(FileBytes("out"), "abc");
+}
+
+// The host's files, with a fault signal the instant after the first write has taken its
+// bytes: before the channel has taken them off its buffer.
+class FaultAfterFirstWrite : public CountingFileSystem {
+ public:
+  int Write(FileHandle handle, const char* bytes, size_t count, size_t& written) override {
+    const int error = CountingFileSystem::Write(handle, bytes, count, written);
+    if (writes == 1) raise(SIGBUS);
+    return error;
+  }
+};
+
+TEST_F(ChannelsTest, AFaultRightAfterAWriteDoesNotWriteTheBytesTwice) {
+  const std::string piece = "0123456789\r\n";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    freopen("/dev/null", "w", stderr);  // the report's text
+    FaultAfterFirstWrite files;
+    ReplaceFileSystem(&files);
+    InstallFaultReport(FaultReportSetup{});
+    OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+    for (int i = 0; i < 10000; ++i) WriteToChannel(2, piece, kSomePrint);
+    _exit(0);  // not reached: the first full buffer's write faults
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGBUS);
+  // The buffer held every whole piece that fitted; each is in the file once.
+  std::string expected;
+  while (expected.size() + piece.size() <= 65536) expected += piece;
+  const std::string inFile = FileBytes("out");
+  EXPECT_TRUE(inFile == expected) << inFile.size() << " bytes where " << expected.size()
+                                  << " were handed over";
 }
 
 }  // namespace

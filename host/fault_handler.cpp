@@ -185,7 +185,11 @@ void WriteFaultRecord(int signal, const void* address) {
 
   mkdir(prepared.storeBase.bytes, 0700);
   mkdir(prepared.recordFolder.bytes, 0700);
-  int fd = open(prepared.temporaryPath.bytes, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A fresh file of our own: whatever stands at the temporary name (a link planted there
+  // could lead to any of the user's files) is taken away, never written through.
+  unlink(prepared.temporaryPath.bytes);
+  int fd = open(prepared.temporaryPath.bytes,
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
   fchmod(fd, 0600);
   WriteAll(fd, out.bytes, out.size);
@@ -240,6 +244,15 @@ void FillModuleSlot(ModuleSlot& slot, std::string_view cp932Module) {
 }
 
 }  // namespace
+
+FaultReportHold::FaultReportHold() {
+  sigset_t faults;
+  sigemptyset(&faults);
+  for (int s : kFaultSignals) sigaddset(&faults, s);
+  pthread_sigmask(SIG_BLOCK, &faults, &previous_);
+}
+
+FaultReportHold::~FaultReportHold() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 void SetFaultTerminalRestoreHook(FaultHook hook) { terminalRestoreHook.store(hook); }
 void SetFaultOutputFlushHook(FaultHook hook) { outputFlushHook.store(hook); }

@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,6 +126,33 @@ TEST(FaultReport, ReportsAndRecordsTheFaultThenEndsByTheSignal) {
         break;
     }
   }
+}
+
+// The record is written beside its place and renamed into it. A link planted at that
+// temporary name must not lead the report into writing over another file.
+TEST(FaultReport, WritesNoFileThroughALinkAtTheTemporaryName) {
+  TempConfigHome home;
+  std::filesystem::create_directory(home.store());
+  const std::string record = home.store() + "/error-record";
+  const std::string victim = home.root() + "/victim";
+  std::ofstream(victim) << "keep me";
+  std::filesystem::create_symlink(victim, record + ".fault-tmp");
+  const Case c{"link", Fault::kBadAddress, "GEOSHIFT", "C", SIGSEGV, "", "GEOSHIFT"};
+  int errFd = open("/dev/null", O_WRONLY);
+  ASSERT_GE(errFd, 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) FaultInChild(c, record, errFd);
+  close(errFd);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(ReadWholeFile(victim), "keep me");
+  EXPECT_NE(ReadWholeFile(record).find("XLINE=123\n"), std::string::npos);
+  struct stat info {};
+  ASSERT_EQ(lstat(record.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 }  // namespace

@@ -49,13 +49,19 @@ void StreamHost::Output(std::string_view cp932) {
 bool StreamHost::WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
+    // A signal ends a blocked write early, short or with EINTR. When it was the window
+    // being closed (SIGHUP, SIGTERM) while a reader that stopped reading held the text up,
+    // nobody waits for the rest, and the run must still end.
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, -1);
+      if (!bytes.empty() && CloseSignalled()) return false;
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      const bool wouldBlock = errno == EAGAIN;
+      if (CloseSignalled()) return false;
+      if (wouldBlock) {
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, -1);
+      }
     } else {
       return false;
     }

@@ -26,10 +26,20 @@ struct RunState {
 // Statement starts between two servicings of the console window.
 inline constexpr int kServiceInterval = 10;
 
+// clang before 15 cannot evaluate libstdc++'s std::string default constructor at compile
+// time (it rejects the union member the constructor activates), so there the record is
+// initialised when the program starts instead; only the fuzz build uses such a clang, and
+// nothing reads the record from a static initialiser.
+#if defined(__clang__) && __clang_major__ < 15
+#define GEOSHIFT_RUN_STATE_CONSTINIT
+#else
+#define GEOSHIFT_RUN_STATE_CONSTINIT constinit
+#endif
+
 namespace run_detail {
 // One per process. Constant-initialised, so it is usable before any other static
 // initialiser and the statement start can reach it without a function call.
-constinit inline RunState theRunState{};
+GEOSHIFT_RUN_STATE_CONSTINIT inline RunState theRunState{};
 }  // namespace run_detail
 
 inline RunState& TheRunState() { return run_detail::theRunState; }

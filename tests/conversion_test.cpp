@@ -271,6 +271,9 @@ struct FailureCase {
   std::string answers = IdentityAnswers("town");
 };
 
+// Names each case by its name in test listings instead of by its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class ConversionFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ConversionFailure, StopsWithTheReportAndKeepsWhatWasWritten) {

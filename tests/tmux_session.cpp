@@ -154,6 +154,8 @@ std::string TmuxSession::Stty() {
   return RunCommand({"stty", "-a", "-F", Format("#{pane_tty}")});
 }
 
+int TmuxSession::PanePid() { return std::atoi(Format("#{pane_pid}").c_str()); }
+
 std::string TmuxSession::Cursor() { return Format("#{cursor_x},#{cursor_y}"); }
 
 int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {

@@ -52,6 +52,8 @@ class TmuxSession {
   std::string Stty();
   // The pane's cursor as "column,row".
   std::string Cursor();
+  // The process id of the pane's command (the shell that runs it).
+  int PanePid();
   // Waits for the pane's command to end and gives its exit status (-1 on timeout).
   int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

@@ -1,0 +1,137 @@
+// Any bytes read as lines through channel 1, with the host's reads cut into pieces of
+// chosen sizes: the lines, put back together, give exactly the file under the line rules,
+// however the pieces fall.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/channels.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/memory_file_system.h"
+#include "run/run_state.h"
+
+namespace geoshift::fuzzing {
+namespace {
+
+constexpr size_t kMaxLine = 32767;
+constexpr char kName[] = "map.mif";
+
+// What reading the file line by line until its end gives, straight from the line rules.
+struct Reading {
+  std::vector<std::string> lines;
+  bool tooLong = false;   // a line reached 32 768 bytes: error 15
+  size_t leftOver = 0;    // bytes left when the end test first says "end"
+};
+
+Reading ReadByTheRules(std::string_view file) {
+  Reading r;
+  size_t at = 0;
+  const size_t n = file.size();
+  auto atEnd = [&] { return at >= n || (n - at == 1 && file[at] == '\x1a'); };
+  while (!atEnd()) {
+    std::string line;
+    while (at < n) {
+      const char c = file[at];
+      if (c == '\0') {
+        ++at;
+      } else if (c == '\r') {
+        ++at;
+        if (at < n && file[at] == '\n') ++at;
+        break;
+      } else if (c == '\x1a' && at + 1 == n) {
+        ++at;
+        break;
+      } else {
+        if (line.size() == kMaxLine) {
+          r.tooLong = true;
+          return r;
+        }
+        line += c;
+        ++at;
+      }
+    }
+    r.lines.push_back(std::move(line));
+  }
+  r.leftOver = n - at;
+  return r;
+}
+
+// The same through the channel.
+Reading ReadThroughTheChannel(std::optional<std::string>& afterEnd, std::optional<uint16_t>& afterEndError) {
+  Reading r;
+  OpenChannel(kName, ChannelMode::kInput, 3, 1);
+  try {
+    while (AtEndOfFile(1) == 0) {
+      std::string line = "left over";
+      ReadLine(1, line);
+      r.lines.push_back(std::move(line));
+    }
+  } catch (const UnhandledRunError& e) {
+    if (e.error != kTextTooLong) throw;
+    r.tooLong = true;
+    return r;
+  }
+  // One read more: a lone closing 0x1A gives an empty line; nothing left is error 54.
+  try {
+    std::string line = "left over";
+    ReadLine(1, line);
+    afterEnd = line;
+    FUZZ_CHECK(AtEndOfFile(1) != 0, "");
+  } catch (const UnhandledRunError& e) {
+    afterEndError = e.error;
+  }
+  return r;
+}
+
+MemoryFileSystem& Files() {
+  static MemoryFileSystem files;
+  return files;
+}
+
+}  // namespace
+}  // namespace geoshift::fuzzing
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  geoshift::ReplaceFileSystem(&geoshift::fuzzing::Files());
+  return 0;
+}
+
+// The first byte gives the number of piece sizes that follow it (up to 15), each byte a
+// size of 1 to 256; the rest is the file.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace geoshift;
+  using namespace geoshift::fuzzing;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  if (size == 0) return 0;
+  const size_t pieceCount = std::min<size_t>(data[0] % 16, size - 1);
+  MemoryFileSystem& files = Files();
+  files.Reset();
+  for (size_t i = 0; i < pieceCount; ++i) files.readPieces.push_back(size_t{data[1 + i]} + 1);
+  const std::string_view file = input.substr(1 + pieceCount);
+  files.files[MemoryFileSystem::PathOf(kName)] = std::string(file);
+
+  const Reading expected = ReadByTheRules(file);
+  std::optional<std::string> afterEnd;
+  std::optional<uint16_t> afterEndError;
+  Reading got;
+  try {
+    got = ReadThroughTheChannel(afterEnd, afterEndError);
+  } catch (const UnhandledRunError&) {
+    Broken("an error raised while reading", input);
+  }
+  CloseChannels();
+  FUZZ_CHECK(files.OpenHandles() == 0, input);
+
+  FUZZ_CHECK(got.tooLong == expected.tooLong, input);
+  FUZZ_CHECK(got.lines == expected.lines, input);
+  if (!expected.tooLong) {
+    // What the end test leaves is a lone 0x1A at most; reading it gives an empty line.
+    if (expected.leftOver == 1) {
+      FUZZ_CHECK(afterEnd.has_value() && afterEnd->empty(), input);
+    } else {
+      FUZZ_CHECK(expected.leftOver == 0 && afterEndError == kReadPastEnd, input);
+    }
+  }
+  return 0;
+}

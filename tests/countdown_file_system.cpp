@@ -1,0 +1,104 @@
+#include "tests/countdown_file_system.h"
+
+#include "run/run_state.h"
+
+namespace geoshift::testing {
+
+const char* FileOperationName(FileOperation operation) {
+  switch (operation) {
+    case FileOperation::kOpen: return "open";
+    case FileOperation::kLock: return "lock";
+    case FileOperation::kSize: return "size";
+    case FileOperation::kSeek: return "seek";
+    case FileOperation::kRead: return "read";
+    case FileOperation::kWrite: return "write";
+    case FileOperation::kClose: return "close";
+  }
+  return "?";
+}
+
+CountdownFileSystem::CountdownFileSystem(const Plan& plan)
+    : plan_(plan), host_(&TheFileSystem()), replaced_(ReplaceFileSystem(this)) {}
+
+CountdownFileSystem::~CountdownFileSystem() { ReplaceFileSystem(replaced_); }
+
+bool CountdownFileSystem::Fails(FileOperation operation) {
+  if (operation != plan_.operation) return false;
+  ++calls_;
+  const bool fails = calls_ == plan_.failAt || (plan_.persistent && calls_ > plan_.failAt);
+  if (fails && failures_++ == 0) failedStatement_ = TheRunState().statementNumber;
+  return fails;
+}
+
+int CountdownFileSystem::AbsolutePath(const std::string& name, std::string& absolute) {
+  return host_->AbsolutePath(name, absolute);
+}
+
+int CountdownFileSystem::OpenForReading(const std::string& path, FileHandle& handle) {
+  if (Fails(FileOperation::kOpen)) return plan_.hostError;
+  const int error = host_->OpenForReading(path, handle);
+  if (error == 0) offsets_[handle] = 0;
+  return error;
+}
+
+int CountdownFileSystem::CreateNew(const std::string& path, FileHandle& handle) {
+  if (Fails(FileOperation::kOpen)) return plan_.hostError;
+  const int error = host_->CreateNew(path, handle);
+  if (error == 0) offsets_[handle] = 0;
+  return error;
+}
+
+int CountdownFileSystem::Lock(FileHandle handle, ShareLock lock) {
+  if (Fails(FileOperation::kLock)) return plan_.hostError;
+  return host_->Lock(handle, lock);
+}
+
+int CountdownFileSystem::Size(FileHandle handle, uint64_t& size) {
+  if (Fails(FileOperation::kSize)) return plan_.hostError;
+  return host_->Size(handle, size);
+}
+
+int CountdownFileSystem::Seek(FileHandle handle, uint64_t offset) {
+  if (Fails(FileOperation::kSeek)) {
+    if (failures_ == 1) failedReadOffset_ = offset;
+    return plan_.hostError;
+  }
+  const int error = host_->Seek(handle, offset);
+  if (error == 0) offsets_[handle] = offset;
+  return error;
+}
+
+int CountdownFileSystem::Read(FileHandle handle, char* buffer, size_t count, size_t& got) {
+  if (Fails(FileOperation::kRead)) {
+    if (failures_ == 1) failedReadOffset_ = offsets_[handle];
+    got = 0;
+    return plan_.hostError;
+  }
+  const int error = host_->Read(handle, buffer, count, got);
+  offsets_[handle] += got;
+  return error;
+}
+
+int CountdownFileSystem::Write(FileHandle handle, const char* bytes, size_t count,
+                               size_t& written) {
+  if (Fails(FileOperation::kWrite)) {
+    if (failures_ == 1) {
+      writtenBeforeFailure_ = written_;
+      failedWriteSize_ = count;
+    }
+    written = 0;
+    return plan_.hostError;
+  }
+  const int error = host_->Write(handle, bytes, count, written);
+  written_ += written;
+  return error;
+}
+
+int CountdownFileSystem::Close(FileHandle handle) {
+  const bool fails = Fails(FileOperation::kClose);
+  offsets_.erase(handle);
+  const int error = host_->Close(handle);
+  return fails ? plan_.hostError : error;
+}
+
+}  // namespace geoshift::testing

@@ -1,0 +1,75 @@
+#ifndef GEOSHIFT_TESTS_COUNTDOWN_FILE_SYSTEM_H_
+#define GEOSHIFT_TESTS_COUNTDOWN_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "host/file_system.h"
+
+namespace geoshift::testing {
+
+// The kinds of host file operation a countdown can fail.
+enum class FileOperation { kOpen, kLock, kSize, kSeek, kRead, kWrite, kClose };
+
+const char* FileOperationName(FileOperation operation);
+
+// The host's files with one kind of operation failing by countdown: the failAt-th call of
+// that kind (counted from 1) fails with hostError, and with persistent every later call
+// of the kind fails too. A failed open opens nothing, a failed read or write moves no byte,
+// and a failed close still releases the file, as close(2) does. Installed as the file
+// system in use for as long as it lives.
+class CountdownFileSystem final : public FileSystem {
+ public:
+  struct Plan {
+    FileOperation operation;
+    int failAt;
+    bool persistent;
+    int hostError;
+  };
+
+  explicit CountdownFileSystem(const Plan& plan);
+  ~CountdownFileSystem() override;
+  CountdownFileSystem(const CountdownFileSystem&) = delete;
+  CountdownFileSystem& operator=(const CountdownFileSystem&) = delete;
+
+  int AbsolutePath(const std::string& name, std::string& absolute) override;
+  int OpenForReading(const std::string& path, FileHandle& handle) override;
+  int CreateNew(const std::string& path, FileHandle& handle) override;
+  int Lock(FileHandle handle, ShareLock lock) override;
+  int Size(FileHandle handle, uint64_t& size) override;
+  int Seek(FileHandle handle, uint64_t offset) override;
+  int Read(FileHandle handle, char* buffer, size_t count, size_t& got) override;
+  int Write(FileHandle handle, const char* bytes, size_t count, size_t& written) override;
+  int Close(FileHandle handle) override;
+
+  // Whether the countdown ran out, and what the program was doing at the first failure.
+  bool Failed() const { return failures_ > 0; }
+  uint16_t failedStatement() const { return failedStatement_; }
+  // For a failed write: the bytes the file took before it, and how many the failed call
+  // was to write.
+  size_t writtenBeforeFailure() const { return writtenBeforeFailure_; }
+  size_t failedWriteSize() const { return failedWriteSize_; }
+  // For a failed read or seek: the offset in the file where it was to start.
+  uint64_t failedReadOffset() const { return failedReadOffset_; }
+
+ private:
+  // Counts the call; true when this one is to fail.
+  bool Fails(FileOperation operation);
+
+  Plan plan_;
+  FileSystem* host_;
+  FileSystem* replaced_;
+  int calls_ = 0;
+  int failures_ = 0;
+  uint16_t failedStatement_ = 0;
+  size_t written_ = 0;
+  size_t writtenBeforeFailure_ = 0;
+  size_t failedWriteSize_ = 0;
+  uint64_t failedReadOffset_ = 0;
+  std::map<FileHandle, uint64_t> offsets_;  // where each file's host pointer stands
+};
+
+}  // namespace geoshift::testing
+
+#endif  // GEOSHIFT_TESTS_COUNTDOWN_FILE_SYSTEM_H_

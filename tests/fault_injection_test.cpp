@@ -1,0 +1,262 @@
+// Whole conversions in this process with the host's file operations failing by countdown:
+// the Nth open, lock, size, seek, read, write or close fails, for N = 1, 2, ... until a
+// conversion no longer reaches the failure, once failing only once and once failing from
+// then on. After each: the report names the statement and the error, the run ends with
+// status 1, and the output holds exactly what was handed over before the failure.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/conversion_driver.h"
+#include "driver/driver_state.h"
+#include "host/settings_store.h"
+#include "host/temp_config_home.h"
+#include "run/error_record.h"
+#include "run/run_control.h"
+#include "run/transcript_console.h"
+#include "tests/countdown_file_system.h"
+#include "tests/map_run.h"
+#include "tests/sample_maps.h"
+
+namespace geoshift::testing {
+namespace {
+
+// A transcript console that answers the questions from a list; once the list is used up
+// the window counts as closed.
+class AnsweringConsole : public TranscriptConsole {
+ public:
+  AnsweringConsole(ConsoleScript& script, std::deque<std::string> answers)
+      : TranscriptConsole(script), answers_(std::move(answers)) {}
+  std::optional<std::string> ReadLine() override {
+    if (answers_.empty()) return std::nullopt;
+    std::string answer = std::move(answers_.front());
+    answers_.pop_front();
+    return answer;
+  }
+
+ private:
+  std::deque<std::string> answers_;
+};
+
+// The answers of the sample, with the map named by its absolute path (no extension).
+std::deque<std::string> AnswersFor(const std::string& base) {
+  std::deque<std::string> answers;
+  std::string text = SampleAnswers(base);
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    answers.push_back(text.substr(start, end - start));
+  }
+  return answers;
+}
+
+// One run of the driver in this process on the map in a folder of its own.
+class InProcessRun {
+ public:
+  explicit InProcessRun(const RepeatedMap& map) {
+    folder_.Write("town.mif", map.input);
+    base_ = (folder_.path() / "town").string();
+  }
+  int Run(ConsoleScript& script) {
+    TheConversionState() = ConversionState{};
+    auto console = std::make_unique<AnsweringConsole>(script, AnswersFor(base_));
+    return RunProgram("/usr/bin/geoshift", runConversion, std::move(console));
+  }
+  std::optional<std::string> Output() const { return folder_.Read("town_new.mif"); }
+  std::string OutputPath() const { return base_ + "_new.mif"; }
+  void RemoveOutput() const { std::filesystem::remove(OutputPath()); }
+
+ private:
+  MapFolder folder_;
+  std::string base_;
+};
+
+struct InjectionCase {
+  FileOperation operation;
+  int hostError;
+  uint16_t error;  // the error number the report shows
+};
+
+// One host error per kind of operation, with the error number it must be reported as.
+constexpr InjectionCase kInjections[] = {
+    {FileOperation::kOpen, EACCES, kAccessRefused},
+    {FileOperation::kLock, EWOULDBLOCK, kAccessRefused},
+    {FileOperation::kSize, EIO, kInternalFailure},
+    {FileOperation::kSeek, EIO, kReadPastEnd},
+    {FileOperation::kRead, EIO, kReadPastEnd},
+    {FileOperation::kWrite, ENOSPC, kDiskFull},
+    {FileOperation::kClose, EIO, kDiskFull},
+};
+
+// The statements of the opens and of the closing of all channels.
+constexpr uint16_t kOpenInputStatement = 57;
+constexpr uint16_t kOpenOutputStatement = 58;
+constexpr uint16_t kCloseStatement = 246;
+
+class FaultInjection : public ::testing::Test {
+ protected:
+  // Enough copies that the input takes several reads and the output several writes.
+  static constexpr int kCopies = 160;
+  FaultInjection() : map_(RepeatedSampleMap(kCopies)), run_(map_) {}
+
+  // What the output must hold after the failure the countdown injected.
+  void ExpectOutputAfter(const InjectionCase& c, bool persistent,
+                         const CountdownFileSystem& files, const std::string& output) {
+    const std::string& whole = map_.converted;
+    switch (c.operation) {
+      case FileOperation::kOpen:
+      case FileOperation::kLock:
+      case FileOperation::kSize:
+        // The output was never opened, or was created and then given up: no byte in it.
+        EXPECT_TRUE(SameBytes(output, ""));
+        break;
+      case FileOperation::kSeek:
+      case FileOperation::kRead: {
+        // What was handed over before the read that failed, then the closing byte.
+        ASSERT_FALSE(output.empty());
+        EXPECT_EQ(output.back(), '\x1a');
+        const std::string kept = output.substr(0, output.size() - 1);
+        EXPECT_TRUE(map_.IsConvertedPrefix(kept)) << kept.size() << " bytes";
+        EXPECT_GE(kept.size(), map_.LeastOutputBefore(files.failedReadOffset()));
+        EXPECT_LE(kept.size(), map_.MostOutputBefore(files.failedReadOffset()));
+        break;
+      }
+      case FileOperation::kWrite: {
+        const size_t before = files.writtenBeforeFailure();
+        if (persistent) {
+          // Nothing more reaches the file, and no closing byte makes it look complete.
+          EXPECT_TRUE(SameBytes(output, whole.substr(0, before)));
+        } else if (before + files.failedWriteSize() == whole.size()) {
+          EXPECT_TRUE(SameBytes(output, whole.substr(0, before)));  // the closing byte refused
+        } else {
+          // The refused bytes were written when the report emptied the buffer.
+          EXPECT_TRUE(
+              SameBytes(output, whole.substr(0, before + files.failedWriteSize()) + "\x1a"));
+        }
+        break;
+      }
+      case FileOperation::kClose:
+        EXPECT_TRUE(SameBytes(output, whole));  // written in full; only its close failed
+        break;
+    }
+  }
+
+  // Fails the Nth operation of the kind for N = 1, 2, ... until a run completes.
+  void CountDown(const InjectionCase& c, bool persistent) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(FileOperationName(c.operation)) + " " + std::to_string(n) +
+                   (persistent ? " and after" : " only"));
+      ASSERT_LT(n, 100) << "the countdown never ends";
+      TempConfigHome home;
+      run_.RemoveOutput();
+      ConsoleScript script;
+      CountdownFileSystem files({c.operation, n, persistent, c.hostError});
+      const int status = run_.Run(script);
+      const std::string output = run_.Output().value_or("");
+      if (!files.Failed()) {
+        EXPECT_EQ(status, kExitComplete);
+        EXPECT_TRUE(SameBytes(output, map_.converted));
+        return;
+      }
+      // A close that loses nothing (the input's) is no failure of the run.
+      if (c.operation == FileOperation::kClose && status == kExitComplete) {
+        EXPECT_EQ(files.failedStatement(), kCloseStatement);
+        EXPECT_TRUE(SameBytes(output, map_.converted));
+        EXPECT_EQ(ReadSettingsFile(kErrorRecordFile).size(), 0u);
+        continue;
+      }
+      EXPECT_EQ(status, kExitErrorReport);
+      const uint16_t statement = files.failedStatement();
+      EXPECT_NE(script.written.find(ReportHeader(statement, c.error)), std::string::npos)
+          << script.written.substr(script.written.size() - std::min<size_t>(200, script.written.size()));
+      EXPECT_EQ(ReadSetting(kErrorRecordFile, "LINE"), std::to_string(statement));
+      EXPECT_EQ(ReadSetting(kErrorRecordFile, "CODE"), std::to_string(c.error));
+      EXPECT_EQ(ReadSetting(kErrorRecordFile, "APIERR"), std::to_string(c.hostError));
+      switch (c.operation) {
+        case FileOperation::kOpen:
+        case FileOperation::kLock:
+        case FileOperation::kSize:
+          EXPECT_TRUE(statement == kOpenInputStatement || statement == kOpenOutputStatement)
+              << statement;
+          break;
+        case FileOperation::kClose:
+          EXPECT_EQ(statement, kCloseStatement);
+          break;
+        default:
+          break;
+      }
+      ExpectOutputAfter(c, persistent, files, output);
+    }
+  }
+
+  RepeatedMap map_;
+  InProcessRun run_;
+};
+
+TEST_F(FaultInjection, EachOperationFailingOnceLosesNothingHandedOver) {
+  for (const InjectionCase& c : kInjections) CountDown(c, false);
+}
+
+TEST_F(FaultInjection, EachOperationFailingFromThenOnLosesNothingWritten) {
+  for (const InjectionCase& c : kInjections) CountDown(c, true);
+}
+
+// The countdown reaches every kind the conversion uses more than once; a countdown that
+// never fails anything would pass the tests above for nothing.
+TEST_F(FaultInjection, TheSampleUsesSeveralReadsAndWrites) {
+  for (FileOperation operation : {FileOperation::kRead, FileOperation::kWrite}) {
+    TempConfigHome home;
+    run_.RemoveOutput();
+    ConsoleScript script;
+    CountdownFileSystem files({operation, 3, false, EIO});
+    run_.Run(script);
+    EXPECT_TRUE(files.Failed()) << FileOperationName(operation);
+  }
+}
+
+// While a conversion runs the output reaches the file at least every 0.2 s even when the
+// buffer is far from full: with every servicing taking 25 ms, the file grows within any
+// run of servicings that spans more than 0.2 s and the conversion of a few lines.
+TEST(TimedFlush, AConversionSlowerThanTheFlushIntervalWritesAsItGoes) {
+  TempConfigHome home;
+  const RepeatedMap map = RepeatedSampleMap(1);
+  InProcessRun run(map);
+  struct Seen {
+    uint16_t statement;
+    uintmax_t size;
+  };
+  std::vector<Seen> seen;
+  ConsoleScript script;
+  script.onService = [&](int) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::error_code none;
+    const uintmax_t size = std::filesystem::file_size(run.OutputPath(), none);
+    seen.push_back({TheRunState().statementNumber, none ? 0 : size});
+    return true;
+  };
+  ASSERT_EQ(run.Run(script), kExitComplete);
+  ASSERT_TRUE(SameBytes(run.Output().value_or(""), map.converted));
+
+  // 8 servicings take more than 0.2 s; 5 more cover the statements of any one line.
+  constexpr size_t kSpan = 13;
+  int checked = 0;
+  for (size_t i = 0; i + kSpan < seen.size(); ++i) {
+    const bool converting = seen[i].statement >= 71 && seen[i + kSpan].statement < 246;
+    if (!converting || seen[i].size + 1 >= map.converted.size()) continue;
+    EXPECT_GT(seen[i + kSpan].size, seen[i].size)
+        << "servicing " << i << " at statement " << seen[i].statement;
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
+}
+
+}  // namespace
+}  // namespace geoshift::testing

@@ -1,0 +1,148 @@
+#include "tests/program_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace geoshift::testing {
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+int StatusOf(int waitStatus) {
+  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
+}  // namespace
+
+ProgramProcess::ProgramProcess(const Options& options) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "geoshift-process-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return;
+  folder_ = pattern;
+  const std::string answers = folder_ + "/answers";
+  const std::string out = folder_ + "/stdout";
+  const std::string err = folder_ + "/stderr";
+  std::ofstream(answers, std::ios::binary) << options.answers;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, answers.c_str(), O_RDONLY, 0);
+  int pipeEnds[2] = {-1, -1};
+  if (options.unreadConsole && pipe2(pipeEnds, O_CLOEXEC) == 0) {
+    fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096);  // the smallest a pipe can be
+    consolePipe_ = pipeEnds[0];
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+  }
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
+
+  const std::string home = std::filesystem::path(options.configHome).parent_path().string();
+  std::vector<std::string> env = {"LC_ALL=C", "HOME=" + home,
+                                  "XDG_CONFIG_HOME=" + options.configHome};
+  if (const char* path = getenv("PATH")) env.push_back(std::string("PATH=") + path);
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string binary = GEOSHIFT_BINARY;
+  char* argv[] = {binary.data(), nullptr};
+  // The child inherits this process's limits: a test that makes it fault sets the core
+  // file size to 0 first.
+  pid_t pid = -1;
+  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data()) == 0) pid_ = pid;
+  posix_spawn_file_actions_destroy(&actions);
+  if (pipeEnds[1] >= 0) close(pipeEnds[1]);
+}
+
+ProgramProcess::~ProgramProcess() {
+  if (pid_ > 0 && status_ < 0) {
+    kill(pid_, SIGKILL);
+    int ignored = 0;
+    waitpid(pid_, &ignored, 0);
+  }
+  if (consolePipe_ >= 0) close(consolePipe_);
+  std::error_code ignored;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
+
+void ProgramProcess::Signal(int signal) const {
+  if (pid_ > 0 && status_ < 0) kill(pid_, signal);
+}
+
+bool ProgramProcess::Ended() {
+  if (status_ >= 0) return true;
+  if (pid_ <= 0) return true;
+  int waitStatus = 0;
+  if (waitpid(pid_, &waitStatus, WNOHANG) != pid_) return false;
+  status_ = StatusOf(waitStatus);
+  return true;
+}
+
+int ProgramProcess::Wait(std::chrono::milliseconds timeout) {
+  if (!WaitUntil([this] { return Ended(); }, timeout)) return -1;
+  return status_;
+}
+
+std::string ProgramProcess::Console() const { return ReadAll(folder_ + "/stdout"); }
+bool ProgramProcess::WaitingToWriteConsole() const {
+  // The call the process is blocked in, and its first argument: "1 0x1 ..." is write(1, ...).
+  std::ifstream call("/proc/" + std::to_string(pid_) + "/syscall");
+  std::string number, descriptor;
+  call >> number >> descriptor;
+  return number == "1" && descriptor == "0x1";
+}
+
+std::string ProgramProcess::Errors() const { return ReadAll(folder_ + "/stderr"); }
+
+std::optional<uint64_t> ProgramProcess::OffsetOf(const std::string& path) const {
+  std::error_code error;
+  const std::filesystem::path wanted = std::filesystem::canonical(path, error);
+  if (error) return std::nullopt;
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd", error)) {
+    std::error_code linkError;
+    if (std::filesystem::read_symlink(entry.path(), linkError) != wanted) continue;
+    std::istringstream info(ReadAll(proc + "/fdinfo/" + entry.path().filename().string()));
+    std::string field;
+    uint64_t value = 0;
+    while (info >> field >> value) {
+      if (field == "pos:") return value;
+    }
+  }
+  return std::nullopt;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+uint64_t FileSizeOf(const std::string& path) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
+}  // namespace geoshift::testing

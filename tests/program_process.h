@@ -1,0 +1,66 @@
+#ifndef GEOSHIFT_TESTS_PROGRAM_PROCESS_H_
+#define GEOSHIFT_TESTS_PROGRAM_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace geoshift::testing {
+
+// The real geoshift running in the background through the stream host: its answers come
+// from a file, its standard output and error go to files, and the test may signal it while
+// it converts. A process still running when this goes away is killed and reaped.
+class ProgramProcess {
+ public:
+  struct Options {
+    std::string workingDirectory;
+    std::string configHome;  // XDG_CONFIG_HOME (and HOME above it)
+    std::string answers;     // standard input
+    // Standard output into a small pipe that the test never reads, so that the program
+    // stops as soon as it has filled it: a console nobody looks at.
+    bool unreadConsole = false;
+  };
+
+  explicit ProgramProcess(const Options& options);
+  ~ProgramProcess();
+  ProgramProcess(const ProgramProcess&) = delete;
+  ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  void Signal(int signal) const;
+  // Whether the process has ended (it is reaped then).
+  bool Ended();
+  // Its exit status, 128 + the signal when a signal ended it; -1 after the timeout.
+  int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+  std::string Console() const;  // standard output (empty for an unread console)
+  // Whether the process waits inside a write to its standard output (x86-64 numbers the
+  // write call 1), as it does once an unread console's pipe is full.
+  bool WaitingToWriteConsole() const;
+  std::string Errors() const;   // standard error
+  // The file offset of the descriptor the process holds open on path (for a file read or
+  // written from its start: how far it got); nothing when it holds none.
+  std::optional<uint64_t> OffsetOf(const std::string& path) const;
+
+ private:
+  std::string folder_;  // holds the answers and the two streams
+  pid_t pid_ = -1;
+  int consolePipe_ = -1;  // the read end of an unread console
+  int status_ = -1;
+};
+
+// Polls the condition every millisecond until it holds; false when the timeout passed.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// The size of a file, 0 when there is none.
+uint64_t FileSizeOf(const std::string& path);
+
+}  // namespace geoshift::testing
+
+#endif  // GEOSHIFT_TESTS_PROGRAM_PROCESS_H_

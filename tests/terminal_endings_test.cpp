@@ -1,0 +1,134 @@
+// However a run on a real terminal ends, the terminal is left as the program found it: its
+// modes (`stty -a`) and the shell's own screen. Each case runs the program in a tmux pane
+// behind a shell that waits before and after it, so the modes can be read on both sides.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <functional>
+#include <string>
+
+#include "tests/map_run.h"
+#include "tests/tmux_session.h"
+
+namespace geoshift::testing {
+namespace {
+
+using e2e::TmuxSession;
+
+constexpr char kFirstQuestion[] = "ファイル名(拡張子はいりません)：?";
+constexpr char kPressAnyKey[] = "任意のキーを押してください";
+
+// The process whose parent is the given one (the program started by the pane's shell);
+// -1 when there is none.
+pid_t ChildOf(pid_t parent) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // pid (command) state ppid ...: the command may hold blanks, so read after its ')'.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) return static_cast<pid_t>(std::stoi(name));
+  }
+  return -1;
+}
+
+struct Ending {
+  const char* name;
+  // What the operator (or the system) does once the first question shows.
+  std::function<void(TmuxSession&, pid_t program)> act;
+  int exitStatus;
+  std::string shownAfter;  // on the shell's screen once the program has gone; may be empty
+};
+
+void TypeAnswers(TmuxSession& pane, const std::string& name) {
+  for (const char* answer : {name.c_str(), "0", "0", "0", "0", "0", "1", "1"}) {
+    pane.Type(answer);
+    pane.SendKeys({"Enter"});
+  }
+}
+
+const Ending kEndings[] = {
+    {"normal end",
+     [](TmuxSession& pane, pid_t) { TypeAnswers(pane, "town"); }, 0, ""},
+    {"error report",
+     [](TmuxSession& pane, pid_t) {
+       TypeAnswers(pane, "nomap");
+       ASSERT_TRUE(pane.WaitForText(kPressAnyKey)) << pane.Capture();
+       pane.SendKeys({"x"});
+     },
+     1, ""},
+    {"Ctrl+X",
+     [](TmuxSession& pane, pid_t) {
+       pane.SendKeys({"C-x"});
+       ASSERT_TRUE(pane.WaitForText(kPressAnyKey)) << pane.Capture();
+       pane.SendKeys({"x"});
+     },
+     2, ""},
+    {"window closed (SIGHUP)", [](TmuxSession&, pid_t program) { kill(program, SIGHUP); }, 2,
+     ""},
+    {"SIGTERM", [](TmuxSession&, pid_t program) { kill(program, SIGTERM); }, 2, ""},
+    {"fault", [](TmuxSession&, pid_t program) { kill(program, SIGSEGV); }, 128 + SIGSEGV,
+     "続行不可能なエラーが発生しました GEOSHIFT [24行]"},
+};
+
+TEST(TerminalEndings, EveryEndingLeavesTheTerminalsModesAndScreenAsTheyWere) {
+  if (!TmuxSession::Available()) {
+    GTEST_SKIP() << "tmux is not installed; these tests run the program on a terminal "
+                    "(scripts/install-deps installs it)";
+  }
+  // The fault case leaves no core file behind.
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  for (const Ending& ending : kEndings) {
+    SCOPED_TRACE(ending.name);
+    MapFolder folder;
+    folder.Write("town.mif", CrLf({"Version 300", "Data", "", "Point 1 2"}));
+    TmuxSession::Options options;
+    options.workingDirectory = folder.path().string();
+    options.environment = {{"LC_ALL", "C.UTF-8"},
+                           {"HOME", folder.path().string()},
+                           {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};
+    TmuxSession pane(std::string("echo waiting; read go; '") + GEOSHIFT_BINARY +
+                         "'; echo \"exit=$?\"; read done",
+                     options);
+    ASSERT_TRUE(pane.Started());
+    // tmux may still be setting the new pane's modes as the shell starts: the modes the
+    // program finds are those that have settled once the shell waits.
+    ASSERT_TRUE(pane.WaitForText("waiting")) << pane.Capture();
+    std::string modesBefore = pane.Stty();
+    for (std::string again; (again = pane.Stty()) != modesBefore;) modesBefore = again;
+    ASSERT_NE(modesBefore, "");
+    pane.SendKeys({"Enter"});
+    ASSERT_TRUE(pane.WaitForText(kFirstQuestion)) << pane.Capture();
+    const pid_t program = ChildOf(pane.PanePid());
+    ASSERT_GT(program, 0);
+
+    ending.act(pane, program);
+    ASSERT_TRUE(pane.WaitForText("exit=" + std::to_string(ending.exitStatus)))
+        << pane.Capture();
+    const std::string screen = pane.Capture();
+    EXPECT_EQ(screen.find("座標変換"), std::string::npos)
+        << "the program's screen is still shown:\n" << screen;
+    if (!ending.shownAfter.empty()) {
+      EXPECT_NE(screen.find(ending.shownAfter), std::string::npos) << screen;
+    }
+    EXPECT_EQ(pane.Stty(), modesBefore);
+  }
+}
+
+}  // namespace
+}  // namespace geoshift::testing
