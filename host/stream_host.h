@@ -56,7 +56,7 @@ class StreamHost : public ConsoleHost {
   std::unique_ptr<CharsetStream> fromUtf8_;  // keys, in a UTF-8 locale
   std::string buffer_;
   std::string unread_;  // keys read from the input, not yet handed over
-  // Polled at every servicing point of a conversion; looks at the clock every 16th poll.
+  // Polled at every servicing point of a conversion: the clock is sampled.
   IntervalGate flushGate_{std::chrono::nanoseconds(kFlushInterval).count(), 16};
   bool afterCr_ = false;       // the last key byte was CR: an LF right after it is dropped
   bool inputEnded_ = false;    // the end of the input: closed once its keys are used

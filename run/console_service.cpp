@@ -11,8 +11,8 @@
 namespace geoshift {
 namespace {
 
-// Servicing comes every eleventh statement; the flush is looked at every 64th servicing,
-// some seven hundred statements, well inside the flush interval at any statement rate.
+// Servicing comes every eleventh statement: the clock behind the flush is read at most every
+// 64th servicing while they come quickly, and at every one while they come slowly.
 constexpr int kServicingsPerFlushCheck = 64;
 
 IntervalGate& FlushGate() {
