@@ -73,7 +73,7 @@ std::string DATA_KIRIDASHI(std::string& s) {
   Statement(272);
   const int16_t p = NarrowToInt16(static_cast<int32_t>(blank + 1));
   Statement(273);
-  result = LeftPart(s, p);  // the field with its blank
+  AssignLeftPart(result, s, p);  // the field with its blank
   Statement(274);
   s.erase(0, static_cast<size_t>(p));
   Statement(275);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "print/decimal_digits.h"
 
@@ -88,8 +89,9 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes the last count digits of value (leading zeros included) ending just before end.
-void PutDigitsBefore(uint64_t value, int count, char* end) {
+// Writes the last count digits of value (leading zeros included) ending just before end;
+// returns what is left of value above them.
+uint64_t PutDigitsBefore(uint64_t value, int count, char* end) {
   for (; count >= 2; count -= 2) {
     const unsigned pair = static_cast<unsigned>(value % 100);
     value /= 100;
@@ -97,7 +99,64 @@ void PutDigitsBefore(uint64_t value, int count, char* end) {
     end[0] = kDigitPairs[2 * pair];
     end[1] = kDigitPairs[2 * pair + 1];
   }
-  if (count == 1) *--end = static_cast<char>('0' + value % 10);
+  if (count == 1) {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return value;
+}
+
+// The eight digits of x < 10^8 as characters in one word, the first (most significant) in
+// the lowest byte: the halves, quarters and digits are split in all lanes at once, each
+// division by 10^k done as a multiplication that is exact in this range.
+inline uint64_t EightDigitChars(uint32_t x) {
+  const uint64_t abcdEfgh = (x / 10000) | (static_cast<uint64_t>(x % 10000) << 32);
+  const uint64_t abEf = ((abcdEfgh * 10486) >> 20) & 0x0000007F0000007FULL;  // n / 100
+  const uint64_t abCdEfGh = abEf | ((abcdEfgh - abEf * 100) << 16);
+  const uint64_t aCEG = ((abCdEfGh * 103) >> 10) & 0x000F000F000F000FULL;     // n / 10
+  const uint64_t digits = aCEG | ((abCdEfGh - aCEG * 10) << 8);
+  return digits + 0x3030303030303030ULL;
+}
+
+// value / 10^d and value % 10^d, with the divisions of the two pictures' d by constants.
+uint64_t SplitDecimals(uint64_t value, int d, uint64_t& decimals) {
+  switch (d) {
+    case 1: decimals = value % 10; return value / 10;
+    case 7: decimals = value % 10000000; return value / 10000000;
+    default: {
+      const uint64_t scale = PowerOfTenInteger(d);
+      decimals = value % scale;
+      return value / scale;
+    }
+  }
+}
+
+// The field text of the digits when at most 8 stand on either side of the point: each side
+// as one word of eight digit characters, stored so that its last digit lands in place, over
+// an area of blanks: the decimals first, then the point, then the whole part with its
+// leading zeros turned into blanks, then the sign. The text is built with a word of room
+// before it, then copied whole (out holds kMaxPictureFieldChars).
+size_t PutEightAndEight(uint64_t digits, int before, int d, int blanks, bool negative,
+                        char* out) {
+  constexpr uint64_t kBlankWord = 0x2020202020202020ULL;
+  char area[8 + kMaxPictureFieldChars + 8];
+  std::memset(area, ' ', sizeof area);
+  char* const text = area + 8;
+  const int point = blanks + (negative ? 1 : 0) + before;
+  const int length = point + 1 + d;
+  uint64_t decimals;
+  const uint64_t whole = SplitDecimals(digits, d, decimals);
+  const uint64_t decimalChars = EightDigitChars(static_cast<uint32_t>(decimals));
+  std::memcpy(text + length - 8, &decimalChars, 8);
+  text[point] = '.';
+  // The whole part's digits are the word's last `before` bytes (before >= 1).
+  const uint64_t digitBytes = ~uint64_t{0} << (8 * (8 - before));
+  const uint64_t wholeChars =
+      (EightDigitChars(static_cast<uint32_t>(whole)) & digitBytes) | (kBlankWord & ~digitBytes);
+  std::memcpy(text + point - 8, &wholeChars, 8);
+  if (negative) text[point - before - 1] = '-';
+  std::memcpy(out, text, kMaxPictureFieldChars);
+  return static_cast<size_t>(length);
 }
 
 // Steps 5 to 9 of the fixed conversion for a value of 1 or more (E >= 0): the rounded
@@ -114,14 +173,16 @@ size_t FixedTextOfLargeValue(const DecadeScale& scale, bool negative, int room,
   // The text is room - before blanks, the sign, the digits before the point, the point,
   // the decimals: always intPositions + 1 + D characters, the sign included.
   const int blanks = room - before;
+  if (field.hasPoint && before <= 8 && d <= 8) {
+    return PutEightAndEight(digits, before, d, blanks, negative, out);
+  }
   for (int i = 0; i < blanks; ++i) out[i] = ' ';
   char* at = out + blanks;
   if (negative) *at++ = '-';
   if (field.hasPoint) {
-    const uint64_t decimalScale = PowerOfTenInteger(d);
-    PutDigitsBefore(digits / decimalScale, before, at + before);
+    const uint64_t whole = PutDigitsBefore(digits, d, at + before + 1 + d);
     at[before] = '.';
-    PutDigitsBefore(digits % decimalScale, d, at + before + 1 + d);
+    PutDigitsBefore(whole, before, at + before);
     at += before + 1 + d;
   } else {
     PutDigitsBefore(digits, before, at + before);
