@@ -78,6 +78,7 @@ void StreamHost::Flush() {
 }
 
 void StreamHost::NoticeSignals() {
+  if (!AnyConsoleSignal()) return;
   if (TakeInterruptSignal()) {
     breakRequest_ = true;
     ctrlCKey_ = true;

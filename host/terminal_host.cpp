@@ -234,6 +234,7 @@ void TerminalHost::Resize() {
 }
 
 void TerminalHost::HandleSignals() {
+  if (!AnyConsoleSignal()) return;
   if (CloseSignalled()) closed_ = true;
   if (TakeInterruptSignal()) {
     // Someone sent SIGINT from outside: the same as Ctrl+C typed.
@@ -304,7 +305,10 @@ ConsoleEvent TerminalHost::Poll() {
   // Reading the clock costs more than the statements between two polls; while polls come
   // quickly only every few of them looks at the terminal.
   int64_t nowNs;
-  if (!pollClock_.Sample(nowNs)) return NextEvent();
+  if (!pollClock_.Sample(nowNs)) {
+    if (!closed_ && events_.empty()) return {};
+    return NextEvent();
+  }
   const int64_t now = nowNs / 1'000'000;
   if (!closed_ && events_.empty() && now - lastInputCheckMs_ >= kInputCheckInterval.count()) {
     lastInputCheckMs_ = now;
