@@ -1,6 +1,7 @@
 #include "print/picture_format.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "print/decimal_digits.h"
 
@@ -78,7 +79,85 @@ std::string OverflowText(double value) {
   return out.Take();
 }
 
+// The widest field the quick way takes: its digits fit one 64-bit integer.
+constexpr int kMaxQuickFieldPositions = 17;
+
+// "00" to "99", two digits a step: the digit string of a coordinate takes five steps.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the last count digits of value (leading zeros included) ending just before end.
+void PutDigitsBefore(uint64_t value, int count, char* end) {
+  for (; count >= 2; count -= 2) {
+    const unsigned pair = static_cast<unsigned>(value % 100);
+    value /= 100;
+    end -= 2;
+    end[0] = kDigitPairs[2 * pair];
+    end[1] = kDigitPairs[2 * pair + 1];
+  }
+  if (count == 1) *--end = static_cast<char>('0' + value % 10);
+}
+
+// Steps 5 to 9 of the fixed conversion for a value of 1 or more (E >= 0): the rounded
+// digits come as one integer of exactly N + D digits, with the point set N digits in.
+// Returns 0 when the value overflows its field.
+size_t FixedTextOfLargeValue(const DecadeScale& scale, bool negative, int room,
+                             PictureField field, char* out) {
+  const int d = field.hasPoint ? field.fracDigits : 0;
+  const int n = d + scale.exponent + 1;  // at most 17 positions: n <= 17
+  const RoundedDigits rounded = RoundDigits(scale.y, n);
+  const int before = scale.exponent + rounded.carry + 1;
+  if (before > room) return 0;
+  const uint64_t digits = rounded.carry != 0 ? PowerOfTenInteger(n) : rounded.value;
+  // The text is room - before blanks, the sign, the digits before the point, the point,
+  // the decimals: always intPositions + 1 + D characters, the sign included.
+  const int blanks = room - before;
+  for (int i = 0; i < blanks; ++i) out[i] = ' ';
+  char* at = out + blanks;
+  if (negative) *at++ = '-';
+  if (field.hasPoint) {
+    const uint64_t decimalScale = PowerOfTenInteger(d);
+    PutDigitsBefore(digits / decimalScale, before, at + before);
+    at[before] = '.';
+    PutDigitsBefore(digits % decimalScale, d, at + before + 1 + d);
+    at += before + 1 + d;
+  } else {
+    PutDigitsBefore(digits, before, at + before);
+    at += before;
+  }
+  return static_cast<size_t>(at - out);
+}
+
+size_t CopyText(const std::string& text, char* out) {
+  text.copy(out, text.size());
+  return text.size();
+}
+
 }  // namespace
+
+size_t PictureFieldChars(double value, PictureField field, char* out) {
+  if (!std::isfinite(value) || value == 0) return CopyText(PictureFieldTextByDigits(value, field), out);
+  const bool negative = value < 0;
+  const int room = negative ? field.intPositions - 1 : field.intPositions;
+  const DecadeScale scale = ScaleToDecadeQuickly(std::fabs(static_cast<long double>(value)));
+  if (scale.exponent < 0) return CopyText(PictureFieldTextByDigits(value, field), out);
+  if (scale.exponent + 1 <= room) {
+    const size_t length = FixedTextOfLargeValue(scale, negative, room, field, out);
+    if (length != 0) return length;
+  }
+  out[0] = '%';
+  return 1 + CopyText(GeneralNumberText(value), out + 1);
+}
+
+std::string PictureFieldText(double value, PictureField field) {
+  if (field.intPositions + field.fracDigits > kMaxQuickFieldPositions) {
+    return PictureFieldTextByDigits(value, field);
+  }
+  char text[kMaxPictureFieldChars];
+  return std::string(text, PictureFieldChars(value, field, text));
+}
 
 std::string GeneralNumberText(double value) {
   TextBuilder out;
@@ -86,7 +165,7 @@ std::string GeneralNumberText(double value) {
   return out.Take();
 }
 
-std::string PictureFieldText(double value, PictureField field) {
+std::string PictureFieldTextByDigits(double value, PictureField field) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return "inf";
   const int p = field.intPositions;
