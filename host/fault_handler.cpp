@@ -28,7 +28,8 @@ struct FixedText {
   size_t size = 0;
   void Set(std::string_view text) {
     size = text.size() < N ? text.size() : N;
-    std::memcpy(bytes, text.data(), size);
+    // An empty text may have no bytes at all behind it (no settings folder: no paths).
+    if (size != 0) std::memcpy(bytes, text.data(), size);
   }
 };
 
