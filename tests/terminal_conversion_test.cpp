@@ -25,7 +25,7 @@ TEST(TerminalConversion, ConvertsTheSampleMapTypedAtTheTerminal) {
                          {"LC_ALL", "C.UTF-8"},
                          {"HOME", folder.path().string()},
                          {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};
-  TmuxSession session("exec '" + std::string(GEOSHIFT_BINARY) + "'", options);
+  TmuxSession session("'" + std::string(GEOSHIFT_BINARY) + "'", options);
   ASSERT_TRUE(session.Started());
 
   // The questions as the screen shows them (the capture drops the blank after "?"), and

@@ -101,7 +101,12 @@ TmuxSession::TmuxSession(const std::string& command, const Options& options) {
     args.push_back("-e");
     args.push_back(name + "=" + value);
   }
-  args.insert(args.end(), {"sh", "-c", command});
+  // The shell leaves its exit status in a file as it ends: tmux's own record of it is not
+  // reliable (a pane can read as dead before tmux has reaped its process, and then its
+  // status may never show).
+  statusFile_ = folder_ + "/exit-status";
+  args.insert(args.end(),
+              {"sh", "-c", "trap 'echo $? > \"" + statusFile_ + "\"' EXIT\n" + command});
   int status = -1;
   Tmux(args, &status);
   started_ = status == 0;
@@ -160,11 +165,18 @@ std::string TmuxSession::Cursor() { return Format("#{cursor_x},#{cursor_y}"); }
 
 int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (Format("#{pane_dead}") != "1") {
-    if (std::chrono::steady_clock::now() >= deadline) return -1;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream statusFile(statusFile_);
+    int status = -1;
+    if (statusFile >> status) return status;
+    // A shell ended by a signal leaves no file; tmux then knows the signal.
+    if (Format("#{pane_dead}") == "1") {
+      const std::string signal = Format("#{pane_dead_signal}");
+      if (!signal.empty()) return 128 + std::atoi(signal.c_str());
+    }
     std::this_thread::sleep_for(kPollInterval);
   }
-  return std::atoi(Format("#{pane_dead_status}").c_str());
+  return -1;
 }
 
 }  // namespace geoshift::e2e

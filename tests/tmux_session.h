@@ -65,6 +65,7 @@ class TmuxSession {
   std::string folder_;
   std::string socket_;
   std::string config_;
+  std::string statusFile_;
   bool started_ = false;
 };
 
