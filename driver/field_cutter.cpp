@@ -16,47 +16,51 @@ constexpr LocationCode kCountOutOfRange = MakeLocation(0xE6, 1);
 
 namespace {
 
-constexpr std::string_view kBlank = " ";
+constexpr char kBlank = ' ';
 
 }  // namespace
 
-// The cutter runs for every field of every coordinate line, so the parts that stay in s
-// (the text after a leading blank, the text after the field) are taken as views of s and
-// assigned back over it in place, with the checks of the text operations but no new text.
+// The cutter runs for every field of every coordinate line. Its steps are the statements
+// below, each with its number, but the text operations are done directly on the bytes:
+// the comparisons with one blank are byte tests, the leading blanks, one statement loop
+// pass each, leave s in one cut at the end of the loop, and the field and the rest are
+// cut at the blank found once.
 std::string DATA_KIRIDASHI(std::string& s) {
   const RoutineFrame frame = EnterRoutine();
   SetCurrentModule(kModuleName);
   std::string result;
 
   Statement(251);
-  if (TextLength(s) == 0) {
+  if (s.empty()) {
     Statement(252);
-    result.clear();
     Statement(253);
     LeaveRoutine(frame);
     return result;
   }
 
   Statement(256);
-  if (CompareTexts(s, kBlank) == 0) {
+  if (s.size() == 1 && s[0] == kBlank) {
     Statement(257);
-    result = std::string(kBlank);
+    result.assign(1, kBlank);
     Statement(258);
     LeaveRoutine(frame);
     return result;
   }
 
   Statement(261);
+  size_t blanks = 0;
   for (;;) {
     Statement(262);
-    if (CompareTexts(LeftPartView(s, 1), kBlank) != 0) break;
+    if (blanks == s.size() || s[blanks] != kBlank) break;
     Statement(263);
-    s.assign(RightPartView(s, static_cast<int32_t>(TextLength(s)) - 1));
+    ++blanks;
     Statement(264);
   }
+  if (blanks != 0) s.erase(0, blanks);
 
   Statement(266);
-  if (FindText(s, kBlank, 1) == 0) {
+  const size_t blank = s.find(kBlank);
+  if (blank == std::string::npos) {
     Statement(267);
     result = s;
     Statement(268);
@@ -65,15 +69,14 @@ std::string DATA_KIRIDASHI(std::string& s) {
   }
 
   Statement(271);
-  const int16_t n = NarrowToInt16(static_cast<int32_t>(TextLength(s)));
+  NarrowToInt16(static_cast<int32_t>(TextLength(s)));
   Statement(272);
-  const int16_t p = NarrowToInt16(FindText(s, kBlank, 1));
+  const int16_t p = NarrowToInt16(static_cast<int32_t>(blank + 1));
   Statement(273);
-  std::string field = LeftPart(s, p);
+  AssignLeftPart(result, s, p);  // the field with its blank
   Statement(274);
-  s.assign(SubstringView(s, p + 1, n - p));
+  s.erase(0, static_cast<size_t>(p));
   Statement(275);
-  result = std::move(field);
   Statement(277);
   LeaveRoutine(frame);
   return result;

@@ -62,9 +62,11 @@ struct ReadWindow {
   uint64_t hostOffset = 0;  // where the host's file pointer stands
 };
 
+}  // namespace
+
 // One open file. Offsets and sizes are 64-bit so that files past 4 GiB neither wrap nor
 // stop short.
-struct ChannelRecord {
+struct channel_detail::ChannelRecord {
   bool inUse = false;
   ChannelMode kind = ChannelMode::kInput;
   std::string path;
@@ -78,15 +80,20 @@ struct ChannelRecord {
   bool writeFailureReported = false;   // a failed write is raised once per channel
 };
 
+namespace {
+
+using channel_detail::ChannelRecord;
+static_assert(std::size(channel_detail::channelTable) == kChannelCount);
+
+// The channel table (constant-initialised, in the header) and the records it points to.
 struct Channels {
-  std::array<ChannelRecord*, kChannelCount> table{};
-  std::array<ChannelRecord, kRecordCount> records;
+  ChannelRecord* (&table)[kChannelCount];
+  std::array<ChannelRecord, kRecordCount>& records;
 };
 
-Channels& TheChannels() {
-  static Channels channels;
-  return channels;
-}
+std::array<ChannelRecord, kRecordCount> channelRecords;
+
+Channels TheChannels() { return Channels{channel_detail::channelTable, channelRecords}; }
 
 bool InRange(uint16_t channel) { return channel >= 1 && channel < kChannelCount; }
 
@@ -143,9 +150,14 @@ std::string_view WindowFrom(ChannelRecord& record, uint64_t offset, LocationCode
 bool WritePending(ChannelRecord& record) {
   if (record.pending.empty()) return true;
   size_t written = 0;
-  const int error =
-      TheFileSystem().Write(record.handle, record.pending.data(), record.pending.size(), written);
-  record.pending.erase(0, written);
+  int error = 0;
+  {
+    // A fault report between the write and the erase would write these bytes again.
+    FaultReportHold hold;
+    error = TheFileSystem().Write(record.handle, record.pending.data(), record.pending.size(),
+                                  written);
+    record.pending.erase(0, written);
+  }
   if (error == 0) return true;
   if (!record.writeFailureReported) {
     record.writeFailureReported = true;
@@ -280,7 +292,7 @@ void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint
   name = name.substr(0, name.find('\0'));
   if (name.size() > kMaxFileNameLength) return RaiseError(kBadFileName, kOpenNameTooLong);
   if (!InRange(channel)) return RaiseError(kChannelOutOfRange, kOpenChannelOutOfRange);
-  Channels& channels = TheChannels();
+  Channels channels = TheChannels();
   if (channels.table[channel] != nullptr) {
     return RaiseError(kChannelAlreadyOpen, kOpenChannelInUse);
   }
@@ -357,7 +369,7 @@ void WriteToChannel(uint16_t channel, std::string_view bytes, LocationCode print
 }
 
 void CloseChannels(std::initializer_list<uint16_t> channels) {
-  Channels& all = TheChannels();
+  Channels all = TheChannels();
   auto closeOne = [&all](uint16_t channel) {
     if (ChannelRecord* record = all.table[channel]) CloseRecord(channel, *record);
   };
@@ -369,10 +381,6 @@ void CloseChannels(std::initializer_list<uint16_t> channels) {
     if (!InRange(channel)) return RaiseError(kChannelOutOfRange, kCloseChannelOutOfRange);
     closeOne(channel);
   }
-}
-
-bool IsChannelOpen(uint16_t channel) {
-  return InRange(channel) && TheChannels().table[channel] != nullptr;
 }
 
 LinePosition& ChannelLinePosition(uint16_t channel) {

@@ -27,8 +27,18 @@ void CloseChannels(std::initializer_list<uint16_t> channels = {});
 
 // For the print statements: whether a file is open on the channel, and its line position
 // (kept in the channel's record). Valid only for an open channel.
-bool IsChannelOpen(uint16_t channel);
 LinePosition& ChannelLinePosition(uint16_t channel);
+
+namespace channel_detail {
+struct ChannelRecord;
+// The record open on each channel number, or null; constant-initialised, and read inline by
+// the tests above, which every printed item of a conversion makes.
+inline constinit ChannelRecord* channelTable[256] = {};
+}  // namespace channel_detail
+
+inline bool IsChannelOpen(uint16_t channel) {
+  return channel >= 1 && channel < 256 && channel_detail::channelTable[channel] != nullptr;
+}
 
 // Empties every output channel's buffer into its file: before any wait, report, fault,
 // close or end, and at least every 0.2 s while a conversion runs.

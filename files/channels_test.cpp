@@ -1,7 +1,10 @@
 #include "files/channels.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/fault_handler.h"
 #include "host/file_system.h"
 #include "run/error_record.h"
 #include "run/run_state.h"
@@ -482,6 +486,44 @@ TEST_F(WithCountingFiles, FailuresWhileAnErrorIsHandledCloseQuietly) {
   EXPECT_NO_THROW(CloseChannels());
   EXPECT_FALSE(IsChannelOpen(2));
   EXPECT_EQ(FileBytes("out"), "abc");
+}
+
+// The host's files, with a fault signal the instant after the first write has taken its
+// bytes: before the channel has taken them off its buffer.
+class FaultAfterFirstWrite : public CountingFileSystem {
+ public:
+  int Write(FileHandle handle, const char* bytes, size_t count, size_t& written) override {
+    const int error = CountingFileSystem::Write(handle, bytes, count, written);
+    if (writes == 1) raise(SIGBUS);
+    return error;
+  }
+};
+
+TEST_F(ChannelsTest, AFaultRightAfterAWriteDoesNotWriteTheBytesTwice) {
+  const std::string piece = "0123456789\r\n";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    freopen("/dev/null", "w", stderr);  // the report's text
+    FaultAfterFirstWrite files;
+    ReplaceFileSystem(&files);
+    InstallFaultReport(FaultReportSetup{});
+    OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+    for (int i = 0; i < 10000; ++i) WriteToChannel(2, piece, kSomePrint);
+    _exit(0);  // not reached: the first full buffer's write faults
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGBUS);
+  // The buffer held every whole piece that fitted; each is in the file once.
+  std::string expected;
+  while (expected.size() + piece.size() <= 65536) expected += piece;
+  const std::string inFile = FileBytes("out");
+  EXPECT_TRUE(inFile == expected) << inFile.size() << " bytes where " << expected.size()
+                                  << " were handed over";
 }
 
 }  // namespace

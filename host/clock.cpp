@@ -10,6 +10,25 @@ int64_t MonotonicNanoseconds() {
   return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+namespace {
+
+// A stride of calls quicker than this makes the next one twice as long.
+constexpr int64_t kQuickStrideNanoseconds = 1'000'000;
+
+}  // namespace
+
+int64_t ClockSampler::ReadAndAdapt() {
+  const int64_t now = MonotonicNanoseconds();
+  if (now - lastRead_ < kQuickStrideNanoseconds) {
+    stride_ = stride_ * 2 > maxStride_ ? maxStride_ : stride_ * 2;
+  } else {
+    stride_ = 1;
+  }
+  countdown_ = stride_;
+  lastRead_ = now;
+  return now;
+}
+
 LocalDateTime LocalNow() {
   time_t seconds = time(nullptr);
   tm parts{};

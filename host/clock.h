@@ -8,6 +8,56 @@ namespace geoshift {
 // A clock that never jumps: measures the time between two flushes of the output files.
 int64_t MonotonicNanoseconds();
 
+// The monotonic clock for checks made at every servicing point of a conversion, a million
+// times a second and more, where one reading costs more than the statements between two
+// points: it is read only on every stride-th call. The stride adapts to how often it is
+// asked: while a stride of calls takes less than a millisecond the next stride is twice as
+// long (up to maxStride); as soon as one takes longer the clock is read at every call
+// again. So a reading is never more than about a millisecond late at a steady pace, and
+// slow calls (a busy disk, a slow console) are each looked at.
+class ClockSampler {
+ public:
+  explicit ClockSampler(int maxStride) : maxStride_(maxStride) {}
+
+  // True when the clock was read on this call; its reading is then in now.
+  bool Sample(int64_t& now) {
+    if (--countdown_ > 0) return false;
+    now = ReadAndAdapt();
+    return true;
+  }
+
+ private:
+  int64_t ReadAndAdapt();
+
+  int maxStride_;
+  int stride_ = 1;
+  int countdown_ = 0;  // the first call reads the clock
+  int64_t lastRead_ = 0;
+};
+
+// Whether an interval has passed since the last time it was found passed, read through a
+// ClockSampler.
+class IntervalGate {
+ public:
+  IntervalGate(int64_t intervalNanoseconds, int maxStride)
+      : interval_(intervalNanoseconds), sampler_(maxStride) {}
+
+  // Starts the interval afresh from now.
+  void Restart() { last_ = MonotonicNanoseconds(); }
+  // True when the interval has passed; the next interval then starts.
+  bool Due() {
+    int64_t now;
+    if (!sampler_.Sample(now) || now - last_ < interval_) return false;
+    last_ = now;
+    return true;
+  }
+
+ private:
+  int64_t interval_;
+  ClockSampler sampler_;
+  int64_t last_ = 0;
+};
+
 // The local date and time, as the error record shows it.
 struct LocalDateTime {
   int year = 0;

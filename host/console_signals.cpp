@@ -79,6 +79,8 @@ bool TakeInterruptSignal() {
   return true;
 }
 
+bool AnyConsoleSignal() { return (interrupts | closeRequested | resized) != 0; }
+
 bool CloseSignalled() { return closeRequested != 0; }
 
 bool TakeResizeSignal() {

@@ -22,6 +22,9 @@ void DrainConsoleWake();
 
 // SIGINT arrived since the last call.
 bool TakeInterruptSignal();
+// Whether any of the signals below has arrived and not been taken (a closing one stays): one
+// test for the servicing points of a conversion, where none has, nearly always.
+bool AnyConsoleSignal();
 // SIGHUP or SIGTERM arrived since the handlers were installed.
 bool CloseSignalled();
 // SIGWINCH arrived since the last call.

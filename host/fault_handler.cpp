@@ -28,7 +28,8 @@ struct FixedText {
   size_t size = 0;
   void Set(std::string_view text) {
     size = text.size() < N ? text.size() : N;
-    std::memcpy(bytes, text.data(), size);
+    // An empty text may have no bytes at all behind it (no settings folder: no paths).
+    if (size != 0) std::memcpy(bytes, text.data(), size);
   }
 };
 
@@ -244,6 +245,15 @@ void FillModuleSlot(ModuleSlot& slot, std::string_view cp932Module) {
 }
 
 }  // namespace
+
+FaultReportHold::FaultReportHold() {
+  sigset_t faults;
+  sigemptyset(&faults);
+  for (int s : kFaultSignals) sigaddset(&faults, s);
+  pthread_sigmask(SIG_BLOCK, &faults, &previous_);
+}
+
+FaultReportHold::~FaultReportHold() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 void SetFaultTerminalRestoreHook(FaultHook hook) { terminalRestoreHook.store(hook); }
 void SetFaultOutputFlushHook(FaultHook hook) { outputFlushHook.store(hook); }

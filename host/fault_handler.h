@@ -1,6 +1,8 @@
 #ifndef GEOSHIFT_HOST_FAULT_HANDLER_H_
 #define GEOSHIFT_HOST_FAULT_HANDLER_H_
 
+#include <signal.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +36,22 @@ struct FaultReportSetup {
 void InstallFaultReport(const FaultReportSetup& setup);
 // Puts back the handlers and the stack that were there before.
 void RemoveFaultReport();
+
+// Holds the fault report off while it lives: a fault signal sent meanwhile is reported as
+// soon as it ends. For the few steps whose half-done state the report must not see, such
+// as bytes already written to a file but not yet taken off the buffer that the report
+// writes out (which would put them in the file twice). Keep it to a few calls: a fault of
+// the program's own inside it ends the process without a report.
+class FaultReportHold {
+ public:
+  FaultReportHold();
+  ~FaultReportHold();
+  FaultReportHold(const FaultReportHold&) = delete;
+  FaultReportHold& operator=(const FaultReportHold&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 // The module shown and recorded (code page 932); empty shows "(モジュール名不明)".
 // Cheap when the name does not change.

@@ -21,7 +21,7 @@ ConsoleEvent Keys(std::string keys) { return ConsoleEvent{ConsoleEvent::kKeys, s
 }  // namespace
 
 StreamHost::StreamHost(int in, int out, int err, bool utf8)
-    : in_(in), out_(out), err_(err), utf8_(utf8), lastFlush_(std::chrono::steady_clock::now()) {
+    : in_(in), out_(out), err_(err), utf8_(utf8) {
   if (utf8_) {
     toUtf8_ = std::make_unique<CharsetStream>("CP932", "UTF-8", kUtf8Replacement);
     // A typed character that code page 932 lacks is dropped, as the terminal refuses it.
@@ -70,7 +70,6 @@ bool StreamHost::WriteAll(int fd, std::string_view bytes) {
 }
 
 void StreamHost::Flush() {
-  lastFlush_ = std::chrono::steady_clock::now();
   if (buffer_.empty()) return;
   // A reader that went away (EPIPE, SIGPIPE being ignored) or a full disk behind the
   // stream: nobody can see the console any more, which is the window being closed.
@@ -79,6 +78,7 @@ void StreamHost::Flush() {
 }
 
 void StreamHost::NoticeSignals() {
+  if (!AnyConsoleSignal()) return;
   if (TakeInterruptSignal()) {
     breakRequest_ = true;
     ctrlCKey_ = true;
@@ -96,7 +96,7 @@ bool StreamHost::TakeBreakRequest() {
 // Never reads the input: keys typed ahead of a question belong to that question, and a
 // script's answers must not be eaten while a conversion runs.
 ConsoleEvent StreamHost::Poll() {
-  if (std::chrono::steady_clock::now() - lastFlush_ >= kFlushInterval) Flush();
+  if (flushGate_.Due()) Flush();
   NoticeSignals();
   if (closed_ || (inputEnded_ && unread_.empty())) return Closed();
   if (ctrlCKey_) {

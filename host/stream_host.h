@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/charset.h"
+#include "host/clock.h"
 #include "host/console_host.h"
 
 namespace geoshift {
@@ -55,7 +56,8 @@ class StreamHost : public ConsoleHost {
   std::unique_ptr<CharsetStream> fromUtf8_;  // keys, in a UTF-8 locale
   std::string buffer_;
   std::string unread_;  // keys read from the input, not yet handed over
-  std::chrono::steady_clock::time_point lastFlush_;
+  // Polled at every servicing point of a conversion: the clock is sampled.
+  IntervalGate flushGate_{std::chrono::nanoseconds(kFlushInterval).count(), 16};
   bool afterCr_ = false;       // the last key byte was CR: an LF right after it is dropped
   bool inputEnded_ = false;    // the end of the input: closed once its keys are used
   bool closed_ = false;        // a write failure, SIGHUP or SIGTERM

@@ -17,6 +17,7 @@
 
 #include "console/key_codes.h"
 #include "host/charset.h"
+#include "host/clock.h"
 #include "host/console_signals.h"
 #include "host/grid_glyphs.h"
 #include "host/key_decoder.h"
@@ -40,6 +41,10 @@ constexpr std::chrono::milliseconds kPaintInterval{40};
 // point would cost a long conversion about as much as the conversion itself, and a key
 // that waits a few milliseconds is not noticed.
 constexpr std::chrono::milliseconds kInputCheckInterval{5};
+
+// Polls come every eleventh statement of a conversion: the clock is sampled, at most every
+// this many polls while they come quickly.
+constexpr int kPollsPerClockRead = 16;
 
 int64_t NowMs() {
   using namespace std::chrono;
@@ -113,6 +118,7 @@ class TerminalHost : public ConsoleHost {
   KeyDecoder decoder_;
   int64_t lastInputMs_ = 0;
   int64_t lastInputCheckMs_ = 0;
+  ClockSampler pollClock_{kPollsPerClockRead};
   std::deque<ConsoleEvent> events_;
   bool active_ = false;
   bool closed_ = false;
@@ -228,6 +234,7 @@ void TerminalHost::Resize() {
 }
 
 void TerminalHost::HandleSignals() {
+  if (!AnyConsoleSignal()) return;
   if (CloseSignalled()) closed_ = true;
   if (TakeInterruptSignal()) {
     // Someone sent SIGINT from outside: the same as Ctrl+C typed.
@@ -295,7 +302,14 @@ ConsoleEvent TerminalHost::NextEvent() {
 ConsoleEvent TerminalHost::Poll() {
   if (!active_) return {ConsoleEvent::kClosed, {}};
   HandleSignals();
-  const int64_t now = NowMs();
+  // Reading the clock costs more than the statements between two polls; while polls come
+  // quickly only every few of them looks at the terminal.
+  int64_t nowNs;
+  if (!pollClock_.Sample(nowNs)) {
+    if (!closed_ && events_.empty()) return {};
+    return NextEvent();
+  }
+  const int64_t now = nowNs / 1'000'000;
   if (!closed_ && events_.empty() && now - lastInputCheckMs_ >= kInputCheckInterval.count()) {
     lastInputCheckMs_ = now;
     ReadInput(0);

@@ -36,19 +36,66 @@ DecadeScale ScaleToDecade(long double m) {
   return scale;
 }
 
+namespace {
+
+constexpr uint64_t kPowersOfTenInteger[] = {
+    1ull,
+    10ull,
+    100ull,
+    1000ull,
+    10000ull,
+    100000ull,
+    1000000ull,
+    10000000ull,
+    100000000ull,
+    1000000000ull,
+    10000000000ull,
+    100000000000ull,
+    1000000000000ull,
+    10000000000000ull,
+    100000000000000ull,
+    1000000000000000ull,
+    10000000000000000ull,
+    100000000000000000ull,
+    1000000000000000000ull,
+    10000000000000000000ull,
+};
+
+}  // namespace
+
+uint64_t PowerOfTenInteger(int n) { return kPowersOfTenInteger[n]; }
+
+// Step 1: y exactly as an integer part d0 and a 64-bit binary fraction f (bit 63 weighs
+// 1/2). Step 2: the digits d1 .. dn that ten-fold multiplications of the fraction would
+// give one at a time are, taken together, floor(f * 10^n / 2^64): one exact 128-bit
+// product (f < 2^64 and 10^n <= 10^18 < 2^60). Step 3: d0 .. dn as one integer below
+// 10^19 < 2^64, cut at its last digit and rounded half up on that digit alone.
+RoundedDigits RoundDigits(long double y, int n) {
+  const Extended80 bits = FromLongDouble(y);
+  const int e = bits.UnbiasedExponent();  // 0..3 for 1 <= y < 10
+  const uint64_t integerPart = bits.significand >> (63 - e);
+  const uint64_t fraction = bits.significand << (e + 1);
+  const uint64_t scale = kPowersOfTenInteger[n];
+  const uint64_t fractionDigits =
+      static_cast<uint64_t>((static_cast<unsigned __int128>(fraction) * scale) >> 64);
+  const uint64_t all = integerPart * scale + fractionDigits;  // d0 d1 .. dn
+  RoundedDigits out;
+  out.value = all / 10;
+  if (all % 10 >= 5) {
+    ++out.value;
+    if (out.value == kPowersOfTenInteger[n]) out.carry = 1;
+  }
+  return out;
+}
+
 DecimalDigits MakeDigits(long double y, int n) {
   DecimalDigits out;
   if (n < 0) return out;
   if (n > kMaxDecimalDigits - 1) n = kMaxDecimalDigits - 1;
 
-  // y exactly as an integer part and a 64-bit binary fraction (bit 63 weighs 1/2).
-  const Extended80 bits = FromLongDouble(y);
-  const int e = bits.UnbiasedExponent();  // 0..3 for 1 <= y < 10
-  const unsigned integerPart = static_cast<unsigned>(bits.significand >> (63 - e));
-  uint64_t fraction = bits.significand << (e + 1);
-
   if (n == 0) {
-    if (integerPart >= 5) {
+    const Extended80 bits = FromLongDouble(y);
+    if ((bits.significand >> (63 - bits.UnbiasedExponent())) >= 5) {
       out.digits[0] = '1';
       out.count = 1;
       out.carry = 1;
@@ -56,30 +103,22 @@ DecimalDigits MakeDigits(long double y, int n) {
     return out;
   }
 
-  // d0 .. dn: d0 the integer part, each further digit from ten times the fraction, exact.
-  unsigned d[kMaxDecimalDigits];
-  d[0] = integerPart;
-  for (int i = 1; i <= n; ++i) {
-    const unsigned __int128 tenfold = static_cast<unsigned __int128>(fraction) * 10u;
-    d[i] = static_cast<unsigned>(tenfold >> 64);
-    fraction = static_cast<uint64_t>(tenfold);
+  const RoundedDigits rounded = RoundDigits(y, n);
+  if (rounded.carry != 0) {
+    out.digits[0] = '1';
+    out.count = 1;
+    out.carry = 1;
+    return out;
   }
-
-  int last = n - 1;  // index of the last digit kept
-  if (d[n] >= 5) {
-    while (last >= 0 && d[last] == 9) --last;  // the nines become zeros and are dropped
-    if (last < 0) {
-      out.digits[0] = '1';
-      out.count = 1;
-      out.carry = 1;
-      return out;
-    }
-    ++d[last];
-  } else {
-    while (last > 0 && d[last] == 0) --last;
+  // The n digits, then the trailing zeros dropped (the first digit, never 0, stays).
+  uint64_t value = rounded.value;
+  for (int i = n - 1; i >= 0; --i) {
+    out.digits[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
   }
-  for (int i = 0; i <= last; ++i) out.digits[i] = static_cast<char>('0' + d[i]);
-  out.count = last + 1;
+  int count = n;
+  while (count > 1 && out.digits[count - 1] == '0') --count;
+  out.count = count;
   return out;
 }
 

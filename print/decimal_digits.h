@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "text/powers_of_ten.h"
+
 namespace geoshift {
 
 // A positive value as y * 10^exponent with 1 <= y < 10, scaled by the 80-bit powers of ten
@@ -14,6 +16,25 @@ struct DecadeScale {
   long double y = 1;
 };
 DecadeScale ScaleToDecade(long double m);
+
+// The same for the common case, inline: a value from 2 up to 10^16 is tested against the
+// powers from 10^16 down only, since the larger ones divide nothing below them.
+inline DecadeScale ScaleToDecadeQuickly(long double m) {
+  constexpr int kFirstBelow16 = 4;  // the entry of 10^16
+  static_assert(kPowersOfTen[kFirstBelow16].k == 16);
+  if (m < 2 || m >= kBigPowersOfTen[kFirstBelow16]) return ScaleToDecade(m);
+  DecadeScale scale;
+  int e = 0;
+  for (int i = kFirstBelow16 + 1; i < kPowerOfTenEntries; ++i) {
+    if (m >= kBigPowersOfTen[i]) {
+      m = m / kBigPowersOfTen[i];
+      e += kPowersOfTen[i].k;
+    }
+  }
+  scale.exponent = e;
+  scale.y = m;
+  return scale;
+}
 
 // The rounded significant digits of a scaled value: at most this many digits are held
 // (a picture field has at most 17 positions; the general form asks for 15).
@@ -30,6 +51,19 @@ struct DecimalDigits {
 // always kept); n = 0 gives "1" with carry 1 when y >= 5, nothing otherwise; n < 0 gives
 // nothing. n is cut to kMaxDecimalDigits - 1.
 DecimalDigits MakeDigits(long double y, int n);
+
+// The same rounding as one integer: the first n significant digits of y (1 <= y < 10,
+// 1 <= n <= kMaxDecimalDigits - 1) rounded half up on digit n + 1, trailing zeros kept.
+// When every kept digit was a nine, value is 10^n and carry 1; value then has n + 1
+// digits, else exactly n.
+struct RoundedDigits {
+  uint64_t value = 0;
+  int carry = 0;
+};
+RoundedDigits RoundDigits(long double y, int n);
+
+// 10^n for 0 <= n <= 19.
+uint64_t PowerOfTenInteger(int n);
 
 }  // namespace geoshift
 

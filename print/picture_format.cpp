@@ -1,6 +1,8 @@
 #include "print/picture_format.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "print/decimal_digits.h"
 
@@ -78,7 +80,145 @@ std::string OverflowText(double value) {
   return out.Take();
 }
 
+// The widest field the quick way takes: its digits fit one 64-bit integer.
+constexpr int kMaxQuickFieldPositions = 17;
+
+// "00" to "99", two digits a step: the digit string of a coordinate takes five steps.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the last count digits of value (leading zeros included) ending just before end;
+// returns what is left of value above them.
+uint64_t PutDigitsBefore(uint64_t value, int count, char* end) {
+  for (; count >= 2; count -= 2) {
+    const unsigned pair = static_cast<unsigned>(value % 100);
+    value /= 100;
+    end -= 2;
+    end[0] = kDigitPairs[2 * pair];
+    end[1] = kDigitPairs[2 * pair + 1];
+  }
+  if (count == 1) {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return value;
+}
+
+// The eight digits of x < 10^8 as characters in one word, the first (most significant) in
+// the lowest byte: the halves, quarters and digits are split in all lanes at once, each
+// division by 10^k done as a multiplication that is exact in this range.
+inline uint64_t EightDigitChars(uint32_t x) {
+  const uint64_t abcdEfgh = (x / 10000) | (static_cast<uint64_t>(x % 10000) << 32);
+  const uint64_t abEf = ((abcdEfgh * 10486) >> 20) & 0x0000007F0000007FULL;  // n / 100
+  const uint64_t abCdEfGh = abEf | ((abcdEfgh - abEf * 100) << 16);
+  const uint64_t aCEG = ((abCdEfGh * 103) >> 10) & 0x000F000F000F000FULL;     // n / 10
+  const uint64_t digits = aCEG | ((abCdEfGh - aCEG * 10) << 8);
+  return digits + 0x3030303030303030ULL;
+}
+
+// value / 10^d and value % 10^d, with the divisions of the two pictures' d by constants.
+uint64_t SplitDecimals(uint64_t value, int d, uint64_t& decimals) {
+  switch (d) {
+    case 1: decimals = value % 10; return value / 10;
+    case 7: decimals = value % 10000000; return value / 10000000;
+    default: {
+      const uint64_t scale = PowerOfTenInteger(d);
+      decimals = value % scale;
+      return value / scale;
+    }
+  }
+}
+
+// The field text of the digits when at most 8 stand on either side of the point: each side
+// as one word of eight digit characters, stored so that its last digit lands in place, over
+// an area of blanks: the decimals first, then the point, then the whole part with its
+// leading zeros turned into blanks, then the sign. The text is built with a word of room
+// before it, then copied whole (out holds kMaxPictureFieldChars).
+size_t PutEightAndEight(uint64_t digits, int before, int d, int blanks, bool negative,
+                        char* out) {
+  constexpr uint64_t kBlankWord = 0x2020202020202020ULL;
+  char area[8 + kMaxPictureFieldChars + 8];
+  std::memset(area, ' ', sizeof area);
+  char* const text = area + 8;
+  const int point = blanks + (negative ? 1 : 0) + before;
+  const int length = point + 1 + d;
+  uint64_t decimals;
+  const uint64_t whole = SplitDecimals(digits, d, decimals);
+  const uint64_t decimalChars = EightDigitChars(static_cast<uint32_t>(decimals));
+  std::memcpy(text + length - 8, &decimalChars, 8);
+  text[point] = '.';
+  // The whole part's digits are the word's last `before` bytes (before >= 1).
+  const uint64_t digitBytes = ~uint64_t{0} << (8 * (8 - before));
+  const uint64_t wholeChars =
+      (EightDigitChars(static_cast<uint32_t>(whole)) & digitBytes) | (kBlankWord & ~digitBytes);
+  std::memcpy(text + point - 8, &wholeChars, 8);
+  if (negative) text[point - before - 1] = '-';
+  std::memcpy(out, text, kMaxPictureFieldChars);
+  return static_cast<size_t>(length);
+}
+
+// Steps 5 to 9 of the fixed conversion for a value of 1 or more (E >= 0): the rounded
+// digits come as one integer of exactly N + D digits, with the point set N digits in.
+// Returns 0 when the value overflows its field.
+size_t FixedTextOfLargeValue(const DecadeScale& scale, bool negative, int room,
+                             PictureField field, char* out) {
+  const int d = field.hasPoint ? field.fracDigits : 0;
+  const int n = d + scale.exponent + 1;  // at most 17 positions: n <= 17
+  const RoundedDigits rounded = RoundDigits(scale.y, n);
+  const int before = scale.exponent + rounded.carry + 1;
+  if (before > room) return 0;
+  const uint64_t digits = rounded.carry != 0 ? PowerOfTenInteger(n) : rounded.value;
+  // The text is room - before blanks, the sign, the digits before the point, the point,
+  // the decimals: always intPositions + 1 + D characters, the sign included.
+  const int blanks = room - before;
+  if (field.hasPoint && before <= 8 && d <= 8) {
+    return PutEightAndEight(digits, before, d, blanks, negative, out);
+  }
+  for (int i = 0; i < blanks; ++i) out[i] = ' ';
+  char* at = out + blanks;
+  if (negative) *at++ = '-';
+  if (field.hasPoint) {
+    const uint64_t whole = PutDigitsBefore(digits, d, at + before + 1 + d);
+    at[before] = '.';
+    PutDigitsBefore(whole, before, at + before);
+    at += before + 1 + d;
+  } else {
+    PutDigitsBefore(digits, before, at + before);
+    at += before;
+  }
+  return static_cast<size_t>(at - out);
+}
+
+size_t CopyText(const std::string& text, char* out) {
+  text.copy(out, text.size());
+  return text.size();
+}
+
 }  // namespace
+
+size_t PictureFieldChars(double value, PictureField field, char* out) {
+  if (!std::isfinite(value) || value == 0) return CopyText(PictureFieldTextByDigits(value, field), out);
+  const bool negative = value < 0;
+  const int room = negative ? field.intPositions - 1 : field.intPositions;
+  const DecadeScale scale = ScaleToDecadeQuickly(std::fabs(static_cast<long double>(value)));
+  if (scale.exponent < 0) return CopyText(PictureFieldTextByDigits(value, field), out);
+  if (scale.exponent + 1 <= room) {
+    const size_t length = FixedTextOfLargeValue(scale, negative, room, field, out);
+    if (length != 0) return length;
+  }
+  out[0] = '%';
+  return 1 + CopyText(GeneralNumberText(value), out + 1);
+}
+
+std::string PictureFieldText(double value, PictureField field) {
+  if (field.intPositions + field.fracDigits > kMaxQuickFieldPositions) {
+    return PictureFieldTextByDigits(value, field);
+  }
+  char text[kMaxPictureFieldChars];
+  return std::string(text, PictureFieldChars(value, field, text));
+}
 
 std::string GeneralNumberText(double value) {
   TextBuilder out;
@@ -86,7 +226,7 @@ std::string GeneralNumberText(double value) {
   return out.Take();
 }
 
-std::string PictureFieldText(double value, PictureField field) {
+std::string PictureFieldTextByDigits(double value, PictureField field) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return "inf";
   const int p = field.intPositions;

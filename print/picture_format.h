@@ -28,6 +28,17 @@ inline constexpr PictureField kAngleField{6, 1, true};
 // overflow form is at most 23 characters ("%", sign, 15 digits, ".", "D+308").
 std::string PictureFieldText(double value, PictureField field);
 
+// The longest text PictureFieldChars forms.
+inline constexpr size_t kMaxPictureFieldChars = 24;
+// The same text into out (at least kMaxPictureFieldChars bytes), for the print path of
+// every coordinate; returns its length. Only for fields of at most 17 positions.
+size_t PictureFieldChars(double value, PictureField field, char* out);
+
+// The same text formed digit by digit from MakeDigits, which PictureFieldText does in one
+// integer for values of 1 and more: the general way, kept for values below 1 and as the
+// reference the quicker way is checked against.
+std::string PictureFieldTextByDigits(double value, PictureField field);
+
 // The general form of a value that overflows its field: a sign ("-" or a blank) and 15
 // significant digits, trailing zeros dropped: 12345.6 gives " 12345.6", 1e20 " 1D+020".
 std::string GeneralNumberText(double value);

@@ -9,6 +9,7 @@
 
 #include "print/decimal_digits.h"
 #include "run/float_status.h"
+#include "text/extended80.h"
 
 namespace geoshift {
 namespace {
@@ -102,6 +103,104 @@ TEST_F(PictureFormatTest, MakeDigitsRoundsHalfUpOnTheNextDigitOnly) {
     const DecimalDigits d = MakeDigits(c.y, c.n);
     EXPECT_EQ(std::string(d.digits, d.count), c.digits) << static_cast<double>(c.y) << " n " << c.n;
     EXPECT_EQ(d.carry, c.carry) << static_cast<double>(c.y) << " n " << c.n;
+  }
+}
+
+// MakeDigits as first written: one digit at a time from ten times the fraction, then the
+// rounding on the digit after the last one kept. The reference for the one-product way.
+DecimalDigits DigitByDigit(long double y, int n) {
+  DecimalDigits out;
+  if (n < 0) return out;
+  if (n > kMaxDecimalDigits - 1) n = kMaxDecimalDigits - 1;
+  const Extended80 bits = FromLongDouble(y);
+  const int e = bits.UnbiasedExponent();
+  const unsigned integerPart = static_cast<unsigned>(bits.significand >> (63 - e));
+  uint64_t fraction = bits.significand << (e + 1);
+  if (n == 0) {
+    if (integerPart >= 5) out.digits[0] = '1', out.count = 1, out.carry = 1;
+    return out;
+  }
+  unsigned d[kMaxDecimalDigits];
+  d[0] = integerPart;
+  for (int i = 1; i <= n; ++i) {
+    const unsigned __int128 tenfold = static_cast<unsigned __int128>(fraction) * 10u;
+    d[i] = static_cast<unsigned>(tenfold >> 64);
+    fraction = static_cast<uint64_t>(tenfold);
+  }
+  int last = n - 1;
+  if (d[n] >= 5) {
+    while (last >= 0 && d[last] == 9) --last;
+    if (last < 0) {
+      out.digits[0] = '1', out.count = 1, out.carry = 1;
+      return out;
+    }
+    ++d[last];
+  } else {
+    while (last > 0 && d[last] == 0) --last;
+  }
+  for (int i = 0; i <= last; ++i) out.digits[i] = static_cast<char>('0' + d[i]);
+  out.count = last + 1;
+  return out;
+}
+
+// Seeded: random significands in [1, 10), and values made of nines and of halves, where
+// the carries and the rounding digit are decided.
+TEST_F(PictureFormatTest, MakeDigitsAgreesWithTheDigitByDigitWay) {
+  std::mt19937_64 random(2024);
+  auto check = [](long double y) {
+    for (int n = -1; n <= kMaxDecimalDigits + 1; ++n) {
+      const DecimalDigits fast = MakeDigits(y, n);
+      const DecimalDigits slow = DigitByDigit(y, n);
+      ASSERT_EQ(std::string(fast.digits, fast.count), std::string(slow.digits, slow.count))
+          << std::hexfloat << y << " n " << n;
+      ASSERT_EQ(fast.carry, slow.carry) << std::hexfloat << y << " n " << n;
+    }
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const uint16_t exponent = static_cast<uint16_t>(kExtendedExponentBias + random() % 4);
+    const long double y = ToLongDouble(Extended80{random() | kExtendedLeadingBit, exponent, false});
+    if (y >= 1 && y < 10) check(y);
+  }
+  for (int digits = 1; digits <= 18; ++digits) {
+    const long double nines = 10 - 9 * std::pow(10.0L, -digits);
+    check(nines);
+    check(std::nextafter(nines, 10.0L));
+    check(std::nextafter(nines, 0.0L));
+    const long double half = 1 + 5 * std::pow(10.0L, -digits);
+    check(half);
+    check(std::nextafter(half, 0.0L));
+  }
+}
+
+// Seeded: the text of every field shape a picture can have, formed the quick way, is the
+// text formed digit by digit, over values of every size and sign, round decimals, the
+// halves and nines near each field's last decimal, and the overflow boundaries.
+TEST_F(PictureFormatTest, QuickFieldTextAgreesWithTheDigitByDigitWay) {
+  const PictureField fields[] = {kCoordField, kAngleField, {1, 0, false}, {1, 0, true},
+                                 {3, 2, true}, {9, 8, true}, {17, 0, false}, {1, 16, true}};
+  std::mt19937_64 random(4711);
+  auto check = [&fields](double value) {
+    for (const PictureField& field : fields) {
+      ASSERT_EQ(PictureFieldText(value, field), PictureFieldTextByDigits(value, field))
+          << std::hexfloat << value << " field " << int{field.intPositions} << "."
+          << int{field.fracDigits};
+    }
+  };
+  for (int i = 0; i < 40000; ++i) {
+    const double magnitude = std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52,
+                                        -30 + static_cast<int>(random() % 90));
+    const double value = (random() & 1) ? -magnitude : magnitude;
+    check(value);
+    check(std::round(value * 1e7) / 1e7);
+    check((std::round(value * 1e7) + 0.5) / 1e7);
+    check(std::round(value * 10) / 10 + 0.05);
+  }
+  for (double edge : {9999.99999995, 9999.99999996, 999.99999995, 99.99999999, 999.95, 1.0,
+                      9.999999999999999, 10.0, 1e17, 99999999999999999.0, 0.999999999}) {
+    check(edge);
+    check(-edge);
+    check(std::nextafter(edge, 0.0));
+    check(std::nextafter(edge, 1e300));
   }
 }
 

@@ -32,16 +32,22 @@ constexpr std::string_view kLineEnd = "\r\n";
 // The digit work area holds 19 digits; a wider field is not supported.
 constexpr int kMaxFieldDigits = 17;
 
+// The picture print statement under way. The template's copy is kept after the statement
+// closes, only marked closed: the same few templates come for every point of a map, so
+// the next statement finds its template already copied and parsed, and a template of one
+// numeric field and nothing else (both of the map's pictures) is parsed only then.
 struct PictureState {
   std::string pictureTemplate;
+  bool open = false;             // a statement is under way with pictureTemplate
   std::optional<size_t> cursor;  // where the next value's field is looked for
   std::string item;              // reused for every value: one hand-over each
+  bool oneField = false;         // pictureTemplate is one numeric field, which is field
+  PictureField field;
 };
 
-PictureState& ThePicture() {
-  static PictureState state;
-  return state;
-}
+PictureState thePicture;
+
+PictureState& ThePicture() { return thePicture; }
 
 bool StartsNumericField(std::string_view picture, size_t i) {
   return picture[i] == '#' || (picture[i] == '.' && i + 1 < picture.size() && picture[i + 1] == '#');
@@ -71,7 +77,7 @@ PictureField ParseField(std::string_view picture, size_t& i) {
   return field;
 }
 
-void HandOver(const PrintTarget& target, const std::string& item, LocationCode writeLocation) {
+void HandOver(const PrintTarget& target, std::string_view item, LocationCode writeLocation) {
   if (target.console) {
     ConsoleWindow* console = CurrentConsole();
     if (console == nullptr || console->IsClosed()) return RaiseError(kNoConsole, writeLocation);
@@ -83,12 +89,55 @@ void HandOver(const PrintTarget& target, const std::string& item, LocationCode w
   ChannelLinePosition(target.channel).column = column;
 }
 
+// Whether the template is a single numeric field that the digit area can hold, with no
+// literal text around it.
+void AnalyseTemplate(PictureState& state) {
+  state.oneField = false;
+  const std::string_view picture = state.pictureTemplate;
+  if (picture.empty() || !StartsNumericField(picture, 0)) return;
+  size_t i = 0;
+  const PictureField field = ParseField(picture, i);
+  if (i != picture.size() || field.intPositions + field.fracDigits > kMaxFieldDigits) return;
+  state.oneField = true;
+  state.field = field;
+}
+
+// A value through a one-field template from its start: the field text and the ending are
+// formed in place and handed over at once, as the general way below would form them.
+void PrintWholeField(PictureState& state, const PrintTarget& target, double value,
+                     ItemEnding ending, uint8_t func) {
+  char item[kMaxPictureFieldChars + kLineEnd.size()];
+  size_t length = PictureFieldChars(value, state.field, item);
+  if (ending == ItemEnding::kEndLine) {
+    kLineEnd.copy(item + length, kLineEnd.size());
+    length += kLineEnd.size();
+  }
+  const std::string_view bytes(item, length);
+  if (target.console) {
+    HandOver(target, bytes, MakeLocation(func, kValueWrite));
+  } else {
+    // A field text holds no tab and no line end of its own: the column moves on by its
+    // length, or back to 0 after the closing CR LF.
+    LinePosition& position = ChannelLinePosition(target.channel);
+    const uint16_t column = ending == ItemEnding::kEndLine
+                                ? uint16_t{0}
+                                : static_cast<uint16_t>(position.column + length);
+    WriteToChannel(target.channel, bytes, MakeLocation(func, kValueWrite));
+    position.column = column;
+  }
+  state.cursor.reset();  // the field was the whole template
+}
+
 void PrintValue(double value, ItemEnding ending, uint8_t func) {
   PictureState& state = ThePicture();
   const PrintTarget target = ThePrintTarget();
   const LocationCode fieldLocation = MakeLocation(func, kValueNoField);
   if (!target.console && !IsChannelOpen(target.channel)) return RaiseError(kChannelNotOpen, fieldLocation);
-  const std::string_view picture = state.pictureTemplate;
+  if (state.open && state.oneField && state.cursor.value_or(0) == 0) {
+    return PrintWholeField(state, target, value, ending, func);
+  }
+  // A closed statement has no template left.
+  const std::string_view picture = state.open ? std::string_view(state.pictureTemplate) : std::string_view();
   size_t i = state.cursor.value_or(0);
   std::string& item = state.item;
   try {
@@ -118,11 +167,18 @@ void BeginPicturePrint(uint16_t channel, std::string_view pictureTemplate) {
   if (!IsValidChannelNumber(channel)) return RaiseError(kChannelOutOfRange, kPicturePrintOutOfRange);
   if (!IsChannelOpen(channel)) return RaiseError(kChannelNotOpen, kPicturePrintNotOpen);
   PictureState& state = ThePicture();
-  try {
-    state.pictureTemplate.assign(pictureTemplate);
-  } catch (const std::bad_alloc&) {
-    return RaiseError(kOutOfMemory, kPicturePrintNoMemory);
+  state.open = false;
+  if (state.pictureTemplate != pictureTemplate) {
+    try {
+      state.pictureTemplate.assign(pictureTemplate);
+    } catch (const std::bad_alloc&) {
+      state.pictureTemplate.clear();
+      AnalyseTemplate(state);
+      return RaiseError(kOutOfMemory, kPicturePrintNoMemory);
+    }
+    AnalyseTemplate(state);
   }
+  state.open = true;
   ThePrintTarget() = PrintTarget{false, channel};
   state.cursor = 0;
 }
@@ -138,7 +194,7 @@ void PrintComputedPictureValue(long double value, ItemEnding ending) {
 
 void EndPicturePrint() {
   PictureState& state = ThePicture();
-  state.pictureTemplate.clear();
+  state.open = false;
   state.cursor.reset();
 }
 

@@ -2,11 +2,6 @@
 
 namespace geoshift {
 
-PrintTarget& ThePrintTarget() {
-  static PrintTarget target;
-  return target;
-}
-
 uint16_t AdvanceColumn(uint16_t column, const char* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     switch (bytes[i]) {

@@ -13,7 +13,12 @@ struct PrintTarget {
   uint16_t channel = 0;
 };
 
-PrintTarget& ThePrintTarget();
+namespace print_detail {
+inline constinit PrintTarget thePrintTarget{};
+}  // namespace print_detail
+
+// Inline and constant-initialised: every printed item of a conversion asks for it.
+inline PrintTarget& ThePrintTarget() { return print_detail::thePrintTarget; }
 
 // Channel numbers a print may name.
 constexpr bool IsValidChannelNumber(uint16_t channel) { return channel >= 1 && channel <= 255; }

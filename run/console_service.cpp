@@ -11,11 +11,18 @@
 namespace geoshift {
 namespace {
 
-int64_t lastFlush = 0;
+// Servicing comes every eleventh statement: the clock behind the flush is read at most every
+// 64th servicing while they come quickly, and at every one while they come slowly.
+constexpr int kServicingsPerFlushCheck = 64;
+
+IntervalGate& FlushGate() {
+  static IntervalGate gate(kFlushIntervalNanoseconds, kServicingsPerFlushCheck);
+  return gate;
+}
 
 }  // namespace
 
-void StartFlushClock() { lastFlush = MonotonicNanoseconds(); }
+void StartFlushClock() { FlushGate().Restart(); }
 
 void ServiceConsoleAtStatementStart() {
   RunState& run = TheRunState();
@@ -24,11 +31,7 @@ void ServiceConsoleAtStatementStart() {
   if (!run.running) return;
   ConsoleWindow* console = CurrentConsole();
   if (console != nullptr && !console->Service()) EndRunWindowClosed();
-  int64_t now = MonotonicNanoseconds();
-  if (now - lastFlush >= kFlushIntervalNanoseconds) {
-    lastFlush = now;
-    FlushOutputChannels();
-  }
+  if (FlushGate().Due()) FlushOutputChannels();
 }
 
 void HonourBreakRequest() {

@@ -33,11 +33,7 @@ void SetWorkingFloatMode() {
   std::feclearexcept(FE_ALL_EXCEPT);
 }
 
-void CheckFloatStatus() {
-  const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-  // Inexact results and underflows are never looked at, so when nothing else is pending
-  // the flags are left alone: clearing them costs more than the test, at every operation.
-  if (raised == 0) return;
+void RaiseFloatStatus(unsigned raised) {
   std::feclearexcept(FE_ALL_EXCEPT);
   if (raised & FE_INVALID) {
     RaiseError(kInvalidArgument, kFloatInvalid);
@@ -46,14 +42,6 @@ void CheckFloatStatus() {
   } else {
     RaiseError(kOverflow, kFloatOverflow);
   }
-}
-
-double StoreDouble(long double value) {
-  // volatile keeps the rounding store ahead of the flag test: the compiler does not
-  // otherwise order floating-point operations against the status read.
-  volatile double stored = static_cast<double>(value);
-  CheckFloatStatus();
-  return stored;
 }
 
 }  // namespace geoshift

@@ -1,19 +1,55 @@
 #ifndef GEOSHIFT_RUN_FLOAT_STATUS_H_
 #define GEOSHIFT_RUN_FLOAT_STATUS_H_
 
+#include <cfenv>
+#include <cstdint>
+
 namespace geoshift {
 
 // Sets the working mode of the run: x87 control word 0x037F (all exceptions masked,
 // 64-bit significand, round to nearest even) and no pending flags.
 void SetWorkingFloatMode();
 
+// The flags that become errors: invalid operation, division by zero, overflow (the bits
+// are the same in the x87 status word and in MXCSR).
+inline constexpr unsigned kCheckedFloatFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+// The checked flags raised in either unit. Read with the two instructions themselves: the
+// check comes after every floating-point statement, and the C library's call costs several
+// times more than they do.
+inline unsigned RaisedFloatFlags() {
+  uint16_t x87;
+  uint32_t sse;
+  asm volatile("fnstsw %0" : "=a"(x87));
+  asm volatile("stmxcsr %0" : "=m"(sse));
+  return (x87 | sse) & kCheckedFloatFlags;
+}
+
+// Turns the raised flags into their error and clears them: the slow path of the check.
+void RaiseFloatStatus(unsigned raised);
+
 // Reads and clears the exception flags: invalid operation raises error 5 (0xE001), else
-// division by zero error 11 (0xE002), else overflow error 6 (0xE003).
-void CheckFloatStatus();
+// division by zero error 11 (0xE002), else overflow error 6 (0xE003). Inexact results and
+// underflows are never looked at, so when nothing else is pending the flags are left
+// alone: clearing them would cost more than the test, at every operation.
+inline void CheckFloatStatus() {
+  const unsigned raised = RaisedFloatFlags();
+  if (raised != 0) [[unlikely]] RaiseFloatStatus(raised);
+}
 
 // Rounds a working-precision value once to double, then checks the flags: the store of a
-// numbered statement.
-double StoreDouble(long double value);
+// numbered statement. The status is read after the rounding store: the reads take the
+// stored double as an input, so the compiler cannot move the store behind them.
+inline double StoreDouble(long double value) {
+  double stored = static_cast<double>(value);
+  uint16_t x87;
+  uint32_t sse;
+  asm volatile("fnstsw %0" : "=a"(x87) : "m"(stored));
+  asm volatile("stmxcsr %0" : "=m"(sse) : "m"(stored));
+  const unsigned raised = (x87 | sse) & kCheckedFloatFlags;
+  if (raised != 0) [[unlikely]] RaiseFloatStatus(raised);
+  return stored;
+}
 
 }  // namespace geoshift
 

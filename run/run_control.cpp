@@ -106,8 +106,12 @@ int RunProgram(std::string_view programPath, DriverFunction driver,
 
 void SetMainModule(std::string_view module) { TheRunState().mainModule.assign(module); }
 
+// Every routine sets its module on entry, nearly always the one already current; the fault
+// report's copy only ever changes here, so it is current too.
 void SetCurrentModule(std::string_view module) {
-  TheRunState().currentModule.assign(module);
+  std::string& current = TheRunState().currentModule;
+  if (current == module) return;
+  current.assign(module);
   SetFaultModule(module);
 }
 

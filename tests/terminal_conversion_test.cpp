@@ -25,7 +25,6 @@ TEST(TerminalConversion, ConvertsTheSampleMapTypedAtTheTerminal) {
                          {"LC_ALL", "C.UTF-8"},
                          {"HOME", folder.path().string()},
                          {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};
-  // Not exec'd: the pane's shell records the program's exit status as it ends.
   TmuxSession session("'" + std::string(GEOSHIFT_BINARY) + "'", options);
   ASSERT_TRUE(session.Started());
 

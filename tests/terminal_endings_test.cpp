@@ -102,11 +102,15 @@ TEST(TerminalEndings, EveryEndingLeavesTheTerminalsModesAndScreenAsTheyWere) {
     options.environment = {{"LC_ALL", "C.UTF-8"},
                            {"HOME", folder.path().string()},
                            {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};
-    TmuxSession pane(std::string("read go; '") + GEOSHIFT_BINARY +
+    TmuxSession pane(std::string("echo waiting; read go; '") + GEOSHIFT_BINARY +
                          "'; echo \"exit=$?\"; read done",
                      options);
     ASSERT_TRUE(pane.Started());
-    const std::string modesBefore = pane.Stty();
+    // tmux may still be setting the new pane's modes as the shell starts: the modes the
+    // program finds are those that have settled once the shell waits.
+    ASSERT_TRUE(pane.WaitForText("waiting")) << pane.Capture();
+    std::string modesBefore = pane.Stty();
+    for (std::string again; (again = pane.Stty()) != modesBefore;) modesBefore = again;
     ASSERT_NE(modesBefore, "");
     pane.SendKeys({"Enter"});
     ASSERT_TRUE(pane.WaitForText(kFirstQuestion)) << pane.Capture();

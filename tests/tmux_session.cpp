@@ -101,11 +101,12 @@ TmuxSession::TmuxSession(const std::string& command, const Options& options) {
     args.push_back("-e");
     args.push_back(name + "=" + value);
   }
-  // The shell writes its exit status to a file as it ends: tmux does not always learn the
-  // status of a pane's process (tmux 3.3 at times shows a dead pane with none).
-  exitStatusFile_ = folder_ + "/exit-status";
-  const std::string recordStatus = "trap 'echo $? > \"" + exitStatusFile_ + "\"' EXIT\n";
-  args.insert(args.end(), {"sh", "-c", recordStatus + command});
+  // The shell leaves its exit status in a file as it ends: tmux's own record of it is not
+  // reliable (a pane can read as dead before tmux has reaped its process, and then its
+  // status may never show).
+  statusFile_ = folder_ + "/exit-status";
+  args.insert(args.end(),
+              {"sh", "-c", "trap 'echo $? > \"" + statusFile_ + "\"' EXIT\n" + command});
   int status = -1;
   Tmux(args, &status);
   started_ = status == 0;
@@ -164,17 +165,18 @@ std::string TmuxSession::Cursor() { return Format("#{cursor_x},#{cursor_y}"); }
 
 int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream statusFile(statusFile_);
+    int status = -1;
+    if (statusFile >> status) return status;
+    // A shell ended by a signal leaves no file; tmux then knows the signal.
     if (Format("#{pane_dead}") == "1") {
-      int status = -1;
-      if (std::ifstream(exitStatusFile_) >> status) return status;
-      // A command that replaced the shell (exec) leaves no file: then only tmux can tell.
-      const std::string paneStatus = Format("#{pane_dead_status}");
-      if (!paneStatus.empty()) return std::atoi(paneStatus.c_str());
+      const std::string signal = Format("#{pane_dead_signal}");
+      if (!signal.empty()) return 128 + std::atoi(signal.c_str());
     }
-    if (std::chrono::steady_clock::now() >= deadline) return -1;
     std::this_thread::sleep_for(kPollInterval);
   }
+  return -1;
 }
 
 }  // namespace geoshift::e2e

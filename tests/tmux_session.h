@@ -65,7 +65,7 @@ class TmuxSession {
   std::string folder_;
   std::string socket_;
   std::string config_;
-  std::string exitStatusFile_;  // written by the pane's shell as it ends
+  std::string statusFile_;
   bool started_ = false;
 };
 

@@ -82,11 +82,15 @@ Extended80 NormaliseSignificand(unsigned __int128 m, bool negative) {
                     negative};
 }
 
-// Step 12: one rounded multiplication per set bit of |t|, largest power first.
+// Step 12: one rounded multiplication per set bit of |t|, largest power first. The table
+// holds 10^(2^b) at index 8 - b; only the set bits are visited.
 Extended80 ScaleByPowerOfTen(Extended80 x, int t) {
-  const int magnitude = t < 0 ? -t : t;
-  for (int i = 0; i < kPowerOfTenEntries; ++i) {
-    if ((magnitude & kPowersOfTen[i].k) == 0) continue;
+  static_assert(kPowersOfTen[0].k == 256 && kPowersOfTen[kPowerOfTenEntries - 1].k == 1);
+  unsigned bits = static_cast<unsigned>(t < 0 ? -t : t);
+  while (bits != 0) {
+    const int b = 31 - __builtin_clz(bits);
+    bits &= ~(1u << b);
+    const int i = kPowerOfTenEntries - 1 - b;
     x = MultiplyRounded(x, t > 0 ? BigPowerOfTen(i) : SmallPowerOfTen(i));
   }
   return x;
@@ -111,6 +115,45 @@ int32_t ReadExponent(ByteReader& reader) {
 }
 
 }  // namespace
+
+bool ScanPlainDecimal(const char* begin, const char* end, ScannedDecimal& result) {
+  const char* at = begin;
+  bool negative = false;
+  if (at != end && (*at == '-' || *at == '+')) {
+    negative = *at == '-';
+    ++at;
+  }
+  // A number starts with a digit or a "."; leading zeros give no significant digit.
+  if (at == end || !(*at == '.' || IsDigit(*at))) return false;
+  while (at != end && *at == '0') ++at;
+  // More than 19 digits wrap m, but such a text is left to the full scan anyway.
+  uint64_t m = 0;
+  const char* digitsStart = at;
+  for (; at != end && IsDigit(*at); ++at) m = m * 10 + DigitValue(*at);
+  int64_t digits = at - digitsStart;
+  int64_t exponent = digits;
+  if (at != end && *at == '.') {
+    ++at;
+    if (digits == 0) {
+      const char* zerosStart = at;
+      while (at != end && *at == '0') ++at;
+      exponent = -(at - zerosStart);
+    }
+    const char* fractionStart = at;
+    for (; at != end && IsDigit(*at); ++at) m = m * 10 + DigitValue(*at);
+    digits += at - fractionStart;
+  }
+  // The number ends at a blank or at the end; whatever else follows (an exponent letter,
+  // a second ".", a suffix) is the full scan's, and so are more than 19 digits.
+  if ((at != end && *at != kBlank) || digits > kNarrowDigits) return false;
+  exponent -= digits;
+  if (exponent < -kLargestScaleExponent) return false;
+  result.precision = digits < kLongDigitCount ? PrecisionClass::kShort : PrecisionClass::kLong;
+  result.value = m == 0 ? Extended80{}
+                        : ScaleByPowerOfTen(NormaliseSignificand(m, negative),
+                                            static_cast<int>(exponent));
+  return true;
+}
 
 ScanStatus ScanDecimal(const char*& position, ScannedDecimal& result) {
   ByteReader reader(position);

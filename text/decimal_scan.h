@@ -39,6 +39,13 @@ struct ScannedDecimal {
 // and result are unspecified.
 ScanStatus ScanDecimal(const char*& position, ScannedDecimal& result);
 
+// The same scan for the shape nearly every coordinate has: an optional sign, digits with
+// at most one ".", at most 19 significant digits and no exponent letter, ending at end or
+// at a blank. It reads the bytes once, without the blank skipping, and delivers exactly
+// what ScanDecimal delivers for the text up to that blank. Returns false, having delivered
+// nothing, for any other text: ScanDecimal must then be asked.
+bool ScanPlainDecimal(const char* begin, const char* end, ScannedDecimal& result);
+
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_TEXT_DECIMAL_SCAN_H_

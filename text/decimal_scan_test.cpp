@@ -99,6 +99,52 @@ TEST(ScanDecimal, PositionStopsAtTheByteThatEndedTheNumber) {
   }
 }
 
+// Random texts of the bytes a number is made of: wherever the plain scan takes a text, it
+// must deliver what the full scan delivers for the text up to its first blank, bit for
+// bit, and plenty of texts must be taken.
+TEST(ScanPlainDecimal, DeliversWhatTheFullScanDelivers) {
+  std::mt19937 random(11);
+  const char alphabet[] = "0000123456789..-+eDx ";
+  int taken = 0;
+  for (int i = 0; i < 300000; ++i) {
+    std::string text;
+    const int length = static_cast<int>(random() % 26);
+    for (int j = 0; j < length; ++j) text += alphabet[random() % (sizeof alphabet - 1)];
+    ScannedDecimal plain;
+    if (!ScanPlainDecimal(text.data(), text.data() + text.size(), plain)) continue;
+    ++taken;
+    const std::string number = text.substr(0, text.find(' '));
+    const char* position = number.c_str();
+    ScannedDecimal full;
+    ASSERT_EQ(ScanDecimal(position, full), ScanStatus::kOk) << text;
+    ASSERT_EQ(position, number.c_str() + number.size()) << text;
+    ASSERT_EQ(Hex80(plain.value), Hex80(full.value)) << text;
+    ASSERT_EQ(static_cast<int>(plain.precision), static_cast<int>(full.precision)) << text;
+  }
+  EXPECT_GT(taken, 10000);
+}
+
+TEST(ScanPlainDecimal, TakesPlainDecimalsAndLeavesTheRest) {
+  const struct {
+    const char* text;
+    bool taken;
+  } cases[] = {
+      {"139.765432", true},          {"-35.5", true},       {"+.5", true},
+      {".", true},                   {"000", true},         {"1234567890123456789", true},
+      {"0.00000000000000000000001234567890123456789", true},
+      {"12345678901234567890", false},  // 20 significant digits
+      {"1e5", false},                {"1.5D", false},       {"7%", false},
+      {"1.2.3", false},              {"1 2", true},         {"1e5 2", false},
+      {"-", false},                  {"- 1", false},
+      {"", false},                   {"&H10", false},
+  };
+  for (const auto& c : cases) {
+    ScannedDecimal scan;
+    const std::string text = c.text;
+    EXPECT_EQ(ScanPlainDecimal(text.data(), text.data() + text.size(), scan), c.taken) << c.text;
+  }
+}
+
 // The tabled entries as native values, bit for bit.
 TEST(PowersOfTen, NativeFormsHoldTheTabledBits) {
   for (int i = 0; i < kPowerOfTenEntries; ++i) {

@@ -164,7 +164,33 @@ ParsedNumber RadixNumber(std::string_view digits, int base) {
 // stack; only a longer one takes memory.
 constexpr size_t kScratchSize = 512;
 
+// The scanned number as the requested type; position is where the scan ended, where a
+// type suffix may follow (a zero byte when none can).
+bool DeliverScanned(const ScannedDecimal& scan, const char*& position, NumberTypeMask request,
+                    ParsedNumber& result) {
+  const Extended80& x = scan.value;
+  switch (request) {
+    case kDoubleNumber: return DeliverDouble(x, result);
+    case kSingleNumber: return DeliverSingle(x, result);
+    case kInt32Number: return DeliverInteger(x, kInt32Number, kInt32Low, kInt32High, result);
+    case kInt16Number: return DeliverInteger(x, kInt16Number, kInt16Low, kInt16High, result);
+    case kByteNumber: return DeliverInteger(x, kByteNumber, kByteLow, kByteHigh, result);
+    case kAnyNumberType: return DeliverChosenType(scan, position, result);
+  }
+  return false;
+}
+
 ParsedNumber ConvertNumber(std::string_view text, NumberTypeMask request) {
+  // Nearly every field is a plain decimal up to its blank or the end: scanned in place,
+  // with nothing after it that a suffix could be.
+  ScannedDecimal plain;
+  if (ScanPlainDecimal(text.data(), text.data() + text.size(), plain)) {
+    const char* noSuffix = "";
+    ParsedNumber result;
+    if (!DeliverScanned(plain, noSuffix, request, result)) RaiseError(kOverflow, kNumberOutOfRange);
+    return result;
+  }
+
   const size_t blank = text.find(kBlank);
   const std::string_view number = text.substr(0, blank);
 
@@ -195,16 +221,7 @@ bool ParseNumber(const char*& position, NumberTypeMask request, ParsedNumber& re
   const char* at = position;
   ScannedDecimal scan;
   if (ScanDecimal(at, scan) != ScanStatus::kOk) return false;
-  const Extended80& x = scan.value;
-  bool delivered = false;
-  switch (request) {
-    case kDoubleNumber: delivered = DeliverDouble(x, result); break;
-    case kSingleNumber: delivered = DeliverSingle(x, result); break;
-    case kInt32Number: delivered = DeliverInteger(x, kInt32Number, kInt32Low, kInt32High, result); break;
-    case kInt16Number: delivered = DeliverInteger(x, kInt16Number, kInt16Low, kInt16High, result); break;
-    case kByteNumber: delivered = DeliverInteger(x, kByteNumber, kByteLow, kByteHigh, result); break;
-    case kAnyNumberType: delivered = DeliverChosenType(scan, at, result); break;
-  }
+  const bool delivered = DeliverScanned(scan, at, request, result);
   if (delivered) position = at;
   return delivered;
 }

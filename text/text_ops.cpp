@@ -93,6 +93,15 @@ std::string_view SubstringView(std::string_view text, int32_t p, int32_t n) {
 
 std::string LeftPart(std::string_view text, int32_t n) { return MakeText(LeftPartView(text, n)); }
 
+void AssignLeftPart(std::string& out, std::string_view text, int32_t n) {
+  const std::string_view part = LeftPartView(text, n);
+  try {
+    out.assign(part);
+  } catch (const std::bad_alloc&) {
+    RaiseError(kOutOfMemory, kWorkingAreaMemory);
+  }
+}
+
 std::string RightPart(std::string_view text, int32_t n) {
   return MakeText(RightPartView(text, n));
 }

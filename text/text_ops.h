@@ -28,6 +28,10 @@ std::string Substring(std::string_view text, int32_t p, int32_t n);
 // 1-based position of the first pattern at or after p, or 0; error 5 when p < 1.
 int32_t FindText(std::string_view searched, std::string_view pattern, int32_t p);
 
+// The left part into out, whose bytes it replaces (its buffer kept): the same limits and
+// errors as LeftPart, for a caller that cuts many parts into one variable.
+void AssignLeftPart(std::string& out, std::string_view text, int32_t n);
+
 // The parts above as views into text, with the same limits and errors, for callers that
 // cut a text they hold and need no copy of the part.
 std::string_view LeftPartView(std::string_view text, int32_t n);

@@ -47,6 +47,9 @@ TEST(TextParts, LeftAndRightPartsCutAtTheTextsEnds) {
     EXPECT_EQ(RightPart(c.text, c.n), c.right);
     EXPECT_EQ(LeftPartView(c.text, c.n), c.left);
     EXPECT_EQ(RightPartView(c.text, c.n), c.right);
+    std::string into = "old bytes, longer than any part";
+    AssignLeftPart(into, c.text, c.n);
+    EXPECT_EQ(into, c.left);
   }
 }
 
@@ -79,6 +82,7 @@ TEST(TextParts, BadCountsAndStartsRaiseErrorFiveWithTheirLocation) {
   const Bad cases[] = {
       {"left -1", [] { LeftPart("Region 1", -1); }, 0x9901},
       {"left view -1", [] { LeftPartView("abc", -1); }, 0x9901},
+      {"left into -1", [] { std::string into; AssignLeftPart(into, "abc", -1); }, 0x9901},
       {"right 3-4", [] { RightPart("abc", 3 - 4); }, 0x9B01},
       {"right view min", [] { RightPartView("abc", INT32_MIN); }, 0x9B01},
       {"substring from 0", [] { Substring("abc", 0, 1); }, 0x9A01},

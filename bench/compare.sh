@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# Times geoshift on a large generated map beside its peers, all in one run on one map:
+#   geoshift through the stream host (answers piped in), and through the terminal host
+#   (under tmux, on a pseudo-terminal); cat into a new file (the I/O floor); a small mawk
+#   program doing the same affine transformation on the two-number lines; ogr2ogr with an
+#   equivalent PROJ affine pipeline writing MIF, where GDAL is installed (as root the
+#   script installs gdal-bin, mawk, time and tmux when they are missing).
+# Then geoshift alone on a map ten times larger: whether time grows linearly with the size
+# and peak memory stays the same.
+#
+# Usage: bench/compare.sh [--points N] [--per-region N] [--decimals N] [--runs N]
+#                         [--no-large] [--no-install] [--build DIR]
+# Each figure is the median of --runs runs (default 5; 3 on the large map); peak memory is
+# the largest maximum resident set size of those runs (/usr/bin/time -v). The maps are
+# written to a temporary folder that is removed at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$(pwd)
+
+points=1000000
+perRegion=1000
+decimals=6
+runs=5
+large=1
+install=1
+build="$top/build"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --points) points=$2; shift 2 ;;
+    --per-region) perRegion=$2; shift 2 ;;
+    --decimals) decimals=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --no-large) large=0; shift ;;
+    --no-install) install=0; shift ;;
+    --build) build=$2; shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+# --- tools -------------------------------------------------------------------------------
+need=()
+command -v mawk >/dev/null || need+=(mawk)
+[ -x /usr/bin/time ] || need+=(time)
+command -v tmux >/dev/null || need+=(tmux)
+command -v ogr2ogr >/dev/null || need+=(gdal-bin)
+if [ ${#need[@]} -gt 0 ] && [ "$install" = 1 ] && [ "$(id -u)" = 0 ]; then
+  echo "installing ${need[*]} ..." >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >/dev/null && apt-get install -y -qq "${need[@]}" >/dev/null ||
+    echo "could not install ${need[*]}" >&2
+fi
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (Debian package time)" >&2; exit 1; }
+
+echo "building geoshift in $build ..." >&2
+cmake -S "$top" -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target geoshift >/dev/null
+geoshift="$build/geoshift"
+
+work=$(mktemp -d /tmp/geoshift-bench.XXXXXX)
+# A tmux server of the script's own, so nothing else using tmux meets its session.
+tmuxCmd=(tmux -L "geoshift-bench-$$" -f /dev/null)
+trap '"${tmuxCmd[@]}" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# The transformation of every run: reference points at the origin, 30 degrees, scales 1.
+answers='map\n0\n0\n0\n0\n30\n1\n1\n'
+cosA=$(awk 'BEGIN { printf "%.17g", cos(3.141592654 * 30 / 180) }')
+sinA=$(awk 'BEGIN { printf "%.17g", sin(3.141592654 * 30 / 180) }')
+
+# --- measuring ---------------------------------------------------------------------------
+# run_timed CLEANUP COMMAND: runs COMMAND in the work folder --runs times after CLEANUP;
+# sets ms (median wall time in milliseconds) and rss (largest peak resident set, KiB).
+run_timed() {
+  local cleanup=$1 command=$2 n=${3:-$runs} times=() peak=0 i start end kib
+  for ((i = 0; i < n; i++)); do
+    (cd "$work" && eval "$cleanup")
+    start=$(date +%s%N)
+    (cd "$work" && /usr/bin/time -f '%M' -o "$work/rss" bash -c "$command") >/dev/null 2>&1 ||
+      { echo "failed: $command" >&2; return 1; }
+    end=$(date +%s%N)
+    times+=($(((end - start) / 1000)))
+    kib=$(tail -1 "$work/rss")
+    [ "$kib" -gt "$peak" ] && peak=$kib
+  done
+  ms=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.1f", t[int((NR + 1) / 2)] / 1000 }')
+  rss=$peak
+}
+
+# The terminal host: geoshift in an 80x24 tmux window, answered question by question; the
+# time runs from the last answer to the end of the program.
+run_terminal() {
+  local n=${1:-$runs} times=() i start end
+  for ((i = 0; i < n; i++)); do
+    rm -f "$work/map_new.mif"
+    "${tmuxCmd[@]}" new-session -d -s bench -x 80 -y 24 \
+      "cd '$work' && '$geoshift'; tmux wait-for -S bench-done"
+    # Each answer once its question shows (keys typed ahead of a question may be dropped,
+    # as the console does); the time runs from the last answer.
+    local k=0
+    for a in map 0 0 0 0 30 1 1; do
+      k=$((k + 1))
+      until [ "$("${tmuxCmd[@]}" capture-pane -p -t bench 2>/dev/null | grep -o '?' | wc -l)" -ge "$k" ]; do
+        sleep 0.02
+      done
+      [ "$k" = 8 ] && start=$(date +%s%N)
+      "${tmuxCmd[@]}" send-keys -t bench "$a" Enter
+    done
+    if ! timeout 600 "${tmuxCmd[@]}" wait-for bench-done; then
+      echo "the terminal run did not end" >&2
+      "${tmuxCmd[@]}" kill-server 2>/dev/null || true
+      ms=
+      return 1
+    fi
+    end=$(date +%s%N)
+    times+=($(((end - start) / 1000)))
+    "${tmuxCmd[@]}" kill-session -t bench 2>/dev/null || true
+  done
+  ms=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.1f", t[int((NR + 1) / 2)] / 1000 }')
+}
+
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+rate() { awk -v n="$1" -v ms="$2" 'BEGIN { printf "%.2f M points/s", n / ms / 1000 }'; }
+
+# --- the map -----------------------------------------------------------------------------
+echo "writing a map of $points points, $perRegion per region, $decimals decimals ..." >&2
+python3 bench/make_map.py --points "$points" --per-region "$perRegion" --decimals "$decimals" \
+  --mid "$work/map.mif" 2>"$work/made"
+total=$(awk '{ print $2 + $6 }' "$work/made")
+bytes=$(stat -c %s "$work/map.mif")
+echo
+echo "map: $total points ($points in regions), $(awk -v b="$bytes" 'BEGIN { printf "%.1f MB", b / 1e6 }'), $decimals decimals"
+echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+
+# Every command runs under a shell of its own; the time that shell takes to start and end
+# is measured first and taken off every figure.
+run_timed ':' 'true'
+shellMs=$ms
+less_shell() { awk -v t="$1" -v s="$shellMs" 'BEGIN { printf "%.1f", (t > s ? t - s : 0.1) }'; }
+
+results=()
+run_timed 'rm -f map_new.mif' "printf '$answers' | '$geoshift'"
+ms=$(less_shell "$ms")
+gsMs=$ms gsRss=$rss
+results+=("geoshift (stream host)|$ms|$rss")
+
+tmuxMs=
+if command -v tmux >/dev/null; then
+  run_terminal && tmuxMs=$ms
+fi
+
+run_timed 'rm -f copy.mif' 'cat map.mif > copy.mif'
+ms=$(less_shell "$ms")
+catMs=$ms
+results+=("cat (I/O floor)|$ms|$rss")
+
+mawkMs=
+if command -v mawk >/dev/null; then
+  run_timed 'rm -f mawk.mif' "mawk -v c=$cosA -v s=$sinA 'BEGIN { RS = \"\\r\\n\"; ORS = \"\\r\\n\" }
+    NF == 2 && \$1 + 0 == \$1 && \$2 + 0 == \$2 {
+      printf \"%12.7f%12.7f\\r\\n\", \$1 * c - \$2 * s, \$1 * s + \$2 * c; next }
+    { print }' map.mif > mawk.mif"
+  ms=$(less_shell "$ms")
+  mawkMs=$ms
+  results+=("mawk affine on point lines|$ms|$rss")
+fi
+
+ogrMs=
+if command -v ogr2ogr >/dev/null; then
+  pipeline="+proj=pipeline +step +proj=affine +xoff=0 +yoff=0 +s11=$cosA +s12=-$sinA +s21=$sinA +s22=$cosA"
+  if run_timed 'rm -rf ogr && mkdir ogr' \
+    "ogr2ogr -f 'MapInfo File' -s_srs EPSG:4326 -t_srs EPSG:4326 -ct '$pipeline' ogr/map.mif map.mif"; then
+    ms=$(less_shell "$ms")
+    ogrMs=$ms
+    results+=("ogr2ogr PROJ affine to MIF|$ms|$rss")
+  fi
+fi
+
+printf '%-30s %12s %12s %16s %12s\n' tool "time (ms)" "geoshift is" "points/s" "peak memory"
+for r in "${results[@]}"; do
+  IFS='|' read -r name t k <<<"$r"
+  printf '%-30s %12s %11sx %16s %12s\n' "$name" "$t" "$(ratio "$t" "$gsMs")" "$(rate "$total" "$t")" "$(mib "$k")"
+done
+[ -n "$mawkMs" ] || echo "mawk: not installed, no figure"
+[ -n "$ogrMs" ] || echo "ogr2ogr: not installed or failed (Debian package gdal-bin), no figure"
+echo "('geoshift is' = the tool's time / geoshift's time: how many times faster geoshift is;"
+echo " every time is less the $shellMs ms a shell takes to start and end)"
+echo
+if [ -n "$tmuxMs" ]; then
+  echo "terminal host (tmux, from the last answer to the end): $tmuxMs ms, $(ratio "$tmuxMs" "$gsMs") x the stream host"
+else
+  echo "terminal host: tmux not installed, no figure"
+fi
+
+if [ "$large" = 1 ]; then
+  echo
+  echo "writing a map ten times larger ..." >&2
+  python3 bench/make_map.py --points $((points * 10)) --per-region "$perRegion" \
+    --decimals "$decimals" "$work/map.mif" 2>"$work/made"
+  bigTotal=$(awk '{ print $2 + $6 }' "$work/made")
+  rm -f "$work/copy.mif" "$work/mawk.mif" "$work/map.mid"
+  rm -rf "$work/ogr"
+  run_timed 'rm -f map_new.mif' "printf '$answers' | '$geoshift'" 3
+  ms=$(less_shell "$ms")
+  echo "ten times larger ($bigTotal points, $(awk -v b="$(stat -c %s "$work/map.mif")" 'BEGIN { printf "%.1f MB", b / 1e6 }')):" \
+    "$ms ms ($(ratio "$ms" "$gsMs") x the time; $(rate "$bigTotal" "$ms")), peak memory $(mib "$rss") ($(ratio "$rss" "$gsRss") x)"
+fi

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Writes a large MIF map for timing geoshift, the same bytes for the same seed.
+
+Most points sit in regions (the bulk of a real map); every region is followed by a few
+objects of the other kinds and their style lines, so every handler and the copy path run:
+simple and multiple plines, lines, points, arcs, ellipses and text objects. Coordinates
+walk around Japan in latitude/longitude with the chosen number of decimals; lines end with
+CR LF, as the tool expects.
+
+    bench/make_map.py --points 1000000 --per-region 1000 --decimals 6 /tmp/geoshift-bench/map.mif
+
+With --mid it also writes the map's attribute table (map.mid, one name per object), which
+other MIF readers want beside the .mif; geoshift never reads it.
+"""
+
+import argparse
+import random
+import sys
+
+HEADER = (
+    "Version 300\r\n"
+    'Charset "WindowsJapanese"\r\n'
+    'Delimiter ","\r\n'
+    "CoordSys Earth Projection 1, 0\r\n"
+    "Columns 1\r\n"
+    "  Name Char(40)\r\n"
+    "Data\r\n"
+    "\r\n"
+)
+
+# The label of the text objects, 鶴岡八幡宮 in code page 932.
+LABEL = '    "'.encode("ascii") + "鶴岡八幡宮".encode("cp932") + b'"\r\n'
+FONT = '    Font ("Arial",0,12,0)\r\n'
+
+
+class Walk:
+    """A random walk of points, kept inside the mainland's box."""
+
+    def __init__(self, rng, decimals):
+        self.rng = rng
+        self.fmt = "%.{0}f %.{0}f".format(decimals)
+        self.x = rng.uniform(130.0, 145.0)
+        self.y = rng.uniform(31.0, 43.0)
+
+    def step(self):
+        rng = self.rng
+        self.x = min(max(self.x + rng.uniform(-0.01, 0.01), 122.0), 154.0)
+        self.y = min(max(self.y + rng.uniform(-0.01, 0.01), 20.0), 46.0)
+        return self.x, self.y
+
+    def pair(self):
+        return self.fmt % self.step()
+
+    def pairs(self, n):
+        return [self.pair() for _ in range(n)]
+
+
+def region(walk, points, rng):
+    # Several polygons when the region is large enough: an outer ring and holes.
+    polygons = 1 if points < 40 else rng.randint(1, 3)
+    sizes = [points // polygons] * polygons
+    sizes[0] += points - sum(sizes)
+    out = ["Region  %d" % polygons]
+    for size in sizes:
+        out.append("  %d" % size)
+        out.extend(walk.pairs(size))
+    out.append("    Pen (1,2,0)")
+    out.append("    Brush (2,16777215,16777215)")
+    out.append("    Center " + walk.pair())
+    return out
+
+
+def others(walk, rng):
+    """One object of each other kind with its style lines; returns lines and point count."""
+    out = []
+    n = rng.randint(2, 6)
+    out.append("Pline %d" % n)
+    out.extend(walk.pairs(n))
+    out.append("    Pen (2,2,255)")
+    out.append("Pline Multiple 2")
+    out.append("  2")
+    out.extend(walk.pairs(2))
+    out.append("  3")
+    out.extend(walk.pairs(3))
+    out.append("    Pen (1,2,0)")
+    out.append("    Smooth")
+    out.append("Line %s %s" % (walk.pair(), walk.pair()))
+    out.append("    Pen (1,2,0)")
+    out.append("Point " + walk.pair())
+    out.append("    Symbol (35,0,12)")
+    out.append("Arc %s %s %d %d" % (walk.pair(), walk.pair(), rng.randint(0, 359),
+                                    rng.randint(0, 359)))
+    out.append("    Pen (1,2,0)")
+    out.append("Ellipse %s %s" % (walk.pair(), walk.pair()))
+    out.append("    Pen (1,2,0)")
+    out.append("    Brush (2,16777215,16777215)")
+    return out, n + 5 + 2 + 1 + 2 + 2
+
+
+def text_object(walk, rng):
+    lines = [b"Text\r\n", LABEL,
+             ("    %s %s\r\n" % (walk.pair(), walk.pair())).encode("ascii"),
+             FONT.encode("ascii"),
+             ("    Angle %d\r\n" % rng.randint(0, 359)).encode("ascii")]
+    return b"".join(lines), 2
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--points", type=int, default=1_000_000,
+                        help="points in regions (default 1000000)")
+    parser.add_argument("--per-region", type=int, default=1000,
+                        help="points per region (default 1000)")
+    parser.add_argument("--decimals", type=int, default=6,
+                        help="decimals of every coordinate (default 6)")
+    parser.add_argument("--seed", type=int, default=1, help="seed of the walk (default 1)")
+    parser.add_argument("--mid", action="store_true", help="also write the .mid table")
+    parser.add_argument("output", help="the map to write (.mif)")
+    args = parser.parse_args()
+    if args.points < 1 or args.per_region < 1 or not 0 <= args.decimals <= 12:
+        parser.error("points and per-region must be positive, decimals 0 to 12")
+
+    rng = random.Random(args.seed)
+    walk = Walk(rng, args.decimals)
+    written = 0
+    extra = 0
+    objects = 0
+    with open(args.output, "wb") as f:
+        f.write(HEADER.encode("ascii"))
+        while written < args.points:
+            size = min(args.per_region, args.points - written)
+            f.write(("\r\n".join(region(walk, size, rng)) + "\r\n").encode("ascii"))
+            written += size
+            objects += 8  # the region and the seven objects that ride along with it
+            # The other kinds ride along with every region; their few points come on top.
+            lines, n = others(walk, rng)
+            f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
+            text, m = text_object(walk, rng)
+            f.write(text)
+            extra += n + m
+    if args.mid:
+        mid = args.output[:-4] + ".mid" if args.output.endswith(".mif") else args.output + ".mid"
+        with open(mid, "wb") as f:
+            f.write(b"".join(b'"o%d"\r\n' % i for i in range(objects)))
+    print("%s: %d points in regions, %d in other objects" % (args.output, written, extra),
+          file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
