@@ -47,7 +47,10 @@ make_seeds() {
         n=$((n + 1))
         { printf '\0'; cat "$map"; } >"$dir/whole-$n"
         { printf '\3\0\17\377'; cat "$map"; } >"$dir/pieces-$n"
-      done ;;
+      done
+      # A line of the most bytes a line holds, then one of a byte more.
+      { printf '\0'; head -c 32767 /dev/zero | tr '\0' a; printf '\r\n'
+        head -c 32768 /dev/zero | tr '\0' b; } >"$dir/longest-lines" ;;
     conversion)
       # Each of the four answer sets.
       for map in "${maps[@]}"; do
