@@ -70,6 +70,10 @@ int HostedConsoleWindow::WriteText(std::string_view bytes) {
 
 bool HostedConsoleWindow::Service() {
   if (closed_) return false;
+  // The common case while a conversion runs: nothing waiting and nothing new to show.
+  if (host_->PollQuiet() && !screen_.Changed() && caretShown_ == caretVisible_) {
+    return !windowGone_;
+  }
   for (;;) {
     ConsoleEvent event = host_->Poll();
     if (event.kind == ConsoleEvent::kNone) break;
