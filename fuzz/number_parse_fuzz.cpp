@@ -81,7 +81,8 @@ void CheckPlainDecimal(const std::string& text, std::string_view input) {
   FUZZ_CHECK(position == text.c_str() + text.size(), input);
   const double got = static_cast<double>(n.value);
   FUZZ_CHECK(static_cast<long double>(got) == n.value, input);
-  FUZZ_CHECK(!std::signbit(got) || got != 0, input);  // never a negative zero
+  // Written zero is +0 whatever its sign (a value too small for a double may round to -0).
+  if (text.find_first_of("123456789") == std::string::npos) FUZZ_CHECK(!std::signbit(got), input);
   FUZZ_CHECK(std::llabs(OrderedBits(got) - OrderedBits(nearest)) <= 1, input);
 }
 
