@@ -43,6 +43,7 @@ class HostedConsoleWindow final : public ConsoleWindow, private KeySource {
   uint8_t ReadKey() override;
   void Beep() override { host_->Beep(); }
 
+  [[gnu::noinline]] bool ServiceInFull();
   void AcceptKey(uint8_t code);
   void AcceptEvent(const ConsoleEvent& event, std::string& keysOut);
   bool WaitForInput();
@@ -74,6 +75,11 @@ bool HostedConsoleWindow::Service() {
   if (host_->PollQuiet() && !screen_.Changed() && caretShown_ == caretVisible_) {
     return !windowGone_;
   }
+  return ServiceInFull();
+}
+
+// Out of line, so the quiet case above does not pay for this part's frame.
+bool HostedConsoleWindow::ServiceInFull() {
   for (;;) {
     ConsoleEvent event = host_->Poll();
     if (event.kind == ConsoleEvent::kNone) break;
