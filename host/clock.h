@@ -25,6 +25,11 @@ class ClockSampler {
     now = ReadAndAdapt();
     return true;
   }
+  // Forgets the pace learnt so far: the next call reads the clock.
+  void Reset() {
+    stride_ = 1;
+    countdown_ = 0;
+  }
 
  private:
   int64_t ReadAndAdapt();
@@ -42,8 +47,12 @@ class IntervalGate {
   IntervalGate(int64_t intervalNanoseconds, int maxStride)
       : interval_(intervalNanoseconds), sampler_(maxStride) {}
 
-  // Starts the interval afresh from now.
-  void Restart() { last_ = MonotonicNanoseconds(); }
+  // Starts the interval afresh from now, at no learnt pace: a run that follows a quick one
+  // in the same process may be slow from its first servicing.
+  void Restart() {
+    sampler_.Reset();
+    last_ = MonotonicNanoseconds();
+  }
   // True when the interval has passed; the next interval then starts.
   bool Due() {
     int64_t now;
