@@ -17,7 +17,7 @@ int64_t MonotonicNanoseconds();
 // slow calls (a busy disk, a slow console) are each looked at.
 class ClockSampler {
  public:
-  explicit ClockSampler(int maxStride) : maxStride_(maxStride) {}
+  constexpr explicit ClockSampler(int maxStride) : maxStride_(maxStride) {}
 
   // True when the clock was read on this call; its reading is then in now.
   bool Sample(int64_t& now) {
@@ -44,7 +44,7 @@ class ClockSampler {
 // ClockSampler.
 class IntervalGate {
  public:
-  IntervalGate(int64_t intervalNanoseconds, int maxStride)
+  constexpr IntervalGate(int64_t intervalNanoseconds, int maxStride)
       : interval_(intervalNanoseconds), sampler_(maxStride) {}
 
   // Starts the interval afresh from now, at no learnt pace: a run that follows a quick one
