@@ -58,6 +58,7 @@ class ConsoleScreen {
 
   // Whether anything visible changed since the last call.
   bool TakeChanged();
+  bool Changed() const { return changed_; }
 
  private:
   void PutByte(uint8_t byte);

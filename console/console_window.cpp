@@ -43,6 +43,7 @@ class HostedConsoleWindow final : public ConsoleWindow, private KeySource {
   uint8_t ReadKey() override;
   void Beep() override { host_->Beep(); }
 
+  [[gnu::noinline]] bool ServiceInFull();
   void AcceptKey(uint8_t code);
   void AcceptEvent(const ConsoleEvent& event, std::string& keysOut);
   bool WaitForInput();
@@ -70,6 +71,15 @@ int HostedConsoleWindow::WriteText(std::string_view bytes) {
 
 bool HostedConsoleWindow::Service() {
   if (closed_) return false;
+  // The common case while a conversion runs: nothing waiting and nothing new to show.
+  if (host_->PollQuiet() && !screen_.Changed() && caretShown_ == caretVisible_) {
+    return !windowGone_;
+  }
+  return ServiceInFull();
+}
+
+// Out of line, so the quiet case above does not pay for this part's frame.
+bool HostedConsoleWindow::ServiceInFull() {
   for (;;) {
     ConsoleEvent event = host_->Poll();
     if (event.kind == ConsoleEvent::kNone) break;

@@ -278,6 +278,12 @@ void CollectLine(ChannelRecord& record, std::string& line, uint64_t& offset) {
       default: {  // carriage return: the line end, with the line feed after it
         ++offset;
         if (offset >= record.size) return;
+        // The line feed is nearly always in the same piece; only at its end is the window
+        // asked for the next byte.
+        if (text + 1 < bytes.size()) {
+          if (bytes[text + 1] == kLineFeed) ++offset;
+          return;
+        }
         const std::string_view next = WindowFrom(record, offset, kReadLineFailed);
         if (!next.empty() && next[0] == kLineFeed) ++offset;
         return;

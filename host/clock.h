@@ -17,13 +17,18 @@ int64_t MonotonicNanoseconds();
 // slow calls (a busy disk, a slow console) are each looked at.
 class ClockSampler {
  public:
-  explicit ClockSampler(int maxStride) : maxStride_(maxStride) {}
+  constexpr explicit ClockSampler(int maxStride) : maxStride_(maxStride) {}
 
   // True when the clock was read on this call; its reading is then in now.
   bool Sample(int64_t& now) {
     if (--countdown_ > 0) return false;
     now = ReadAndAdapt();
     return true;
+  }
+  // Forgets the pace learnt so far: the next call reads the clock.
+  void Reset() {
+    stride_ = 1;
+    countdown_ = 0;
   }
 
  private:
@@ -39,11 +44,15 @@ class ClockSampler {
 // ClockSampler.
 class IntervalGate {
  public:
-  IntervalGate(int64_t intervalNanoseconds, int maxStride)
+  constexpr IntervalGate(int64_t intervalNanoseconds, int maxStride)
       : interval_(intervalNanoseconds), sampler_(maxStride) {}
 
-  // Starts the interval afresh from now.
-  void Restart() { last_ = MonotonicNanoseconds(); }
+  // Starts the interval afresh from now, at no learnt pace: a run that follows a quick one
+  // in the same process may be slow from its first servicing.
+  void Restart() {
+    sampler_.Reset();
+    last_ = MonotonicNanoseconds();
+  }
   // True when the interval has passed; the next interval then starts.
   bool Due() {
     int64_t now;

@@ -30,6 +30,14 @@ TEST(ClockSampler, ReadsAtEveryCallWhileCallsComeSlowly) {
   }
 }
 
+// A restarted gate reads the clock at its first check, whatever pace came before.
+TEST(IntervalGate, RestartForgetsAQuickPace) {
+  IntervalGate gate(0, 64);
+  for (int i = 0; i < 200; ++i) gate.Due();  // quick calls: the stride grows to 64
+  gate.Restart();
+  EXPECT_TRUE(gate.Due());
+}
+
 TEST(IntervalGate, IsDueOnlyOnceTheIntervalHasPassed) {
   IntervalGate gate(3'600'000'000'000LL, 1);  // an hour
   gate.Restart();

@@ -47,6 +47,11 @@ class ConsoleHost {
   // kKeys event, as the keyboard does: the line editor acts on the code, servicing on the
   // request.
   virtual bool TakeBreakRequest() = 0;
+  // True when a Poll now would find no event and TakeBreakRequest no request, after the
+  // same upkeep a Poll does. Servicing asks this first, many thousand times a second while
+  // a conversion runs, and polls in full only on false; a host that cannot tell cheaply
+  // keeps this answer.
+  virtual bool PollQuiet() { return false; }
   virtual void Beep() = 0;
   virtual void MessageBox(std::string_view caption, std::string_view text, BoxIcon icon) = 0;
   // The window disappears; a terminal is restored exactly as it was found.

@@ -106,6 +106,13 @@ ConsoleEvent StreamHost::Poll() {
   return {};
 }
 
+// Poll's upkeep without building an event; a signal waiting is left to the full poll.
+bool StreamHost::PollQuiet() {
+  if (flushGate_.Due()) Flush();
+  if (AnyConsoleSignal()) return false;
+  return !closed_ && !(inputEnded_ && unread_.empty()) && !ctrlCKey_ && !breakRequest_;
+}
+
 std::string StreamHost::KeysFromInput(std::string_view bytes) {
   std::string text;
   if (utf8_) {

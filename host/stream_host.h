@@ -36,6 +36,7 @@ class StreamHost : public ConsoleHost {
   ConsoleEvent Poll() override;
   ConsoleEvent Wait() override;
   bool TakeBreakRequest() override;
+  bool PollQuiet() override;
   void Beep() override {}
   void MessageBox(std::string_view caption, std::string_view text, BoxIcon icon) override;
   void Close() override;

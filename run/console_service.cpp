@@ -15,14 +15,12 @@ namespace {
 // 64th servicing while they come quickly, and at every one while they come slowly.
 constexpr int kServicingsPerFlushCheck = 64;
 
-IntervalGate& FlushGate() {
-  static IntervalGate gate(kFlushIntervalNanoseconds, kServicingsPerFlushCheck);
-  return gate;
-}
+// Constant-initialised: servicing reaches it without a guard.
+constinit IntervalGate flushGate(kFlushIntervalNanoseconds, kServicingsPerFlushCheck);
 
 }  // namespace
 
-void StartFlushClock() { FlushGate().Restart(); }
+void StartFlushClock() { flushGate.Restart(); }
 
 void ServiceConsoleAtStatementStart() {
   RunState& run = TheRunState();
@@ -31,7 +29,7 @@ void ServiceConsoleAtStatementStart() {
   if (!run.running) return;
   ConsoleWindow* console = CurrentConsole();
   if (console != nullptr && !console->Service()) EndRunWindowClosed();
-  if (FlushGate().Due()) FlushOutputChannels();
+  if (flushGate.Due()) FlushOutputChannels();
 }
 
 void HonourBreakRequest() {
