@@ -275,7 +275,7 @@ void CollectLine(ChannelRecord& record, std::string& line, uint64_t& offset) {
         }
         if (!StoreLineBytes(line, bytes.substr(text, 1), offset)) return;
         break;
-      default: {  // carriage return: the line end, with the line feed after it
+      case kCarriageReturn: {  // the line end, with the line feed after it
         ++offset;
         if (offset >= record.size) return;
         // The line feed is nearly always in the same piece; only at its end is the window
