@@ -318,8 +318,8 @@ void CollectLine(ChannelRecord& record, std::string& line, uint64_t& offset) {
 // return, fewer than the window holds and so within the line's limit. That is what the
 // general reader gives, however its pieces fall, and the position after it is the same.
 // False, with nothing changed, for anything else; an output channel's window is empty.
-// Flattened, so that the line's append is inlined as well: called, it costs as much as the
-// rest of the line.
+// Flattened, so that the line's append is inlined as well (called, it costs as much as the
+// rest of the line), and the compiler sees that it never needs to grow the text.
 static_assert(kReadWindowSize - 2 <= kMaxLineLength, "a line found in the window fits");
 [[gnu::flatten]] bool TakeLineFromWindow(ChannelRecord& record, std::string& line) {
   if (record.kind != ChannelMode::kInput) return false;
@@ -331,16 +331,12 @@ static_assert(kReadWindowSize - 2 <= kMaxLineLength, "a line found in the window
   const size_t count = static_cast<size_t>(end - offset);
   const size_t text = FindLineControl(from, count);
   if (text + 1 >= count || from[text] != kCarriageReturn) return false;
-  const uint64_t next = offset + text + (from[text + 1] == kLineFeed ? 2 : 1);
-  try {
-    line.clear();
-    line.append(from, text);
-  } catch (const std::bad_alloc&) {
-    // As in the general reader: nothing of the line stored, the position where it was.
-    RaiseError(kOutOfMemory, kReadLineMemory);
-    return true;
-  }
-  record.position = next;
+  // A line that needs more room than the caller's text has is left to the general reader,
+  // which grows it and reports a lack of memory; here nothing allocates or fails.
+  if (text > line.capacity()) return false;
+  record.position = offset + text + (from[text + 1] == kLineFeed ? 2 : 1);
+  line.clear();
+  line.append(from, text);
   return true;
 }
 

@@ -41,5 +41,23 @@ TEST(FindLineControl, AgreesWithAByteByByteScanAtEveryOffsetAndLength) {
   }
 }
 
+// Every byte value, low ones dense: the scan looks closer at every byte up to 0x1A, and only
+// three of those may stop it, however many others share a block with them.
+TEST(FindLineControl, StopsOnlyAtTheThreeAmongEveryLowByte) {
+  std::mt19937 random(11);
+  for (const unsigned lowShare : {2u, 8u, 64u}) {
+    std::string data(2048, 'x');
+    for (char& c : data) {
+      c = static_cast<char>(random() % lowShare == 0 ? random() % 0x1B : random() % 0x100);
+    }
+    for (size_t from = 0; from < 64; ++from) {
+      for (size_t count = 0; from + count <= data.size(); count += 1 + count / 4) {
+        ASSERT_EQ(FindLineControl(data.data() + from, count), ByteByByte(data, from, count))
+            << "share " << lowShare << " from " << from << " count " << count;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace geoshift
