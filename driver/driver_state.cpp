@@ -9,15 +9,11 @@ ConversionState& TheConversionState() {
   return state;
 }
 
-void ReadInputLine(ConversionState& state, TextVariable& line) {
-  if (state.lineHeld) {
-    // Swapping keeps both buffers alive, so the look-ahead costs no allocation.
-    line.swap(state.heldLine);
-    state.heldLine.clear();
-    state.lineHeld = false;
-    return;
-  }
-  ReadLine(kInputChannel, line);
+void TakeHeldLine(ConversionState& state, TextVariable& line) {
+  // Swapping keeps both buffers alive, so the look-ahead costs no allocation.
+  line.swap(state.heldLine);
+  state.heldLine.clear();
+  state.lineHeld = false;
 }
 
 bool InputAtEnd(ConversionState& state) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "driver/transform.h"
+#include "files/channels.h"
 #include "text/text_ops.h"
 
 namespace geoshift {
@@ -52,8 +53,14 @@ struct ConversionState {
 
 ConversionState& TheConversionState();
 
+// Gives the held line to line and lets go of it.
+void TakeHeldLine(ConversionState& state, TextVariable& line);
 // Reads the next input line into line: the held line when one waits, else channel 1.
-void ReadInputLine(ConversionState& state, TextVariable& line);
+// Inline, as every point line comes through here and nearly never finds a held line.
+inline void ReadInputLine(ConversionState& state, TextVariable& line) {
+  if (state.lineHeld) return TakeHeldLine(state, line);
+  ReadLine(kInputChannel, line);
+}
 // Whether the input is exhausted: never while a held line waits.
 bool InputAtEnd(ConversionState& state);
 // Gives line back to the input; the next ReadInputLine returns it. line is left empty.

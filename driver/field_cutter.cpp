@@ -1,6 +1,10 @@
 #include "driver/field_cutter.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "driver/driver_state.h"
 #include "run/error_numbers.h"
@@ -17,69 +21,148 @@ constexpr LocationCode kCountOutOfRange = MakeLocation(0xE6, 1);
 namespace {
 
 constexpr char kBlank = ' ';
+constexpr std::string_view kOneBlank = " ";
+// The longest text whose length and blank position fit the 16-bit integers of statements
+// 271 and 272.
+constexpr size_t kLongestSixteenBitText = 32767;
 
-}  // namespace
+// Copies n bytes from src to dst, which may overlap. The fields and rests of coordinate
+// lines are mostly 8 to 16 bytes: those go as two words that may overlap each other, both
+// loaded before either is stored, so an overlap of src and dst is harmless too; other
+// lengths go through memmove.
+inline void MoveBytes(char* dst, const char* src, size_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, src, 8);
+    std::memcpy(&tail, src + n - 8, 8);
+    std::memcpy(dst, &head, 8);
+    std::memcpy(dst + n - 8, &tail, 8);
+    return;
+  }
+  std::memmove(dst, src, n);
+}
+
+// Keeps s from byte start on: the rest after the cut, or s without its leading blanks. A
+// move within the buffer and a shortening, which neither allocates nor goes through the
+// library's general erase.
+inline void KeepFrom(TextVariable& s, size_t start) {
+  if (start == 0) return;
+  const size_t kept = s.size() - start;
+  MoveBytes(s.data(), s.data() + start, kept);
+  s.erase(kept);
+}
+
+// Where the cutter puts the field it returns, one of the four results a cut can have: the
+// empty text, one blank, the whole of what is left in s, or the left part of s cut off at
+// its blank. The field as a text of its own; the left part is made as the text operation
+// makes it, with its errors.
+struct FieldAsText {
+  std::string field;
+
+  void Empty() { field.clear(); }
+  void OneBlank() { field.assign(1, kBlank); }
+  void Whole(const TextVariable& s) { field = s; }
+  void LeftPart(std::string_view text, int32_t n) { AssignLeftPart(field, text, n); }
+};
+
+// The field as a view; a part is copied into the room. The cutter asks for a left part of
+// 0 to 32767 bytes (the blank's position, narrowed to 16 bits), which always fits the room
+// and is never negative, the one error of the text operation.
+struct FieldAsView {
+  CutFieldRoom& room;
+  std::string_view field;
+
+  void Empty() { field = {}; }
+  void OneBlank() { field = kOneBlank; }
+  void Whole(const TextVariable& s) { field = s; }
+  void LeftPart(std::string_view text, int32_t n) {
+    const std::string_view part = text.substr(0, static_cast<size_t>(n));
+    MoveBytes(room.bytes, part.data(), part.size());
+    field = std::string_view(room.bytes, part.size());
+  }
+};
 
 // The cutter runs for every field of every coordinate line. Its steps are the statements
-// below, each with its number, but the text operations are done directly on the bytes:
-// the comparisons with one blank are byte tests, the leading blanks, one statement loop
-// pass each, leave s in one cut at the end of the loop, and the field and the rest are
-// cut at the blank found once.
-std::string DATA_KIRIDASHI(std::string& s) {
+// below, each with its number, but the text operations are done directly on the bytes: the
+// comparisons with one blank are byte tests, the leading blanks (one statement loop pass
+// each) are only counted, and s is moved once, past the blanks and the field together, so
+// that what the separate steps would leave in s is what it holds at the end.
+template <typename Result>
+void CutFirstField(TextVariable& s, Result& result) {
   const RoutineFrame frame = EnterRoutine();
   SetCurrentModule(kModuleName);
-  std::string result;
 
   Statement(251);
   if (s.empty()) {
     Statement(252);
+    result.Empty();
     Statement(253);
     LeaveRoutine(frame);
-    return result;
+    return;
   }
 
   Statement(256);
   if (s.size() == 1 && s[0] == kBlank) {
     Statement(257);
-    result.assign(1, kBlank);
+    result.OneBlank();
     Statement(258);
     LeaveRoutine(frame);
-    return result;
+    return;
   }
 
   Statement(261);
-  size_t blanks = 0;
+  size_t start = 0;  // the leading blanks the loop has dropped
   for (;;) {
     Statement(262);
-    if (blanks == s.size() || s[blanks] != kBlank) break;
+    if (start == s.size() || s[start] != kBlank) break;
     Statement(263);
-    ++blanks;
+    ++start;
     Statement(264);
   }
-  if (blanks != 0) s.erase(0, blanks);
 
   Statement(266);
-  const size_t blank = s.find(kBlank);
-  if (blank == std::string::npos) {
+  const size_t blank = std::string_view(s).find(kBlank, start);
+  if (blank == std::string_view::npos) {
     Statement(267);
-    result = s;
+    KeepFrom(s, start);
+    result.Whole(s);
     Statement(268);
     LeaveRoutine(frame);
-    return result;
+    return;
   }
 
   Statement(271);
-  NarrowToInt16(static_cast<int32_t>(TextLength(s)));
+  if (s.size() - start > kLongestSixteenBitText) [[unlikely]] {
+    // The error leaves s as the loop left it, without its leading blanks.
+    KeepFrom(s, start);
+    start = 0;
+    NarrowToInt16(static_cast<int32_t>(TextLength(s)));
+  }
   Statement(272);
-  const int16_t p = NarrowToInt16(static_cast<int32_t>(blank + 1));
+  int32_t p = static_cast<int32_t>(blank - start + 1);
+  if (p > static_cast<int32_t>(kLongestSixteenBitText)) [[unlikely]] p = NarrowToInt16(p);
   Statement(273);
-  AssignLeftPart(result, s, p);  // the field with its blank
+  result.LeftPart(std::string_view(s).substr(start), p);  // the field with its blank
   Statement(274);
-  s.erase(0, static_cast<size_t>(p));
+  KeepFrom(s, start + static_cast<size_t>(p));
   Statement(275);
   Statement(277);
   LeaveRoutine(frame);
-  return result;
+}
+
+}  // namespace
+
+std::string DATA_KIRIDASHI(TextVariable& s) {
+  FieldAsText result;
+  CutFirstField(s, result);
+  return std::move(result.field);
+}
+
+std::string_view DATA_KIRIDASHI(TextVariable& s, CutFieldRoom& room) {
+  FieldAsView result{room, {}};
+  CutFirstField(s, result);
+  return result.field;
 }
 
 int32_t toCount(long double x) {

@@ -57,8 +57,14 @@ long double CoordinateValue(std::string_view field) {
   return TextToNumber(field, kDoubleNumber).value;
 }
 
+namespace {
+// The room for the field that NextCoordinateValue cuts: the field lives only until it is
+// converted.
+CutFieldRoom coordinateField;
+}  // namespace
+
 long double NextCoordinateValue(TextVariable& line) {
-  return CoordinateValue(DATA_KIRIDASHI(line));
+  return CoordinateValue(DATA_KIRIDASHI(line, coordinateField));
 }
 
 int32_t CountValue(std::string_view field) { return toCount(TextToNumber(field).value); }

@@ -292,6 +292,58 @@ void CollectLine(ChannelRecord& record, std::string& line, uint64_t& offset) {
   }
 }
 
+// The general reader: every check of the record, then the line byte by byte under the line
+// rules, through the window. Kept out of line, so that the fast path below, which leaves
+// everything unusual to it, sets up no frame of its own.
+[[gnu::noinline]] void ReadLineInGeneral(uint16_t channel, std::string& line) {
+  line.clear();  // the caller's capacity is kept, so steady reading allocates nothing
+  ChannelRecord* record = OpenRecord(channel, kReadChannelOutOfRange, kReadChannelNotOpen);
+  if (record == nullptr) return;
+  if (record->kind != ChannelMode::kInput) return RaiseError(kWrongChannelMode, kReadLineFailed);
+  if (record->position >= record->size) return RaiseError(kReadPastEnd, kReadLineFailed);
+  uint64_t offset = record->position;
+  try {
+    CollectLine(*record, line, offset);
+  } catch (const std::bad_alloc&) {
+    record->position = offset;
+    return RaiseError(kOutOfMemory, kReadLineMemory);
+  }
+  record->position = offset;
+}
+
+// The common case of a line, taken in one go: the rest of the window holds the whole line,
+// and its first control byte is a carriage return with a byte after it in the window. Then
+// no 0x00 is to be dropped, no 0x1A can be the file's last byte, the line feed test needs no
+// byte from outside the window, and the line is exactly the bytes before the carriage
+// return, fewer than the window holds and so within the line's limit. That is what the
+// general reader gives, however its pieces fall, and the position after it is the same.
+// False, with nothing changed, for anything else; an output channel's window is empty.
+// Flattened, so that the line's append is inlined as well: called, it costs as much as the
+// rest of the line.
+static_assert(kReadWindowSize - 2 <= kMaxLineLength, "a line found in the window fits");
+[[gnu::flatten]] bool TakeLineFromWindow(ChannelRecord& record, std::string& line) {
+  if (record.kind != ChannelMode::kInput) return false;
+  const ReadWindow& window = record.window;
+  const uint64_t offset = record.position;
+  const uint64_t end = std::min(window.windowEnd, record.size);
+  if (offset < window.windowStart || offset >= end) return false;
+  const char* from = window.bytes.get() + (offset - window.windowStart);
+  const size_t count = static_cast<size_t>(end - offset);
+  const size_t text = FindLineControl(from, count);
+  if (text + 1 >= count || from[text] != kCarriageReturn) return false;
+  const uint64_t next = offset + text + (from[text + 1] == kLineFeed ? 2 : 1);
+  try {
+    line.clear();
+    line.append(from, text);
+  } catch (const std::bad_alloc&) {
+    // As in the general reader: nothing of the line stored, the position where it was.
+    RaiseError(kOutOfMemory, kReadLineMemory);
+    return true;
+  }
+  record.position = next;
+  return true;
+}
+
 }  // namespace
 
 void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint16_t channel) {
@@ -329,19 +381,9 @@ void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint
 }
 
 void ReadLine(uint16_t channel, std::string& line) {
-  line.clear();  // the caller's capacity is kept, so steady reading allocates nothing
-  ChannelRecord* record = OpenRecord(channel, kReadChannelOutOfRange, kReadChannelNotOpen);
-  if (record == nullptr) return;
-  if (record->kind != ChannelMode::kInput) return RaiseError(kWrongChannelMode, kReadLineFailed);
-  if (record->position >= record->size) return RaiseError(kReadPastEnd, kReadLineFailed);
-  uint64_t offset = record->position;
-  try {
-    CollectLine(*record, line, offset);
-  } catch (const std::bad_alloc&) {
-    record->position = offset;
-    return RaiseError(kOutOfMemory, kReadLineMemory);
-  }
-  record->position = offset;
+  ChannelRecord* record = InRange(channel) ? TheChannels().table[channel] : nullptr;
+  if (record != nullptr && TakeLineFromWindow(*record, line)) return;
+  ReadLineInGeneral(channel, line);
 }
 
 int16_t AtEndOfFile(uint16_t channel) {

@@ -104,14 +104,14 @@ int RunProgram(std::string_view programPath, DriverFunction driver,
   return status;
 }
 
-void SetMainModule(std::string_view module) { TheRunState().mainModule.assign(module); }
+void SetMainModule(std::string_view module) { TheRunState().mainModule = module; }
 
-// Every routine sets its module on entry, nearly always the one already current; the fault
-// report's copy only ever changes here, so it is current too.
-void SetCurrentModule(std::string_view module) {
-  std::string& current = TheRunState().currentModule;
+// The same name under another address keeps the current view, so the fault report is told
+// only of a real change; its copy only ever changes here, so it is current too.
+void ChangeCurrentModule(std::string_view module) {
+  std::string_view& current = TheRunState().currentModule;
   if (current == module) return;
-  current.assign(module);
+  current = module;
   SetFaultModule(module);
 }
 
@@ -131,16 +131,5 @@ void PerformInterruption() {
 }
 
 void EndRunWindowClosed() { EndTheRun(ClosedWindowStatus()); }
-
-RoutineFrame EnterRoutine() {
-  const RunState& run = TheRunState();
-  return RoutineFrame{run.statementNumber, run.currentModule};
-}
-
-void LeaveRoutine(const RoutineFrame& frame) {
-  RunState& run = TheRunState();
-  run.statementNumber = frame.callerStatement;
-  if (run.currentModule != frame.callerModule) SetCurrentModule(frame.callerModule);
-}
 
 }  // namespace geoshift

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console_window.h"
+#include "run/run_state.h"
 
 namespace geoshift {
 
@@ -32,8 +33,21 @@ int RunProgram(std::string_view programPath, DriverFunction driver,
                std::unique_ptr<ConsoleWindow> console,
                ConsoleFailure failure = ConsoleFailure::kCannotOpen);
 
+// A module is named by a constant: a string literal or another name of static storage.
+// The run keeps the view, not a copy, so that the name every routine sets on entry is told
+// from the current one by its address alone.
 void SetMainModule(std::string_view module);
-void SetCurrentModule(std::string_view module);
+
+// The module changes (or is the current one under another address): out of line, as it is
+// rare.
+void ChangeCurrentModule(std::string_view module);
+
+// Nearly every call names the module already current, by the same constant.
+inline void SetCurrentModule(std::string_view module) {
+  const std::string_view current = TheRunState().currentModule;
+  if (module.data() == current.data() && module.size() == current.size()) return;
+  ChangeCurrentModule(module);
+}
 
 // The end statement: ends the run with the code; does not return.
 [[noreturn]] void EndStatement(uint16_t exitCode);
@@ -45,13 +59,22 @@ void RequestBreak();
 // The console window was closed: the run ends at once, without a report.
 [[noreturn]] void EndRunWindowClosed();
 
-// A routine's frame: the caller's statement number and module, restored on leaving.
+// A routine's frame: the caller's statement number and module, restored on leaving. Plain
+// values, since the module is a view of a constant name: entering and leaving a routine of
+// the caller's own module is a few loads and stores.
 struct RoutineFrame {
   uint16_t callerStatement;
-  std::string callerModule;
+  std::string_view callerModule;
 };
-RoutineFrame EnterRoutine();
-void LeaveRoutine(const RoutineFrame& frame);
+inline RoutineFrame EnterRoutine() {
+  const RunState& run = TheRunState();
+  return RoutineFrame{run.statementNumber, run.currentModule};
+}
+inline void LeaveRoutine(const RoutineFrame& frame) {
+  RunState& run = TheRunState();
+  run.statementNumber = frame.callerStatement;
+  SetCurrentModule(frame.callerModule);
+}
 
 }  // namespace geoshift
 

@@ -222,6 +222,42 @@ TEST_F(RunControlTest, ReportShowsTheRoutinesStatementInsideAndTheCallersAfter) 
   }
 }
 
+// A routine of another module shows its own module in a report made inside it, and the
+// caller's once it has returned, whichever address the routine names its module by.
+const char kSameTextElsewhere[] = "GEOSHIFT";
+std::string_view routineModule;
+void CallsARoutineOfAModuleThenFails() {
+  StartModule();
+  RunStatements(75, 75);
+  RoutineFrame frame = EnterRoutine();
+  SetCurrentModule(routineModule);
+  RunStatements(251, 255);
+  if (failInsideRoutine) RaiseError(kInvalidArgument, MakeLocation(0x99, 1));
+  LeaveRoutine(frame);
+  RaiseError(kOverflow, MakeLocation(0xE0, 3));
+}
+
+TEST_F(RunControlTest, ReportShowsTheRoutinesModuleInsideAndTheCallersAfter) {
+  struct Case {
+    std::string_view module;
+    uint16_t failInside;
+    std::string header;
+  };
+  const Case cases[] = {
+      {"SUBMOD", 1, "\r\nSUBMOD [255\x8ds]:\x83G\x83\x89\x81[[5]"},
+      {"SUBMOD", 0, "\r\nGEOSHIFT [75\x8ds]:\x83G\x83\x89\x81[[6]"},
+      {kSameTextElsewhere, 1, "\r\nGEOSHIFT [255\x8ds]:\x83G\x83\x89\x81[[5]"},
+      {kSameTextElsewhere, 0, "\r\nGEOSHIFT [75\x8ds]:\x83G\x83\x89\x81[[6]"},
+  };
+  for (const Case& c : cases) {
+    ConsoleScript fresh;
+    routineModule = c.module;
+    failInsideRoutine = c.failInside;
+    RunProgram("geoshift", CallsARoutineOfAModuleThenFails, MakeTranscriptConsole(fresh));
+    EXPECT_EQ(fresh.written.rfind(c.header, 0), 0u) << c.module << " " << c.failInside;
+  }
+}
+
 // The end of the run closes the channels the driver left open; a key wait finds what was
 // printed already in the file.
 std::string outputPath;

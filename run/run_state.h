@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "run/error_numbers.h"
 
@@ -12,8 +13,10 @@ namespace geoshift {
 // whether an error is being handled, and the break request typed at the console.
 struct RunState {
   uint16_t statementNumber = 0;
-  std::string mainModule;
-  std::string currentModule;
+  // Views of constant names (see SetCurrentModule), so a routine saves and restores its
+  // caller's module as two words and tells an unchanged module by its address.
+  std::string_view mainModule;
+  std::string_view currentModule;
   uint16_t exitCode = 0;
   bool errorActive = false;
   int serviceCountdown = 0;

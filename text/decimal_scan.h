@@ -46,6 +46,14 @@ ScanStatus ScanDecimal(const char*& position, ScannedDecimal& result);
 // nothing, for any other text: ScanDecimal must then be asked.
 bool ScanPlainDecimal(const char* begin, const char* end, ScannedDecimal& result);
 
+// The value as a double for the shape of a coordinate field: an optional sign, at most
+// eight digits, and optionally a "." with at most eight more, ending at end or at a blank.
+// For such a text the digits are M whatever zeros lead them and every fraction digit
+// moves the exponent, so the 80-bit value is the one ScanPlainDecimal delivers; it lies
+// below 10^16 and, unless zero, from 10^-8 on, so it rounds to a normal double. Returns
+// false, having delivered nothing, for any other text.
+bool ScanCoordinateDouble(const char* begin, const char* end, double& value);
+
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_TEXT_DECIMAL_SCAN_H_

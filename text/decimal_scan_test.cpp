@@ -145,6 +145,118 @@ TEST(ScanPlainDecimal, TakesPlainDecimalsAndLeavesTheRest) {
   }
 }
 
+// Bytes that a number is made of, and a few that end one.
+std::string RandomNumberText(std::mt19937& random) {
+  const char alphabet[] = "0000123456789123456789..-+eDx ";
+  std::string text;
+  const int length = static_cast<int>(random() % 26);
+  for (int j = 0; j < length; ++j) text += alphabet[random() % (sizeof alphabet - 1)];
+  return text;
+}
+
+// The view ends inside a longer text of digits: a scan that read past its end would take
+// them as more digits of the number.
+std::string WithDigitsBehind(const std::string& text) { return text + "98765432109876543210"; }
+
+// Wherever the plain scan takes a view cut from a longer text, it delivers what the full
+// scan delivers for a copy of the view up to its first blank.
+TEST(ScanPlainDecimal, ReadsNothingPastTheView) {
+  std::mt19937 random(12);
+  int taken = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const std::string text = RandomNumberText(random);
+    const std::string buffer = WithDigitsBehind(text);
+    ScannedDecimal plain;
+    if (!ScanPlainDecimal(buffer.data(), buffer.data() + text.size(), plain)) continue;
+    ++taken;
+    const std::string number = text.substr(0, text.find(' '));
+    const char* position = number.c_str();
+    ScannedDecimal full;
+    ASSERT_EQ(ScanDecimal(position, full), ScanStatus::kOk) << text;
+    ASSERT_EQ(Hex80(plain.value), Hex80(full.value)) << text;
+    ASSERT_EQ(static_cast<int>(plain.precision), static_cast<int>(full.precision)) << text;
+  }
+  EXPECT_GT(taken, 10000);
+}
+
+std::string HexDouble(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%016" PRIX64, bits);
+  return text;
+}
+
+// The value ScanPlainDecimal gives, rounded to double by the x87's store: the way the
+// general path delivers a Double.
+double PlainDoubleByX87(const char* begin, const char* end, bool& taken) {
+  ScannedDecimal plain;
+  taken = ScanPlainDecimal(begin, end, plain);
+  return taken ? static_cast<double>(ToLongDouble(plain.value)) : 0;
+}
+
+// Random texts, and random coordinates of up to eight digits either side of the point, cut
+// from longer texts: wherever the coordinate scan takes a view, the plain scan takes it too
+// and its value rounds by the x87 to the same double, bit for bit.
+TEST(ScanCoordinateDouble, DeliversThePlainScansValueRoundedByTheX87) {
+  std::mt19937 random(13);
+  int taken = 0;
+  for (int i = 0; i < 400000; ++i) {
+    std::string text;
+    if (i % 2 == 0) {
+      text = RandomNumberText(random);
+    } else {
+      const char* signs[] = {"", "", "-", "+"};
+      text = signs[random() % 4];
+      const int integerDigits = static_cast<int>(random() % 10);
+      const int fractionDigits = static_cast<int>(random() % 10);
+      for (int j = 0; j < integerDigits; ++j) text += static_cast<char>('0' + random() % 10);
+      if (fractionDigits > 0 || random() % 4 == 0) text += '.';
+      for (int j = 0; j < fractionDigits; ++j) text += static_cast<char>('0' + random() % 10);
+      if (random() % 2 == 0) text += random() % 2 == 0 ? " 41.169114" : " ";
+    }
+    const std::string buffer = WithDigitsBehind(text);
+    const char* end = buffer.data() + text.size();
+    double value = -1;
+    if (!ScanCoordinateDouble(buffer.data(), end, value)) continue;
+    ++taken;
+    bool plainTaken = false;
+    const double expected = PlainDoubleByX87(buffer.data(), end, plainTaken);
+    ASSERT_TRUE(plainTaken) << text;
+    ASSERT_EQ(HexDouble(value), HexDouble(expected)) << text;
+  }
+  EXPECT_GT(taken, 100000);
+}
+
+TEST(ScanCoordinateDouble, TakesCoordinatesAndLeavesTheRest) {
+  const struct {
+    const char* text;
+    bool taken;
+    double value;
+  } cases[] = {
+      {"132.010565 ", true, 132.010565},  {"41.169114", true, 41.169114},
+      {"-0.5", true, -0.5},              {"+.25", true, 0.25},
+      {"12345678.12345678", true, 12345678.12345678},
+      {"00000007", true, 7},             {"7.", true, 7},
+      {"-0.0", true, 0},                 {"0.00000001", true, 1e-8},
+      {"123456789", false, 0},          // nine integer digits
+      {"1.123456789", false, 0},        // nine fraction digits
+      {".", false, 0},                  {"-.", false, 0},
+      {"+", false, 0},                  {"", false, 0},
+      {" 1", false, 0},                 {"1e5", false, 0},
+      {"1.2.3", false, 0},              {"12,5", false, 0},
+      {"7%", false, 0},                 {"&H10", false, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.text;
+    double value = -1;
+    EXPECT_EQ(ScanCoordinateDouble(text.data(), text.data() + text.size(), value), c.taken) << c.text;
+    if (c.taken) {
+      EXPECT_EQ(HexDouble(value), HexDouble(c.value)) << c.text;
+    }
+  }
+}
+
 // The tabled entries as native values, bit for bit.
 TEST(PowersOfTen, NativeFormsHoldTheTabledBits) {
   for (int i = 0; i < kPowerOfTenEntries; ++i) {
@@ -180,6 +292,33 @@ TEST(MultiplyRounded, AgreesWithTheX87) {
           Extended80{kExtendedLeadingBit | (kExtendedLeadingBit >> 1), 16383, false});
   }
   check(Extended80{~uint64_t{0}, 16383, false}, Extended80{~uint64_t{0}, 16383, false});
+}
+
+// The rounding to double in integers against the x87's store (round to nearest even, the
+// process's default control word), on random significands over the whole normal range,
+// on cut-off bits of exactly one half with both parities, and on carries out of the
+// significand; outside the normal range it refuses.
+TEST(RoundToNormalDouble, AgreesWithTheX87) {
+  std::mt19937_64 random(8);
+  auto check = [](const Extended80& x) {
+    double rounded = -1;
+    ASSERT_TRUE(RoundToNormalDouble(x, rounded)) << Hex80(x);
+    ASSERT_EQ(HexDouble(rounded), HexDouble(static_cast<double>(ToLongDouble(x)))) << Hex80(x);
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const uint16_t exponent = static_cast<uint16_t>(kExtendedExponentBias - 1022 + random() % 2045);
+    uint64_t significand = random() | kExtendedLeadingBit;
+    switch (i % 4) {
+      case 1: significand = (significand & ~uint64_t{0x7FF}) | 0x400; break;  // a tie
+      case 2: significand |= 0x7FF; break;                                    // rounds up
+      case 3: significand = ~uint64_t{0} - (random() % 0x800); break;         // may carry
+    }
+    check(Extended80{significand, exponent, (random() & 1) != 0});
+  }
+  check(Extended80{~uint64_t{0}, kExtendedExponentBias + 1022, false});  // carries to 2^1023
+  double rounded = 0;
+  EXPECT_FALSE(RoundToNormalDouble(Extended80{kExtendedLeadingBit, kExtendedExponentBias + 1023, false}, rounded));
+  EXPECT_FALSE(RoundToNormalDouble(Extended80{~uint64_t{0}, kExtendedExponentBias - 1023, false}, rounded));
 }
 
 }  // namespace

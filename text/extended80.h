@@ -79,6 +79,34 @@ inline Extended80 MultiplyRounded(const Extended80& a, const Extended80& b) {
   return result;
 }
 
+// The double format's layout: 52 stored significand bits below an 11-bit biased exponent.
+inline constexpr int kDoubleFractionBits = 52;
+inline constexpr int kDoubleExponentBias = 1023;
+inline constexpr int kDoubleMinExponent = -1022;
+// The significand bits of the 80-bit value that a double cannot hold.
+inline constexpr int kDroppedBits = kExtendedSignificandBits - 1 - kDoubleFractionBits;
+inline constexpr uint64_t kDroppedHalf = uint64_t{1} << (kDroppedBits - 1);
+inline constexpr uint64_t kDroppedMask = (uint64_t{1} << kDroppedBits) - 1;
+
+// x rounded to double in integers, for a non-zero x whose result is a normal double that
+// cannot round past the largest (leading bit from 2^-1022 to 2^1022): the 11 cut-off bits
+// round to nearest with ties to even, as the x87's store does in the working mode; a carry
+// out of the significand moves into the exponent field by the addition itself. Returns false
+// for any other x, which the x87 rounds (subnormals) or the range check refuses.
+inline bool RoundToNormalDouble(const Extended80& x, double& rounded) {
+  const int exponent = x.UnbiasedExponent();
+  if (exponent < kDoubleMinExponent || exponent >= kDoubleExponentBias) return false;
+  uint64_t significand = x.significand >> kDroppedBits;  // 53 bits, the leading one included
+  const uint64_t dropped = x.significand & kDroppedMask;
+  if (dropped > kDroppedHalf || (dropped == kDroppedHalf && (significand & 1) != 0)) ++significand;
+  // The leading bit, at bit 52, adds one to the exponent field: hence the bias less one.
+  const uint64_t bits = (uint64_t{x.negative} << 63) +
+                        (static_cast<uint64_t>(exponent + kDoubleExponentBias - 1) << kDoubleFractionBits) +
+                        significand;
+  std::memcpy(&rounded, &bits, sizeof rounded);
+  return true;
+}
+
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_TEXT_EXTENDED80_H_

@@ -268,5 +268,47 @@ TEST_F(NumberConversionTest, DoubleRequestIsWithinOneUlpOfCorrectRounding) {
   EXPECT_LT(offByOne, kCount / 20);
 }
 
+// A plain decimal as map files and their neighbours write them: 1 to 19 digits, 0 to 19
+// of them decimals, a sign or none, leading zeros or "0.000...", and the end of the view,
+// a blank, or a blank and more text after it.
+std::string RandomPlainDecimal(std::mt19937_64& random) {
+  const char* signs[] = {"", "", "-", "+"};
+  std::string text = signs[random() % 4];
+  const int digits = 1 + static_cast<int>(random() % 19);
+  const int decimals = static_cast<int>(random() % 20) % (digits + 1);
+  const int integerDigits = digits - decimals;
+  const int leadingZeros = random() % 4 == 0 ? static_cast<int>(random() % 4) : 0;
+  text.append(static_cast<size_t>(leadingZeros), '0');
+  for (int j = 0; j < integerDigits; ++j) text += static_cast<char>('0' + random() % 10);
+  if (decimals > 0 || random() % 8 == 0) text += '.';
+  const int fractionZeros =
+      decimals > 0 && random() % 4 == 0 ? 1 + static_cast<int>(random() % static_cast<unsigned>(decimals)) : 0;
+  for (int j = 0; j < decimals; ++j) {
+    text += j < fractionZeros ? '0' : static_cast<char>('0' + random() % 10);
+  }
+  const char* endings[] = {"", " ", " 41.169114", "  x"};
+  text += endings[random() % 4];
+  return text;
+}
+
+// Seeded: the Double request of TextToNumber on a view cut from a longer text gives, bit
+// for bit, what ParseNumber gives on a zero-terminated copy of the view up to its blank.
+TEST_F(NumberConversionTest, DoubleRequestMatchesParseNumberOnACopy) {
+  std::mt19937_64 random(20261218);
+  for (int i = 0; i < 300000; ++i) {
+    const std::string text = RandomPlainDecimal(random);
+    const std::string buffer = text + "0123456789";  // more digits behind the view
+    const ParsedNumber fast = TextToNumber(std::string_view(buffer.data(), text.size()), kDoubleNumber);
+    const std::string copy = text.substr(0, text.find(' '));
+    const char* position = copy.c_str();
+    ParsedNumber general;
+    ASSERT_TRUE(ParseNumber(position, kDoubleNumber, general)) << text;
+    ASSERT_EQ(TypeName(fast.type), std::string(TypeName(kDoubleNumber))) << text;
+    ASSERT_EQ(Hex(Bits(fast.value)), Hex(Bits(general.value))) << '"' << text << '"';
+    ASSERT_EQ(static_cast<long double>(static_cast<double>(fast.value)), fast.value) << text;
+  }
+  EXPECT_NO_THROW(CheckFloatStatus());
+}
+
 }  // namespace
 }  // namespace geoshift
