@@ -7,6 +7,7 @@
 #include "console/key_queue.h"
 #include "console/line_editor.h"
 #include "files/channels.h"
+#include "run/console_service.h"
 #include "run/error_numbers.h"
 #include "run/run_control.h"
 #include "run/run_state.h"
@@ -38,6 +39,7 @@ class HostedConsoleWindow final : public ConsoleWindow, private KeySource {
   }
   void Close() override;
   bool IsClosed() const override { return closed_ || windowGone_; }
+  bool QuietBetweenClockReadings() const override { return host_->QuietBetweenClockReadings(); }
 
  private:
   uint8_t ReadKey() override;
@@ -66,6 +68,8 @@ class HostedConsoleWindow final : public ConsoleWindow, private KeySource {
 int HostedConsoleWindow::WriteText(std::string_view bytes) {
   if (!closed_) host_->Output(bytes);
   screen_.Write(bytes);
+  // The next servicing shows it, and sees a host that failed while taking it.
+  NoteConsoleNews();
   return 0;
 }
 
@@ -224,6 +228,9 @@ std::unique_ptr<ConsoleWindow> CreateConsoleWindow(std::unique_ptr<ConsoleHost> 
 }
 
 ConsoleWindow* CurrentConsole() { return CurrentConsoleSlot(); }
-void SetCurrentConsole(ConsoleWindow* console) { CurrentConsoleSlot() = console; }
+void SetCurrentConsole(ConsoleWindow* console) {
+  CurrentConsoleSlot() = console;
+  ServiceConsoleEveryTime(console != nullptr && !console->QuietBetweenClockReadings());
+}
 
 }  // namespace geoshift

@@ -38,12 +38,18 @@ class ConsoleWindow {
   virtual void Close() = 0;
   // Whether the window has been destroyed (closed by the program or by the operator).
   virtual bool IsClosed() const { return false; }
+  // True when Service() can find something new only after a console signal, after text
+  // was written, or once time has passed (see ConsoleHost::QuietBetweenClockReadings);
+  // servicing then skips it between readings of its clock. Otherwise it is serviced at
+  // every eleventh statement start.
+  virtual bool QuietBetweenClockReadings() const { return false; }
 };
 
 // The console window of the run over its host.
 std::unique_ptr<ConsoleWindow> CreateConsoleWindow(std::unique_ptr<ConsoleHost> host);
 
-// The run's console window; null when there is none (or it has been destroyed).
+// The run's console window; null when there is none (or it has been destroyed). Setting it
+// also tells servicing how often to look at it.
 ConsoleWindow* CurrentConsole();
 void SetCurrentConsole(ConsoleWindow* console);
 

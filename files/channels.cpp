@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <new>
 
 #include "files/host_errors.h"
 #include "files/line_scan.h"
 #include "files/name_resolution.h"
+#include "files/output_buffer.h"
 #include "host/fault_handler.h"
 #include "host/file_system.h"
 #include "run/run_state.h"
@@ -43,6 +45,10 @@ constexpr size_t kReadWindowSize = 32768;
 constexpr size_t kMaxLineLength = 32767;
 // Bytes handed to an output channel are gathered up to this many before they are written.
 constexpr size_t kOutputBufferSize = 65536;
+// Room past a full buffer for an item formed in place: a picture print reserves its
+// longest item before it knows the item's length, and that must not write the buffer out
+// sooner than the item's own hand-over would.
+constexpr size_t kOutputRoomAfterBuffer = 64;
 
 constexpr char kCarriageReturn = '\x0d';
 constexpr char kLineFeed = '\x0a';
@@ -75,7 +81,7 @@ struct channel_detail::ChannelRecord {
   uint64_t position = 0;
   LinePosition linePosition;
   ReadWindow window;                   // input channels
-  std::string pending;                 // output channels: handed over, not yet written
+  OutputBuffer pending;                // output channels: handed over, not yet written
   LocationCode pendingLocation = 0;    // the print whose hand-over came last
   bool writeFailureReported = false;   // a failed write is raised once per channel
 };
@@ -146,17 +152,18 @@ std::string_view WindowFrom(ChannelRecord& record, uint64_t offset, LocationCode
 }
 
 // Writes what was handed over and not yet written. Returns whether everything reached the
-// file; bytes the host refused stay gathered, so nothing handed over is dropped.
-bool WritePending(ChannelRecord& record) {
+// file; bytes the host refused stay gathered, so nothing handed over is dropped. `formed`
+// bytes of an item being handed over, formed after the gathered ones, are kept after them.
+bool WritePending(ChannelRecord& record, size_t formed = 0) {
   if (record.pending.empty()) return true;
   size_t written = 0;
   int error = 0;
   {
-    // A fault report between the write and the erase would write these bytes again.
+    // A fault report between the write and the drop would write these bytes again.
     FaultReportHold hold;
     error = TheFileSystem().Write(record.handle, record.pending.data(), record.pending.size(),
                                   written);
-    record.pending.erase(0, written);
+    record.pending.Drop(written, formed);
   }
   if (error == 0) return true;
   if (!record.writeFailureReported) {
@@ -225,7 +232,7 @@ bool OpenHostFile(ChannelRecord& record, const std::string& resolvedName, Channe
     if (mode == ChannelMode::kInput) {
       record.window.bytes = std::make_unique<char[]>(kReadWindowSize);
     } else {
-      record.pending.reserve(kOutputBufferSize);
+      record.pending.Allocate(kOutputBufferSize + kOutputRoomAfterBuffer);
     }
     record.path = std::move(absolute);
   } catch (const std::bad_alloc&) {
@@ -397,19 +404,51 @@ int16_t AtEndOfFile(uint16_t channel) {
 }
 
 void WriteToChannel(uint16_t channel, std::string_view bytes, LocationCode printLocation) {
+  const ChannelOutputRoom room = ReserveChannelOutput(channel, bytes.size(), printLocation);
+  if (room.bytes == nullptr) return;
+  if (!bytes.empty()) std::memcpy(room.bytes, bytes.data(), bytes.size());
+  CommitChannelOutput(room, bytes.size(), printLocation);
+}
+
+// A hand-over gathers its bytes and writes the buffer out before them when they would take
+// it past kOutputBufferSize, and after them when it is full. The reservation writes out
+// first only when the room asked for is not there (the buffer holds more than
+// kOutputBufferSize + kOutputRoomAfterBuffer - count bytes), when the hand-over would do it
+// anyway; it is then not done a second time.
+ChannelOutputRoom ReserveChannelOutput(uint16_t channel, size_t count, LocationCode printLocation) {
   ChannelRecord* record = OpenRecord(channel, printLocation, printLocation);
-  if (record == nullptr) return;
-  if (record->kind != ChannelMode::kOutput) return RaiseError(kWrongChannelMode, printLocation);
-  record->pendingLocation = printLocation;
-  if (record->pending.size() + bytes.size() > kOutputBufferSize) WritePending(*record);
-  try {
-    record->pending.append(bytes);
-  } catch (const std::bad_alloc&) {
-    return RaiseError(kOutOfMemory, printLocation);
+  if (record == nullptr) return {};
+  if (record->kind != ChannelMode::kOutput) {
+    RaiseError(kWrongChannelMode, printLocation);
+    return {};
   }
-  record->position += bytes.size();
-  record->size = std::max(record->size, record->position);
-  if (record->pending.size() >= kOutputBufferSize) WritePending(*record);
+  ChannelOutputRoom room;
+  room.record = record;
+  room.linePosition = &record->linePosition;
+  if (count > record->pending.capacity() - record->pending.size()) {
+    record->pendingLocation = printLocation;
+    WritePending(*record);
+    room.flushed = true;
+  }
+  try {
+    room.bytes = record->pending.Room(count);
+  } catch (const std::bad_alloc&) {
+    RaiseError(kOutOfMemory, printLocation);
+    return {};
+  }
+  return room;
+}
+
+void CommitChannelOutput(const ChannelOutputRoom& room, size_t used, LocationCode printLocation) {
+  ChannelRecord& record = *room.record;
+  record.pendingLocation = printLocation;
+  if (!room.flushed && record.pending.size() + used > kOutputBufferSize) {
+    WritePending(record, used);
+  }
+  record.pending.Add(used);
+  record.position += used;
+  record.size = std::max(record.size, record.position);
+  if (record.pending.size() >= kOutputBufferSize) WritePending(record);
 }
 
 void CloseChannels(std::initializer_list<uint16_t> channels) {

@@ -21,6 +21,24 @@ void ReadLine(uint16_t channel, std::string& line);
 int16_t AtEndOfFile(uint16_t channel);
 // The hand-over of a print statement; failures are raised with the print's location.
 void WriteToChannel(uint16_t channel, std::string_view bytes, LocationCode printLocation);
+
+namespace channel_detail {
+struct ChannelRecord;
+}  // namespace channel_detail
+
+// The same hand-over for an item formed in place, in two steps: ReserveChannelOutput gives
+// room for at most count bytes at the end of the channel's gathered output, and
+// CommitChannelOutput hands over the first `used` of them, with every effect and failure
+// of WriteToChannel of those bytes. A refused channel (not open, not open for output, no
+// memory) is raised by the reservation, which then gives no room.
+struct ChannelOutputRoom {
+  char* bytes = nullptr;                  // null when refused
+  LinePosition* linePosition = nullptr;   // the channel's, for the print's column
+  channel_detail::ChannelRecord* record = nullptr;
+  bool flushed = false;                   // the gathered bytes were written to make room
+};
+ChannelOutputRoom ReserveChannelOutput(uint16_t channel, size_t count, LocationCode printLocation);
+void CommitChannelOutput(const ChannelOutputRoom& room, size_t used, LocationCode printLocation);
 // Closes the listed channels; an empty list closes every open channel. Output channels
 // receive their closing 0x1A.
 void CloseChannels(std::initializer_list<uint16_t> channels = {});
@@ -30,7 +48,6 @@ void CloseChannels(std::initializer_list<uint16_t> channels = {});
 LinePosition& ChannelLinePosition(uint16_t channel);
 
 namespace channel_detail {
-struct ChannelRecord;
 // The record open on each channel number, or null; constant-initialised, and read inline by
 // the tests above, which every printed item of a conversion makes.
 inline constinit ChannelRecord* channelTable[256] = {};

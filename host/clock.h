@@ -56,7 +56,14 @@ class IntervalGate {
   // True when the interval has passed; the next interval then starts.
   bool Due() {
     int64_t now;
-    if (!sampler_.Sample(now) || now - last_ < interval_) return false;
+    return Sample(now) && PassedAt(now);
+  }
+  // Due() in two halves, for a caller that does more whenever the clock is read: whether
+  // this call reads the clock (its reading then in now), and whether the interval has
+  // passed by a reading (the next interval then starts).
+  bool Sample(int64_t& now) { return sampler_.Sample(now); }
+  bool PassedAt(int64_t now) {
+    if (now - last_ < interval_) return false;
     last_ = now;
     return true;
   }

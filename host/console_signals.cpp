@@ -10,9 +10,8 @@ namespace geoshift {
 
 namespace {
 
-volatile sig_atomic_t interrupts = 0;
-volatile sig_atomic_t closeRequested = 0;
-volatile sig_atomic_t resized = 0;
+using namespace console_signals_detail;
+
 int wakePipe[2] = {-1, -1};
 
 constexpr int kCaught[] = {SIGINT, SIGHUP, SIGTERM, SIGWINCH, SIGPIPE};
@@ -22,10 +21,10 @@ bool installed = false;
 void OnSignal(int signo) {
   const int savedErrno = errno;
   switch (signo) {
-    case SIGINT: interrupts = 1; break;
+    case SIGINT: arrived.fetch_or(kInterruptBit, std::memory_order_relaxed); break;
     case SIGHUP:
-    case SIGTERM: closeRequested = 1; break;
-    case SIGWINCH: resized = 1; break;
+    case SIGTERM: arrived.fetch_or(kCloseBit, std::memory_order_relaxed); break;
+    case SIGWINCH: arrived.fetch_or(kResizeBit, std::memory_order_relaxed); break;
     default: break;
   }
   if (wakePipe[1] >= 0) {
@@ -42,9 +41,7 @@ void InstallConsoleSignals() {
   if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     wakePipe[0] = wakePipe[1] = -1;
   }
-  interrupts = 0;
-  closeRequested = 0;
-  resized = 0;
+  arrived.store(0, std::memory_order_relaxed);
   DrainConsoleWake();
   for (size_t i = 0; i < sizeof kCaught / sizeof kCaught[0]; ++i) {
     struct sigaction action {};
@@ -73,20 +70,21 @@ void DrainConsoleWake() {
   }
 }
 
-bool TakeInterruptSignal() {
-  if (interrupts == 0) return false;
-  interrupts = 0;
-  return true;
+namespace {
+
+// Clears one kind and tells whether it had arrived; a signal of another kind arriving
+// meanwhile keeps its bit, as the clearing is one atomic step.
+bool TakeSignal(SignalBit bit) {
+  if ((arrived.load(std::memory_order_relaxed) & bit) == 0) return false;
+  return (arrived.fetch_and(~static_cast<unsigned>(bit), std::memory_order_relaxed) & bit) != 0;
 }
 
-bool AnyConsoleSignal() { return (interrupts | closeRequested | resized) != 0; }
+}  // namespace
 
-bool CloseSignalled() { return closeRequested != 0; }
+bool TakeInterruptSignal() { return TakeSignal(kInterruptBit); }
 
-bool TakeResizeSignal() {
-  if (resized == 0) return false;
-  resized = 0;
-  return true;
-}
+bool CloseSignalled() { return (arrived.load(std::memory_order_relaxed) & kCloseBit) != 0; }
+
+bool TakeResizeSignal() { return TakeSignal(kResizeBit); }
 
 }  // namespace geoshift

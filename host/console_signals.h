@@ -1,6 +1,8 @@
 #ifndef GEOSHIFT_HOST_CONSOLE_SIGNALS_H_
 #define GEOSHIFT_HOST_CONSOLE_SIGNALS_H_
 
+#include <atomic>
+
 namespace geoshift {
 
 // The signals that reach the console: SIGINT is the break request (Ctrl+C where the
@@ -20,11 +22,22 @@ void RestoreConsoleSignals();
 int ConsoleWakeFd();
 void DrainConsoleWake();
 
+namespace console_signals_detail {
+// One bit a kind of signal, set by the handler and cleared when taken. One word, so that
+// "has anything arrived" is one load; lock-free, so the handler may change it.
+enum SignalBit : unsigned { kInterruptBit = 1, kCloseBit = 2, kResizeBit = 4 };
+inline constinit std::atomic<unsigned> arrived{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
+}  // namespace console_signals_detail
+
 // SIGINT arrived since the last call.
 bool TakeInterruptSignal();
 // Whether any of the signals below has arrived and not been taken (a closing one stays): one
-// test for the servicing points of a conversion, where none has, nearly always.
-bool AnyConsoleSignal();
+// test for the servicing points of a conversion, where none has, nearly always. Inline, as
+// every statement start that services the console asks it.
+inline bool AnyConsoleSignal() {
+  return console_signals_detail::arrived.load(std::memory_order_relaxed) != 0;
+}
 // SIGHUP or SIGTERM arrived since the handlers were installed.
 bool CloseSignalled();
 // SIGWINCH arrived since the last call.

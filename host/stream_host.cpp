@@ -84,6 +84,9 @@ void StreamHost::NoticeSignals() {
     ctrlCKey_ = true;
   }
   if (CloseSignalled()) closed_ = true;
+  // A stream has no size to follow: a new terminal size behind it is dropped, or it would
+  // keep every later servicing from being a quiet one.
+  TakeResizeSignal();
 }
 
 bool StreamHost::TakeBreakRequest() {

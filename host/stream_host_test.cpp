@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/console_signals.h"
+
 namespace geoshift {
 namespace {
 
@@ -179,6 +181,17 @@ TEST(StreamHostSignals, SigintIsABreakRequestAndCtrlC) {
   EXPECT_EQ(e.kind, ConsoleEvent::kKeys);
   EXPECT_EQ(e.keys, "\x03");
   EXPECT_EQ(f.host.Poll().kind, ConsoleEvent::kNone);
+}
+
+// A new terminal size means nothing to a stream: the poll drops it, so the servicings after
+// it can be quiet ones again.
+TEST(StreamHostSignals, ANewTerminalSizeIsDroppedByThePoll) {
+  StreamFixture f(/*utf8=*/false);
+  raise(SIGWINCH);
+  EXPECT_FALSE(f.host.PollQuiet());
+  EXPECT_EQ(f.host.Poll().kind, ConsoleEvent::kNone);
+  EXPECT_FALSE(AnyConsoleSignal());
+  EXPECT_TRUE(f.host.PollQuiet());
 }
 
 TEST(StreamHostSignals, SigtermAndSighupCloseTheWindow) {

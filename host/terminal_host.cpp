@@ -17,7 +17,6 @@
 
 #include "console/key_codes.h"
 #include "host/charset.h"
-#include "host/clock.h"
 #include "host/console_signals.h"
 #include "host/grid_glyphs.h"
 #include "host/key_decoder.h"
@@ -41,10 +40,6 @@ constexpr std::chrono::milliseconds kPaintInterval{40};
 // point would cost a long conversion about as much as the conversion itself, and a key
 // that waits a few milliseconds is not noticed.
 constexpr std::chrono::milliseconds kInputCheckInterval{5};
-
-// Polls come every eleventh statement of a conversion: the clock is sampled, at most every
-// this many polls while they come quickly.
-constexpr int kPollsPerClockRead = 16;
 
 int64_t NowMs() {
   using namespace std::chrono;
@@ -97,6 +92,9 @@ class TerminalHost : public ConsoleHost {
   ConsoleEvent Poll() override;
   ConsoleEvent Wait() override;
   bool TakeBreakRequest() override;
+  // The terminal is read only when a poll finds kInputCheckInterval passed, and everything
+  // else comes from signals or from the grid handed over.
+  bool QuietBetweenClockReadings() const override { return true; }
   void Beep() override;
   void MessageBox(std::string_view caption, std::string_view text, BoxIcon icon) override;
   void Close() override;
@@ -118,7 +116,6 @@ class TerminalHost : public ConsoleHost {
   KeyDecoder decoder_;
   int64_t lastInputMs_ = 0;
   int64_t lastInputCheckMs_ = 0;
-  ClockSampler pollClock_{kPollsPerClockRead};
   std::deque<ConsoleEvent> events_;
   bool active_ = false;
   bool closed_ = false;
@@ -302,14 +299,9 @@ ConsoleEvent TerminalHost::NextEvent() {
 ConsoleEvent TerminalHost::Poll() {
   if (!active_) return {ConsoleEvent::kClosed, {}};
   HandleSignals();
-  // Reading the clock costs more than the statements between two polls; while polls come
-  // quickly only every few of them looks at the terminal.
-  int64_t nowNs;
-  if (!pollClock_.Sample(nowNs)) {
-    if (!closed_ && events_.empty()) return {};
-    return NextEvent();
-  }
-  const int64_t now = nowNs / 1'000'000;
+  // While a conversion runs, servicing polls about once a millisecond at most (the host is
+  // quiet between clock readings), so every poll may read the clock.
+  const int64_t now = NowMs();
   if (!closed_ && events_.empty() && now - lastInputCheckMs_ >= kInputCheckInterval.count()) {
     lastInputCheckMs_ = now;
     ReadInput(0);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "text/extended80.h"
 #include "text/powers_of_ten.h"
 
 namespace geoshift {
@@ -36,6 +37,27 @@ inline DecadeScale ScaleToDecadeQuickly(long double m) {
   return scale;
 }
 
+// The same for a value from 1 up to 10^8, inline and unrolled: below 10^8 the larger powers
+// divide nothing, and below 10 (so from 1 to 2, which ScaleToDecade leaves as it is)
+// nothing divides at all. A caller that knows its value is below 10^4 leaves that test out.
+inline DecadeScale ScaleToDecadeBelow8(long double m, bool knownBelow10000 = false) {
+  constexpr int kTenThousand = 6;  // the entries of 10^4, 10^2 and 10
+  static_assert(kPowersOfTen[kTenThousand].k == 4 && kPowerOfTenEntries == kTenThousand + 3);
+  DecadeScale scale;
+  scale.exponent = 0;
+  auto step = [&m, &scale](int i) {
+    if (m >= kBigPowersOfTen[i]) {
+      m = m / kBigPowersOfTen[i];
+      scale.exponent += kPowersOfTen[i].k;
+    }
+  };
+  if (!knownBelow10000) step(kTenThousand);
+  step(kTenThousand + 1);
+  step(kTenThousand + 2);
+  scale.y = m;
+  return scale;
+}
+
 // The rounded significant digits of a scaled value: at most this many digits are held
 // (a picture field has at most 17 positions; the general form asks for 15).
 inline constexpr int kMaxDecimalDigits = 19;
@@ -62,8 +84,46 @@ struct RoundedDigits {
 };
 RoundedDigits RoundDigits(long double y, int n);
 
+inline constexpr uint64_t kPowersOfTenInteger[] = {
+    1ull,
+    10ull,
+    100ull,
+    1000ull,
+    10000ull,
+    100000ull,
+    1000000ull,
+    10000000ull,
+    100000000ull,
+    1000000000ull,
+    10000000000ull,
+    100000000000ull,
+    1000000000000ull,
+    10000000000000ull,
+    100000000000000ull,
+    1000000000000000ull,
+    10000000000000000ull,
+    100000000000000000ull,
+    1000000000000000000ull,
+    10000000000000000000ull,
+};
+
 // 10^n for 0 <= n <= 19.
-uint64_t PowerOfTenInteger(int n);
+inline uint64_t PowerOfTenInteger(int n) { return kPowersOfTenInteger[n]; }
+
+// RoundDigits as one integer, inline for the print of every coordinate: the first n
+// significant digits of y rounded half up, or 10^n when they were all nines.
+// y is its 64-bit significand s over 2^(63 - e) (e = 0..3 for 1 <= y < 10), so the digits
+// d0 .. dn that ten-fold multiplications of y would give one at a time are, taken together,
+// floor(s * 10^n / 2^(63 - e)): one exact 128-bit product (s < 2^64, 10^n <= 10^18), cut
+// below bit 63 - e. Adding 5 before dropping dn rounds half up on dn alone.
+inline uint64_t RoundedDigitsInteger(long double y, int n) {
+  const Extended80 bits = FromLongDouble(y);
+  const int e = bits.UnbiasedExponent();
+  const unsigned __int128 product =
+      static_cast<unsigned __int128>(bits.significand) * kPowersOfTenInteger[n];
+  const uint64_t all = static_cast<uint64_t>(product >> (63 - e));  // d0 d1 .. dn
+  return (all + 5) / 10;
+}
 
 }  // namespace geoshift
 

@@ -118,6 +118,16 @@ inline uint64_t EightDigitChars(uint32_t x) {
   return digits + 0x3030303030303030ULL;
 }
 
+// The four digits of x < 10^4 as characters in one word, the first in the lowest byte: the
+// same lane splitting as EightDigitChars from its second step on.
+inline uint32_t FourDigitChars(uint32_t x) {
+  const uint32_t ab = (x * 5243) >> 19;  // x / 100, exact for x < 43699
+  const uint32_t abCd = ab | ((x - ab * 100) << 16);
+  const uint32_t aC = ((abCd * 103) >> 10) & 0x000F000FU;  // n / 10 in each lane
+  const uint32_t digits = aC | ((abCd - aC * 10) << 8);
+  return digits + 0x30303030U;
+}
+
 // value / 10^d and value % 10^d, with the divisions of the two pictures' d by constants.
 uint64_t SplitDecimals(uint64_t value, int d, uint64_t& decimals) {
   switch (d) {
@@ -191,6 +201,63 @@ size_t FixedTextOfLargeValue(const DecadeScale& scale, bool negative, int room,
   return static_cast<size_t>(at - out);
 }
 
+// A field of P positions before the point and D decimals with its sizes built in, for a
+// value of 1 or more that fits. It follows FixedTextOfLargeValue step by step, so the text
+// is the same: the scale is ScaleToDecade's (below 10^8 only 10^4, 10^2 and 10 divide), the
+// digits are RoundDigits' in one integer, and the two overflow tests come to one, since the
+// digits before the point are never fewer than E + 1. Returns 0 for every other value
+// (below 1, zero, not finite, overflowing), which the general way takes.
+// The text goes out as two words: the positions before the point (blanks, the sign, the
+// whole part's digits) stored at out, then the point and the decimals stored at out + P
+// over what the first word left past them; out + P + 8 bytes are written.
+template <int P, int D>
+size_t FitFieldChars(double value, char* out) {
+  static_assert(P >= 1 && P <= 8 && D >= 1 && D <= 7);
+  constexpr long double kFieldLimit = static_cast<long double>(kPowersOfTenInteger[P]);
+  constexpr uint64_t kBlankWord = 0x2020202020202020ULL;
+  const long double m = std::fabs(static_cast<long double>(value));
+  if (!(m >= 1 && m < kFieldLimit)) return 0;  // also nan
+  const bool negative = value < 0;
+  const int room = negative ? P - 1 : P;
+  const DecadeScale scale = ScaleToDecadeBelow8(m, P <= 4);
+  const int n = D + scale.exponent + 1;  // E <= P - 1 below 10^P, so n <= 15
+  const uint64_t digits = RoundedDigitsInteger(scale.y, n);
+  const int before = scale.exponent + 1 + (digits == kPowersOfTenInteger[n] ? 1 : 0);
+  if (before > room) return 0;
+  const uint64_t whole = digits / kPowersOfTenInteger[D];
+  const uint64_t decimals = digits % kPowersOfTenInteger[D];
+
+  // The whole part as the last `before` bytes of a word, blanks in front, the sign (a
+  // negative value has before <= room <= 7) in the byte before the first digit.
+  const uint64_t wholeChars = P <= 4 ? uint64_t{FourDigitChars(static_cast<uint32_t>(whole))} << 32
+                                     : EightDigitChars(static_cast<uint32_t>(whole));
+  const int shift = 8 * (8 - before);
+  const uint64_t digitBytes = ~uint64_t{0} << shift;
+  uint64_t lead = (wholeChars & digitBytes) | (kBlankWord & ~digitBytes);
+  if (negative) lead ^= uint64_t{' ' ^ '-'} << (shift - 8);
+  lead >>= 8 * (8 - P);  // the field's P positions first
+
+  uint64_t tail;  // "." and the D decimals
+  if constexpr (D == 1) {
+    tail = '.' | (uint64_t{'0'} + decimals) << 8;
+  } else {
+    tail = (EightDigitChars(static_cast<uint32_t>(decimals)) >> (8 * (8 - D)) << 8) | '.';
+  }
+  std::memcpy(out, &lead, 8);
+  std::memcpy(out + P, &tail, 8);
+  return P + 1 + D;
+}
+
+template <int P, int D>
+size_t FieldCharsOf(double value, PictureField field, char* out) {
+  const size_t length = FitFieldChars<P, D>(value, out);
+  return length != 0 ? length : PictureFieldChars(value, field, out);
+}
+
+bool SameField(PictureField a, PictureField b) {
+  return a.intPositions == b.intPositions && a.fracDigits == b.fracDigits && a.hasPoint == b.hasPoint;
+}
+
 size_t CopyText(const std::string& text, char* out) {
   text.copy(out, text.size());
   return text.size();
@@ -210,6 +277,12 @@ size_t PictureFieldChars(double value, PictureField field, char* out) {
   }
   out[0] = '%';
   return 1 + CopyText(GeneralNumberText(value), out + 1);
+}
+
+FieldCharsFunction FieldCharsFor(PictureField field) {
+  if (SameField(field, kCoordField)) return &FieldCharsOf<4, 7>;
+  if (SameField(field, kAngleField)) return &FieldCharsOf<6, 1>;
+  return &PictureFieldChars;
 }
 
 std::string PictureFieldText(double value, PictureField field) {

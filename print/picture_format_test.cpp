@@ -204,6 +204,63 @@ TEST_F(PictureFormatTest, QuickFieldTextAgreesWithTheDigitByDigitWay) {
   }
 }
 
+// Seeded: the map's two pictures, through the way a picture print takes for them, give the
+// text formed digit by digit for values of every kind the map's coordinates and angles
+// can take and for the values where the quick way could go wrong: digits ending in 5 at
+// the cut (below, at and above the half), nines that carry into a new digit, both sides of
+// each field's overflow, exact binary halves, and tiny, huge and non-finite values.
+TEST_F(PictureFormatTest, MapPicturesTakeTheDigitByDigitText) {
+  const PictureField fields[] = {kCoordField, kAngleField};
+  std::mt19937_64 random(20261218);
+  auto check = [&fields](double value) {
+    for (const PictureField& field : fields) {
+      char text[kMaxPictureFieldChars];
+      const size_t length = FieldCharsFor(field)(value, field, text);
+      ASSERT_EQ(std::string(text, length), PictureFieldTextByDigits(value, field))
+          << std::hexfloat << value << " field " << int{field.intPositions} << "."
+          << int{field.fracDigits};
+    }
+  };
+  auto checkAround = [&check](double value) {
+    check(value);
+    check(-value);
+    check(std::nextafter(value, 0.0));
+    check(std::nextafter(value, 1e300));
+  };
+  std::uniform_real_distribution<double> coordinates(-200.0, 200.0);
+  std::uniform_real_distribution<double> wide(-1100.0, 11000.0);
+  std::uniform_real_distribution<double> angles(-1.2e6, 1.2e6);
+  for (int i = 0; i < 40000; ++i) {
+    check(coordinates(random));
+    check(wide(random));
+    check(angles(random));
+    const double c = coordinates(random);
+    checkAround((std::round(c * 1e7) + 0.5) / 1e7);   // a 5 after the seventh decimal
+    check(std::round(c * 1e7) / 1e7);
+    const double a = angles(random);
+    checkAround(std::round(a * 10) / 10 + 0.05);      // a 5 after the first decimal
+    // Any significand at any exponent, from the smallest to the largest double.
+    check(std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52,
+                     -1074 + static_cast<int>(random() % 2098)));
+    // Exact binary halves and quarters near each field's last decimal.
+    check(std::ldexp(static_cast<double>(random() % (1u << 24)), -static_cast<int>(random() % 30)));
+  }
+  for (int digits = 0; digits <= 8; ++digits) {
+    for (int decimals = 0; decimals <= 9; ++decimals) {
+      // 9.95, 99.999995, ...: nines ending in 5 at every position.
+      const double nines = std::pow(10.0, digits) - 5 * std::pow(10.0, -decimals - 1);
+      checkAround(nines);
+      checkAround(std::pow(10.0, digits));
+    }
+  }
+  for (double edge : {9999.99999995, 9999.99999996, 999.99999995, 999.99999996, 999999.95,
+                      99999.95, 99999.96, 1.0, 2.0, 0.99999999, 0.00000005, 1e-300, 5e-324,
+                      1.7976931348623157e308}) {
+    checkAround(edge);
+  }
+  for (double special : {0.0, -0.0, double{INFINITY}, -double{INFINITY}, double{NAN}}) check(special);
+}
+
 // Seeded: a coordinate written through the picture and read back is within half a unit of
 // the seventh decimal (the scaling may move an exact half by a few units of the 64th bit).
 TEST_F(PictureFormatTest, CoordinatesReadBackWithinHalfAUnitOfTheLastDecimal) {

@@ -1,7 +1,7 @@
 #include "print/picture_print.h"
 
+#include <cstring>
 #include <new>
-#include <optional>
 #include <string>
 
 #include "console/console_screen.h"
@@ -38,11 +38,14 @@ constexpr int kMaxFieldDigits = 17;
 // numeric field and nothing else (both of the map's pictures) is parsed only then.
 struct PictureState {
   std::string pictureTemplate;
-  bool open = false;             // a statement is under way with pictureTemplate
-  std::optional<size_t> cursor;  // where the next value's field is looked for
-  std::string item;              // reused for every value: one hand-over each
-  bool oneField = false;         // pictureTemplate is one numeric field, which is field
+  bool open = false;       // a statement is under way with pictureTemplate
+  // Where the next value's field is looked for. Unset and the template's start are the
+  // same place (a value that finds the cursor unset starts at the start), so both are 0.
+  size_t cursor = 0;
+  std::string item;        // reused for every value: one hand-over each
+  bool oneField = false;   // pictureTemplate is one numeric field, which is field
   PictureField field;
+  FieldCharsFunction fieldChars = &PictureFieldChars;  // field's text, when oneField
 };
 
 PictureState thePicture;
@@ -89,6 +92,19 @@ void HandOver(const PrintTarget& target, std::string_view item, LocationCode wri
   ChannelLinePosition(target.channel).column = column;
 }
 
+// Whether two byte strings are the same; a template is compared with the last one at every
+// statement, so the few bytes of a picture are compared as two words, which may overlap.
+bool SameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() < 8 || a.size() > 16) return a == b;
+  uint64_t a0, a1, b0, b1;
+  std::memcpy(&a0, a.data(), 8);
+  std::memcpy(&b0, b.data(), 8);
+  std::memcpy(&a1, a.data() + a.size() - 8, 8);
+  std::memcpy(&b1, b.data() + b.size() - 8, 8);
+  return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
 // Whether the template is a single numeric field that the digit area can hold, with no
 // literal text around it.
 void AnalyseTemplate(PictureState& state) {
@@ -100,45 +116,83 @@ void AnalyseTemplate(PictureState& state) {
   if (i != picture.size() || field.intPositions + field.fracDigits > kMaxFieldDigits) return;
   state.oneField = true;
   state.field = field;
+  state.fieldChars = FieldCharsFor(field);
 }
 
-// A value through a one-field template from its start: the field text and the ending are
-// formed in place and handed over at once, as the general way below would form them.
-void PrintWholeField(PictureState& state, const PrintTarget& target, double value,
-                     ItemEnding ending, uint8_t func) {
-  char item[kMaxPictureFieldChars + kLineEnd.size()];
-  size_t length = PictureFieldChars(value, state.field, item);
+// Copies and parses a template that differs from the last one; false after raising that
+// there is no memory for it.
+[[gnu::noinline]] bool TakeTemplate(PictureState& state, std::string_view pictureTemplate) {
+  try {
+    state.pictureTemplate.assign(pictureTemplate);
+  } catch (const std::bad_alloc&) {
+    state.pictureTemplate.clear();
+    AnalyseTemplate(state);
+    RaiseError(kOutOfMemory, kPicturePrintNoMemory);
+    return false;
+  }
+  AnalyseTemplate(state);
+  return true;
+}
+
+// The longest item of a one-field template: the field text and CR LF.
+constexpr size_t kMaxWholeFieldItem = kMaxPictureFieldChars + kLineEnd.size();
+
+// A field text holds no tab and no line end of its own: the column moves on by its
+// length, or back to 0 after the closing CR LF.
+uint16_t ColumnAfterField(uint16_t column, size_t length, ItemEnding ending) {
+  return ending == ItemEnding::kEndLine ? uint16_t{0} : static_cast<uint16_t>(column + length);
+}
+
+// The field text and its ending at item, which has room for kMaxWholeFieldItem bytes.
+size_t FormWholeFieldItem(const PictureState& state, double value, ItemEnding ending, char* item) {
+  size_t length = state.fieldChars(value, state.field, item);
   if (ending == ItemEnding::kEndLine) {
-    kLineEnd.copy(item + length, kLineEnd.size());
+    item[length] = kLineEnd[0];
+    item[length + 1] = kLineEnd[1];
     length += kLineEnd.size();
   }
-  const std::string_view bytes(item, length);
-  if (target.console) {
-    HandOver(target, bytes, MakeLocation(func, kValueWrite));
-  } else {
-    // A field text holds no tab and no line end of its own: the column moves on by its
-    // length, or back to 0 after the closing CR LF.
-    LinePosition& position = ChannelLinePosition(target.channel);
-    const uint16_t column = ending == ItemEnding::kEndLine
-                                ? uint16_t{0}
-                                : static_cast<uint16_t>(position.column + length);
-    WriteToChannel(target.channel, bytes, MakeLocation(func, kValueWrite));
-    position.column = column;
-  }
-  state.cursor.reset();  // the field was the whole template
+  return length;
 }
 
-void PrintValue(double value, ItemEnding ending, uint8_t func) {
-  PictureState& state = ThePicture();
-  const PrintTarget target = ThePrintTarget();
+// A value through a one-field template from its start to the console: the field text and
+// the ending formed as the general way below would form them, and handed over at once.
+[[gnu::noinline]] void PrintWholeFieldToConsole(const PictureState& state, const PrintTarget& target,
+                                                double value, ItemEnding ending, LocationCode writeLocation) {
+  char item[kMaxWholeFieldItem];
+  const size_t length = FormWholeFieldItem(state, value, ending, item);
+  HandOver(target, std::string_view(item, length), writeLocation);
+}
+
+// A channel that refused the hand-over, raised while an error was already handled: as
+// after a refused WriteToChannel, the column moves on by the item all the same.
+[[gnu::noinline]] void MoveColumnPastRefusedField(const PictureState& state, uint16_t channel,
+                                                  double value, ItemEnding ending) {
+  char item[kMaxWholeFieldItem];
+  const size_t length = FormWholeFieldItem(state, value, ending, item);
+  LinePosition& position = ChannelLinePosition(channel);
+  position.column = ColumnAfterField(position.column, length, ending);
+}
+
+// The same to a channel, the item formed straight into the channel's output buffer: the
+// print of every coordinate of a map.
+void PrintWholeFieldToChannel(const PictureState& state, uint16_t channel, double value,
+                              ItemEnding ending, LocationCode writeLocation) {
+  const ChannelOutputRoom room = ReserveChannelOutput(channel, kMaxWholeFieldItem, writeLocation);
+  if (room.bytes == nullptr) return MoveColumnPastRefusedField(state, channel, value, ending);
+  const size_t length = FormWholeFieldItem(state, value, ending, room.bytes);
+  const uint16_t column = ColumnAfterField(room.linePosition->column, length, ending);
+  CommitChannelOutput(room, length, writeLocation);
+  room.linePosition->column = column;
+}
+
+// Any template: literal text, the field at the cursor, literal text up to the next field,
+// gathered into the item and handed over.
+[[gnu::noinline]] void PrintThroughTemplate(PictureState& state, const PrintTarget& target,
+                                            double value, ItemEnding ending, uint8_t func) {
   const LocationCode fieldLocation = MakeLocation(func, kValueNoField);
-  if (!target.console && !IsChannelOpen(target.channel)) return RaiseError(kChannelNotOpen, fieldLocation);
-  if (state.open && state.oneField && state.cursor.value_or(0) == 0) {
-    return PrintWholeField(state, target, value, ending, func);
-  }
   // A closed statement has no template left.
   const std::string_view picture = state.open ? std::string_view(state.pictureTemplate) : std::string_view();
-  size_t i = state.cursor.value_or(0);
+  size_t i = state.cursor;
   std::string& item = state.item;
   try {
     item.clear();
@@ -154,11 +208,22 @@ void PrintValue(double value, ItemEnding ending, uint8_t func) {
     return RaiseError(kOutOfMemory, MakeLocation(func, kValueNoMemory));
   }
   HandOver(target, item, MakeLocation(func, kValueWrite));
-  if (i == picture.size()) {
-    state.cursor.reset();
-  } else {
-    state.cursor = i;
+  state.cursor = i == picture.size() ? 0 : i;
+}
+
+void PrintValue(double value, ItemEnding ending, uint8_t func) {
+  PictureState& state = ThePicture();
+  const PrintTarget target = ThePrintTarget();
+  if (!target.console && !IsChannelOpen(target.channel)) {
+    return RaiseError(kChannelNotOpen, MakeLocation(func, kValueNoField));
   }
+  if (state.open && state.oneField && state.cursor == 0) {
+    // The field is the whole template: the cursor stays at the start.
+    const LocationCode writeLocation = MakeLocation(func, kValueWrite);
+    if (target.console) return PrintWholeFieldToConsole(state, target, value, ending, writeLocation);
+    return PrintWholeFieldToChannel(state, target.channel, value, ending, writeLocation);
+  }
+  PrintThroughTemplate(state, target, value, ending, func);
 }
 
 }  // namespace
@@ -168,16 +233,7 @@ void BeginPicturePrint(uint16_t channel, std::string_view pictureTemplate) {
   if (!IsChannelOpen(channel)) return RaiseError(kChannelNotOpen, kPicturePrintNotOpen);
   PictureState& state = ThePicture();
   state.open = false;
-  if (state.pictureTemplate != pictureTemplate) {
-    try {
-      state.pictureTemplate.assign(pictureTemplate);
-    } catch (const std::bad_alloc&) {
-      state.pictureTemplate.clear();
-      AnalyseTemplate(state);
-      return RaiseError(kOutOfMemory, kPicturePrintNoMemory);
-    }
-    AnalyseTemplate(state);
-  }
+  if (!SameBytes(state.pictureTemplate, pictureTemplate) && !TakeTemplate(state, pictureTemplate)) return;
   state.open = true;
   ThePrintTarget() = PrintTarget{false, channel};
   state.cursor = 0;
@@ -195,7 +251,7 @@ void PrintComputedPictureValue(long double value, ItemEnding ending) {
 void EndPicturePrint() {
   PictureState& state = ThePicture();
   state.open = false;
-  state.cursor.reset();
+  state.cursor = 0;
 }
 
 }  // namespace geoshift

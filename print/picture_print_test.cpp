@@ -1,5 +1,6 @@
 #include "print/picture_print.h"
 
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,28 @@ TEST_F(PicturePrintTest, TheColumnCountsTheFieldsAndTheLineEndResetsIt) {
   PrintPictureValue(2, ItemEnding::kEndLine);
   EXPECT_EQ(ChannelLinePosition(2).column, 0);
   EndPicturePrint();
+}
+
+// Seeded: points printed as the map's point lines are, over many buffers' worth, so that
+// items are formed in place across every buffer boundary: the file holds each value's text
+// formed digit by digit, with the line ends, and nothing else.
+TEST_F(PicturePrintTest, PointLinesAcrossManyBuffersHoldTheDigitByDigitTexts) {
+  std::mt19937_64 random(8128);
+  std::uniform_real_distribution<double> longitude(-180.0, 180.0);
+  std::uniform_real_distribution<double> latitude(-1200.0, 12000.0);  // some overflow
+  std::string expected;
+  for (int i = 0; i < 30000; ++i) {
+    const double x = longitude(random);
+    const double y = latitude(random);
+    const bool lineEnds = i % 3 != 0;
+    BeginPicturePrint(2, kCoordPicture);
+    PrintPictureValue(x, ItemEnding::kStayOnLine);
+    PrintPictureValue(y, lineEnds ? ItemEnding::kEndLine : ItemEnding::kStayOnLine);
+    EndPicturePrint();
+    expected += PictureFieldTextByDigits(x, kCoordField) + PictureFieldTextByDigits(y, kCoordField);
+    if (lineEnds) expected += "\r\n";
+  }
+  EXPECT_EQ(ClosedOutput(), expected + "\x1a");
 }
 
 TEST_F(PicturePrintTest, AComputedValueBeyondTheDoubleRangeIsAnOverflow) {

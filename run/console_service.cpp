@@ -5,31 +5,54 @@
 #include "console/console_window.h"
 #include "files/channels.h"
 #include "host/clock.h"
+#include "host/console_signals.h"
 #include "run/run_control.h"
 #include "run/run_state.h"
 
 namespace geoshift {
 namespace {
 
-// Servicing comes every eleventh statement: the clock behind the flush is read at most every
-// 64th servicing while they come quickly, and at every one while they come slowly.
-constexpr int kServicingsPerFlushCheck = 64;
+// Constant-initialised: servicing reaches it without a guard. Its sampler decides when a
+// servicing reads the clock; each reading also looks at the console in full.
+constinit IntervalGate flushGate(kFlushIntervalNanoseconds, kMaxQuietServicings);
 
-// Constant-initialised: servicing reaches it without a guard.
-constinit IntervalGate flushGate(kFlushIntervalNanoseconds, kServicingsPerFlushCheck);
+// Something besides the clock wants the console looked at.
+inline bool ServicingWanted() { return servicing_detail::wanted != 0 || AnyConsoleSignal(); }
+
+// The servicing that looks: the console's events, then the timed flush when the clock was
+// read. Out of line, so the quiet case does not set up its frame.
+[[gnu::noinline]] void ServiceConsoleInFull(bool clockRead, int64_t now) {
+  // Outside a run (a unit test of one piece) there is no window to look after.
+  if (!TheRunState().running) return;
+  servicing_detail::wanted &= ~servicing_detail::kConsoleNews;
+  ConsoleWindow* console = CurrentConsole();
+  if (console != nullptr && !console->Service()) EndRunWindowClosed();
+  if (clockRead && flushGate.PassedAt(now)) FlushOutputChannels();
+}
 
 }  // namespace
 
-void StartFlushClock() { flushGate.Restart(); }
+void StartFlushClock() {
+  flushGate.Restart();
+  NoteConsoleNews();  // the first servicing of a run looks, whatever came before
+}
 
+void ServiceConsoleEveryTime(bool everyTime) {
+  if (everyTime) {
+    servicing_detail::wanted |= servicing_detail::kEveryServicing;
+  } else {
+    servicing_detail::wanted &= ~servicing_detail::kEveryServicing;
+  }
+}
+
+// The quiet case, nearly every call of a long conversion: a countdown step of the clock's
+// sampler, one flag byte and the signal word.
 void ServiceConsoleAtStatementStart() {
-  RunState& run = TheRunState();
-  run.serviceCountdown = kServiceInterval;
-  // Outside a run (a unit test of one piece) there is no window to look after.
-  if (!run.running) return;
-  ConsoleWindow* console = CurrentConsole();
-  if (console != nullptr && !console->Service()) EndRunWindowClosed();
-  if (flushGate.Due()) FlushOutputChannels();
+  TheRunState().serviceCountdown = kServiceInterval;
+  int64_t now = 0;
+  const bool clockRead = flushGate.Sample(now);
+  if (!clockRead && !ServicingWanted()) [[likely]] return;
+  ServiceConsoleInFull(clockRead, now);
 }
 
 void HonourBreakRequest() {

@@ -1,0 +1,183 @@
+#include "run/console_service.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "console/scripted_console_host.h"
+#include "host/console_signals.h"
+#include "host/stream_host.h"
+#include "host/temp_config_home.h"
+#include "run/run_control.h"
+#include "run/run_state.h"
+
+namespace geoshift {
+namespace {
+
+// 中断しました GEOSHIFT[11行]: the interruption at the servicing before the 12th statement
+// start names the 11th, the last one run.
+const std::string kInterruptedAt11 =
+    "\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd GEOSHIFT[11\x8ds] ";
+const std::string kInterrupted = "\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+
+// What the tiny drivers below see and leave; drivers are plain functions.
+class QuietScriptedHost;
+QuietScriptedHost* quietHost = nullptr;
+std::string transcriptOfTheRun;
+uint16_t lastStatementRun = 0;
+
+// A scripted host that promises what the stream and terminal hosts promise: nothing new
+// between readings of the clock unless a signal came or it was handed output. An event can
+// be slipped in while the run is under way; its transcript outlives it.
+class QuietScriptedHost : public ScriptedConsoleHost {
+ public:
+  ~QuietScriptedHost() override {
+    transcriptOfTheRun = Transcript();
+    quietHost = nullptr;
+  }
+  bool QuietBetweenClockReadings() const override { return true; }
+};
+
+void StartModule() {
+  SetMainModule("GEOSHIFT");
+  SetCurrentModule("GEOSHIFT");
+}
+
+void RunStatements(uint16_t from, uint16_t to) {
+  for (uint16_t n = from; n <= to; ++n) {
+    Statement(n);
+    lastStatementRun = n;
+  }
+}
+
+// Enough statements for twice kMaxQuietServicings servicings after statement 5.
+constexpr uint16_t kLastStatement = 5 + kServiceInterval * 2 * kMaxQuietServicings;
+static_assert(kLastStatement < 65535);
+
+int RunOverQuietHost(DriverFunction driver) {
+  auto host = std::make_unique<QuietScriptedHost>();
+  quietHost = host.get();
+  lastStatementRun = 0;
+  transcriptOfTheRun.clear();
+  return RunProgram("/usr/local/bin/geoshift", driver, CreateConsoleWindow(std::move(host)));
+}
+
+// Text written once the servicing has learnt a quick pace (it then reads the clock only
+// every so many servicings) is on the grid the host is shown at the very next servicing:
+// being written to is news, whatever the clock says.
+constexpr uint16_t kWrittenAfter = kServiceInterval * (kMaxQuietServicings + 1) * 2;
+constexpr uint16_t kNextStart = (kWrittenAfter / (kServiceInterval + 1) + 1) * (kServiceInterval + 1) + 1;
+std::string rowShownAfterTheNextStart;
+void WritesLateInTheRun() {
+  StartModule();
+  RunStatements(1, kWrittenAfter);
+  CurrentConsole()->WriteText("Region ");
+  RunStatements(kWrittenAfter + 1, kNextStart);
+  rowShownAfterTheNextStart = quietHost->PresentedRow(0);
+  EndStatement(0);
+}
+
+TEST(ConsoleService, TextWrittenIsShownAtTheNextServicing) {
+  TempConfigHome home;
+  EXPECT_EQ(RunOverQuietHost(WritesLateInTheRun), kExitComplete);
+  EXPECT_EQ(rowShownAfterTheNextStart.substr(0, 8), "Region  ");
+}
+
+// Events that reach the host without a signal (a key read from the terminal, the terminal
+// hanging up) are seen at a servicing that reads the clock: within kMaxQuietServicings
+// servicings at any pace, and within about a millisecond at a quick one.
+ConsoleEvent eventAfterStatement5;
+void HostEventAfterStatement5() {
+  StartModule();
+  RunStatements(1, 5);
+  quietHost->pollEvents.push_back(eventAfterStatement5);
+  RunStatements(6, kLastStatement);
+  EndStatement(0);
+}
+
+TEST(ConsoleService, AnEventOfAQuietHostIsSeenWithinTheQuietServicings) {
+  TempConfigHome home;
+  const struct {
+    const char* name;
+    ConsoleEvent event;
+    bool interruptionShown;  // else the run ends without a word
+  } cases[] = {
+      {"Ctrl+C typed", ScriptedConsoleHost::Keys("\x03"), true},
+      {"the window closed", ScriptedConsoleHost::Event(ConsoleEvent::kClosed), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    eventAfterStatement5 = c.event;
+    EXPECT_EQ(RunOverQuietHost(HostEventAfterStatement5), kExitInterrupted);
+    EXPECT_GE(lastStatementRun, 5);
+    EXPECT_LE(lastStatementRun, 5 + kServiceInterval * (kMaxQuietServicings + 1));
+    EXPECT_EQ(transcriptOfTheRun.find(kInterrupted) != std::string::npos, c.interruptionShown);
+  }
+}
+
+// The stream host: a signal is seen at the very next servicing, as the console's own check
+// at every eleventh statement start would see it.
+struct Pipe {
+  int read = -1;
+  int write = -1;
+  Pipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+      read = fds[0];
+      write = fds[1];
+    }
+  }
+  ~Pipe() {
+    if (read >= 0) close(read);
+    if (write >= 0) close(write);
+  }
+  std::string Drain() const {
+    std::string all;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(read, buffer, sizeof buffer)) > 0) all.append(buffer, static_cast<size_t>(n));
+    return all;
+  }
+};
+
+int signalAfterStatement5 = 0;
+void SignalAfterStatement5() {
+  StartModule();
+  RunStatements(1, 5);
+  raise(signalAfterStatement5);
+  RunStatements(6, kLastStatement);
+  EndStatement(0);
+}
+
+TEST(ConsoleServiceStream, ASignalIsSeenAtTheNextServicing) {
+  TempConfigHome home;
+  const struct {
+    int signo;
+    bool interruptionShown;  // else the run ends without a word
+  } cases[] = {
+      {SIGINT, true},
+      {SIGTERM, false},
+      {SIGHUP, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signo);
+    Pipe in, out, err;
+    ASSERT_EQ(write(in.write, "\n", 1), 1);  // the key that ends the interruption's wait
+    lastStatementRun = 0;
+    signalAfterStatement5 = c.signo;
+    auto window = CreateConsoleWindow(
+        std::make_unique<StreamHost>(in.read, out.write, err.write, /*utf8=*/false));
+    EXPECT_EQ(RunProgram("/usr/local/bin/geoshift", SignalAfterStatement5, std::move(window)),
+              kExitInterrupted);
+    EXPECT_EQ(lastStatementRun, 11);
+    const std::string shown = out.Drain();
+    EXPECT_EQ(shown.find(kInterruptedAt11) != std::string::npos, c.interruptionShown) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace geoshift
