@@ -34,8 +34,7 @@ void FileText(std::string_view text) {
 
 void PicturePair(std::string_view picture, double first, double second, ItemEnding lastEnding) {
   BeginPicturePrint(kOutputChannel, picture);
-  PrintPictureValue(first, ItemEnding::kStayOnLine);
-  PrintPictureValue(second, lastEnding);
+  PrintPictureValuePair(first, second, lastEnding);
   EndPicturePrint();
 }
 

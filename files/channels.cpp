@@ -48,7 +48,7 @@ constexpr size_t kOutputBufferSize = 65536;
 // Room past a full buffer for an item formed in place: a picture print reserves its
 // longest item before it knows the item's length, and that must not write the buffer out
 // sooner than the item's own hand-over would.
-constexpr size_t kOutputRoomAfterBuffer = 64;
+constexpr size_t kOutputRoomAfterBuffer = kQuickOutputRoom;
 
 constexpr char kCarriageReturn = '\x0d';
 constexpr char kLineFeed = '\x0a';
@@ -340,10 +340,10 @@ static_assert(kReadWindowSize - 2 <= kMaxLineLength, "a line found in the window
   if (text + 1 >= count || from[text] != kCarriageReturn) return false;
   // A line that needs more room than the caller's text has is left to the general reader,
   // which grows it and reports a lack of memory; here nothing allocates or fails.
-  if (text > line.capacity()) return false;
-  record.position = offset + text + (from[text + 1] == kLineFeed ? 2 : 1);
   line.clear();
+  if (text > line.capacity()) return false;
   line.append(from, text);
+  record.position = offset + text + (from[text + 1] == kLineFeed ? 2 : 1);
   return true;
 }
 
@@ -439,16 +439,17 @@ ChannelOutputRoom ReserveChannelOutput(uint16_t channel, size_t count, LocationC
   return room;
 }
 
-void CommitChannelOutput(const ChannelOutputRoom& room, size_t used, LocationCode printLocation) {
+void CommitChannelOutput(const ChannelOutputRoom& room, size_t used, LocationCode printLocation,
+                         size_t formedAfter) {
   ChannelRecord& record = *room.record;
   record.pendingLocation = printLocation;
   if (!room.flushed && record.pending.size() + used > kOutputBufferSize) {
-    WritePending(record, used);
+    WritePending(record, used + formedAfter);
   }
   record.pending.Add(used);
   record.position += used;
   record.size = std::max(record.size, record.position);
-  if (record.pending.size() >= kOutputBufferSize) WritePending(record);
+  if (record.pending.size() >= kOutputBufferSize) WritePending(record, formedAfter);
 }
 
 void CloseChannels(std::initializer_list<uint16_t> channels) {

@@ -30,7 +30,10 @@ struct ChannelRecord;
 // room for at most count bytes at the end of the channel's gathered output, and
 // CommitChannelOutput hands over the first `used` of them, with every effect and failure
 // of WriteToChannel of those bytes. A refused channel (not open, not open for output, no
-// memory) is raised by the reservation, which then gives no room.
+// memory) is raised by the reservation, which then gives no room. Items formed one after
+// the other in the same room are handed over by one commit each, in order, the first
+// ones telling how many bytes were formed after theirs (room.bytes is not looked at, and
+// flushed counts for the first commit only).
 struct ChannelOutputRoom {
   char* bytes = nullptr;                  // null when refused
   LinePosition* linePosition = nullptr;   // the channel's, for the print's column
@@ -38,7 +41,11 @@ struct ChannelOutputRoom {
   bool flushed = false;                   // the gathered bytes were written to make room
 };
 ChannelOutputRoom ReserveChannelOutput(uint16_t channel, size_t count, LocationCode printLocation);
-void CommitChannelOutput(const ChannelOutputRoom& room, size_t used, LocationCode printLocation);
+void CommitChannelOutput(const ChannelOutputRoom& room, size_t used, LocationCode printLocation,
+                         size_t formedAfter = 0);
+// A reservation of at most this many bytes never writes the buffer out sooner than its
+// hand-overs would.
+inline constexpr size_t kQuickOutputRoom = 64;
 // Closes the listed channels; an empty list closes every open channel. Output channels
 // receive their closing 0x1A.
 void CloseChannels(std::initializer_list<uint16_t> channels = {});

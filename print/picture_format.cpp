@@ -213,13 +213,13 @@ size_t FixedTextOfLargeValue(const DecadeScale& scale, bool negative, int room,
 template <int P, int D>
 size_t FitFieldChars(double value, char* out) {
   static_assert(P >= 1 && P <= 8 && D >= 1 && D <= 7);
-  constexpr long double kFieldLimit = static_cast<long double>(kPowersOfTenInteger[P]);
+  constexpr double kFieldLimit = static_cast<double>(kPowersOfTenInteger[P]);
   constexpr uint64_t kBlankWord = 0x2020202020202020ULL;
-  const long double m = std::fabs(static_cast<long double>(value));
-  if (!(m >= 1 && m < kFieldLimit)) return 0;  // also nan
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1 && magnitude < kFieldLimit)) return 0;  // also nan
   const bool negative = value < 0;
   const int room = negative ? P - 1 : P;
-  const DecadeScale scale = ScaleToDecadeBelow8(m, P <= 4);
+  const DecadeScale scale = ScaleToDecadeBelow8(magnitude, P <= 4);
   const int n = D + scale.exponent + 1;  // E <= P - 1 below 10^P, so n <= 15
   const uint64_t digits = RoundedDigitsInteger(scale.y, n);
   const int before = scale.exponent + 1 + (digits == kPowersOfTenInteger[n] ? 1 : 0);
@@ -249,9 +249,9 @@ size_t FitFieldChars(double value, char* out) {
 }
 
 template <int P, int D>
-size_t FieldCharsOf(double value, PictureField field, char* out) {
+size_t FieldCharsOf(double value, char* out) {
   const size_t length = FitFieldChars<P, D>(value, out);
-  return length != 0 ? length : PictureFieldChars(value, field, out);
+  return length != 0 ? length : PictureFieldChars(value, PictureField{P, D, true}, out);
 }
 
 bool SameField(PictureField a, PictureField b) {
@@ -282,7 +282,7 @@ size_t PictureFieldChars(double value, PictureField field, char* out) {
 FieldCharsFunction FieldCharsFor(PictureField field) {
   if (SameField(field, kCoordField)) return &FieldCharsOf<4, 7>;
   if (SameField(field, kAngleField)) return &FieldCharsOf<6, 1>;
-  return &PictureFieldChars;
+  return nullptr;
 }
 
 std::string PictureFieldText(double value, PictureField field) {

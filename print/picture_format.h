@@ -34,11 +34,10 @@ inline constexpr size_t kMaxPictureFieldChars = 24;
 // every coordinate; returns its length. Only for fields of at most 17 positions.
 size_t PictureFieldChars(double value, PictureField field, char* out);
 
-// The way to a field's text that a picture print takes for every value of its template:
-// PictureFieldChars, or for the map's two pictures the same text formed more quickly with
-// the field's sizes built in. Its out holds at least kMaxPictureFieldChars bytes, and it
-// may write any of them past the text.
-using FieldCharsFunction = size_t (*)(double value, PictureField field, char* out);
+// For the map's two pictures, PictureFieldChars with the field's sizes built in: the same
+// text, formed more quickly. Its out holds at least kMaxPictureFieldChars bytes, and it
+// may write any of them past the text. Null for any other field.
+using FieldCharsFunction = size_t (*)(double value, char* out);
 FieldCharsFunction FieldCharsFor(PictureField field);
 
 // The same text formed digit by digit from MakeDigits, which PictureFieldText does in one

@@ -215,7 +215,7 @@ TEST_F(PictureFormatTest, MapPicturesTakeTheDigitByDigitText) {
   auto check = [&fields](double value) {
     for (const PictureField& field : fields) {
       char text[kMaxPictureFieldChars];
-      const size_t length = FieldCharsFor(field)(value, field, text);
+      const size_t length = FieldCharsFor(field)(value, text);
       ASSERT_EQ(std::string(text, length), PictureFieldTextByDigits(value, field))
           << std::hexfloat << value << " field " << int{field.intPositions} << "."
           << int{field.fracDigits};

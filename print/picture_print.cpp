@@ -45,7 +45,7 @@ struct PictureState {
   std::string item;        // reused for every value: one hand-over each
   bool oneField = false;   // pictureTemplate is one numeric field, which is field
   PictureField field;
-  FieldCharsFunction fieldChars = &PictureFieldChars;  // field's text, when oneField
+  FieldCharsFunction fieldChars = nullptr;  // field's text the quicker way, if it has one
 };
 
 PictureState thePicture;
@@ -145,7 +145,8 @@ uint16_t ColumnAfterField(uint16_t column, size_t length, ItemEnding ending) {
 
 // The field text and its ending at item, which has room for kMaxWholeFieldItem bytes.
 size_t FormWholeFieldItem(const PictureState& state, double value, ItemEnding ending, char* item) {
-  size_t length = state.fieldChars(value, state.field, item);
+  size_t length = state.fieldChars != nullptr ? state.fieldChars(value, item)
+                                              : PictureFieldChars(value, state.field, item);
   if (ending == ItemEnding::kEndLine) {
     item[length] = kLineEnd[0];
     item[length + 1] = kLineEnd[1];
@@ -240,6 +241,36 @@ void BeginPicturePrint(uint16_t channel, std::string_view pictureTemplate) {
 }
 
 void PrintPictureValue(double value, ItemEnding ending) { PrintValue(value, ending, kStoredValueFunc); }
+
+// Both items formed in place one after the other, then handed over one by one: each with
+// its own flushes and failures, as two PrintPictureValue. The second's checks are the
+// first's, which nothing in between can change; anything but the quick case of a
+// one-field template on a channel goes value by value.
+void PrintPictureValuePair(double first, double second, ItemEnding lastEnding) {
+  static_assert(2 * kMaxWholeFieldItem <= kQuickOutputRoom);
+  const PictureState& state = ThePicture();
+  const PrintTarget target = ThePrintTarget();
+  if (target.console || !IsChannelOpen(target.channel) || !state.open || !state.oneField ||
+      state.cursor != 0) {
+    PrintValue(first, ItemEnding::kStayOnLine, kStoredValueFunc);
+    return PrintValue(second, lastEnding, kStoredValueFunc);
+  }
+  const LocationCode writeLocation = MakeLocation(kStoredValueFunc, kValueWrite);
+  ChannelOutputRoom room = ReserveChannelOutput(target.channel, 2 * kMaxWholeFieldItem, writeLocation);
+  if (room.bytes == nullptr) {
+    MoveColumnPastRefusedField(state, target.channel, first, ItemEnding::kStayOnLine);
+    return PrintValue(second, lastEnding, kStoredValueFunc);
+  }
+  const size_t firstLength = FormWholeFieldItem(state, first, ItemEnding::kStayOnLine, room.bytes);
+  const size_t secondLength = FormWholeFieldItem(state, second, lastEnding, room.bytes + firstLength);
+  const uint16_t firstColumn = ColumnAfterField(room.linePosition->column, firstLength, ItemEnding::kStayOnLine);
+  CommitChannelOutput(room, firstLength, writeLocation, secondLength);
+  room.linePosition->column = firstColumn;
+  const uint16_t secondColumn = ColumnAfterField(firstColumn, secondLength, lastEnding);
+  room.flushed = false;  // the reservation wrote out for the first item only
+  CommitChannelOutput(room, secondLength, writeLocation);
+  room.linePosition->column = secondColumn;
+}
 
 // Rounded to double as a store is: a value beyond the double range is an overflow (error 6)
 // rather than an "inf" in the map.

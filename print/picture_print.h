@@ -17,6 +17,10 @@ void PrintPictureValue(double value, ItemEnding ending);
 void PrintComputedPictureValue(long double value, ItemEnding ending);
 void EndPicturePrint();
 
+// PrintPictureValue(first, kStayOnLine) and then PrintPictureValue(second, lastEnding) in
+// one call: a point's X and Y, the two items formed in one room of the channel's buffer.
+void PrintPictureValuePair(double first, double second, ItemEnding lastEnding);
+
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_PRINT_PICTURE_PRINT_H_
