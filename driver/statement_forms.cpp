@@ -53,7 +53,7 @@ void ComputedPicturePair(std::string_view picture, long double first, long doubl
 }
 
 long double CoordinateValue(std::string_view field) {
-  return TextToNumber(field, kDoubleNumber).value;
+  return DoubleFieldValue(field);
 }
 
 namespace {
