@@ -16,23 +16,30 @@ namespace geoshift {
 namespace {
 
 // Fields as map files hold them: longitudes and latitudes with 2 to 7 decimals, some
-// negative.
+// negative; or, as one file usually writes them, all with 6 decimals.
+std::vector<std::string> MakeCoordinateFields(bool sixDecimals) {
+  std::mt19937_64 random(42);
+  std::vector<std::string> out;
+  for (int i = 0; i < 4096; ++i) {
+    const bool longitude = (i & 1) == 0;
+    const int decimals = sixDecimals ? 6 : 2 + static_cast<int>(random() % 6);
+    double value = longitude ? 100.0 + static_cast<double>(random() % 6000000) / 1e5
+                             : 20.0 + static_cast<double>(random() % 2500000) / 1e5;
+    if (random() % 8 == 0) value = -value;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    out.emplace_back(text);
+  }
+  return out;
+}
+
 const std::vector<std::string>& CoordinateFields() {
-  static const std::vector<std::string> fields = [] {
-    std::mt19937_64 random(42);
-    std::vector<std::string> out;
-    for (int i = 0; i < 4096; ++i) {
-      const bool longitude = (i & 1) == 0;
-      const int decimals = 2 + static_cast<int>(random() % 6);
-      double value = longitude ? 100.0 + static_cast<double>(random() % 6000000) / 1e5
-                               : 20.0 + static_cast<double>(random() % 2500000) / 1e5;
-      if (random() % 8 == 0) value = -value;
-      char text[32];
-      std::snprintf(text, sizeof text, "%.*f", decimals, value);
-      out.emplace_back(text);
-    }
-    return out;
-  }();
+  static const std::vector<std::string> fields = MakeCoordinateFields(false);
+  return fields;
+}
+
+const std::vector<std::string>& SixDecimalFields() {
+  static const std::vector<std::string> fields = MakeCoordinateFields(true);
   return fields;
 }
 
@@ -57,6 +64,19 @@ void BM_TextToNumber(benchmark::State& state) {
   state.SetLabel(request == kDoubleNumber ? "Double request" : "any type");
 }
 BENCHMARK(BM_TextToNumber)->Arg(0)->Arg(1);
+
+// The coordinate reader's own way in, on decimals that vary and on decimals that do not.
+void BM_DoubleFieldValue(benchmark::State& state) {
+  SetWorkingFloatMode();
+  const auto& fields = state.range(0) ? SixDecimalFields() : CoordinateFields();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DoubleFieldValue(fields[i]));
+    i = (i + 1) % fields.size();
+  }
+  state.SetLabel(state.range(0) ? "six decimals" : "2 to 7 decimals");
+}
+BENCHMARK(BM_DoubleFieldValue)->Arg(0)->Arg(1);
 
 void BM_Strtod(benchmark::State& state) {
   const auto& fields = CoordinateFields();

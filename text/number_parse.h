@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "text/decimal_scan.h"
+
 namespace geoshift {
 
 // The type asked of ParseNumber, and the type it delivers.
@@ -33,6 +35,15 @@ bool ParseNumber(const char*& position, NumberTypeMask request, ParsedNumber& re
 // A text that starts no number gives Int16 0; error 6 (0x9F01) when the number is out
 // of range.
 ParsedNumber TextToNumber(std::string_view text, NumberTypeMask finalRequest = kAnyNumberType);
+
+// TextToNumber(text, kDoubleNumber).value, the value of a coordinate or angle field. A
+// field of a coordinate's shape is read here in line, straight to the double: the one
+// function called, and no result record to pass back.
+inline long double DoubleFieldValue(std::string_view text) {
+  double coordinate;
+  if (ScanCoordinateDouble(text.data(), text.data() + text.size(), coordinate)) return coordinate;
+  return TextToNumber(text, kDoubleNumber).value;
+}
 
 }  // namespace geoshift
 
