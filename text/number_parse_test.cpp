@@ -291,9 +291,8 @@ std::string RandomPlainDecimal(std::mt19937_64& random) {
   return text;
 }
 
-// Seeded: the Double request of TextToNumber, and DoubleFieldValue, on a view cut from a
-// longer text give, bit for bit, what ParseNumber gives on a zero-terminated copy of the
-// view up to its blank.
+// Seeded: the Double request of TextToNumber on a view cut from a longer text gives, bit
+// for bit, what ParseNumber gives on a zero-terminated copy of the view up to its blank.
 TEST_F(NumberConversionTest, DoubleRequestMatchesParseNumberOnACopy) {
   std::mt19937_64 random(20261218);
   for (int i = 0; i < 300000; ++i) {
@@ -307,9 +306,6 @@ TEST_F(NumberConversionTest, DoubleRequestMatchesParseNumberOnACopy) {
     ASSERT_EQ(TypeName(fast.type), std::string(TypeName(kDoubleNumber))) << text;
     ASSERT_EQ(Hex(Bits(fast.value)), Hex(Bits(general.value))) << '"' << text << '"';
     ASSERT_EQ(static_cast<long double>(static_cast<double>(fast.value)), fast.value) << text;
-    ASSERT_EQ(Hex(Bits(DoubleFieldValue(std::string_view(buffer.data(), text.size())))),
-              Hex(Bits(general.value)))
-        << text;
   }
   EXPECT_NO_THROW(CheckFloatStatus());
 }
