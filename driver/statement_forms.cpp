@@ -33,9 +33,7 @@ void FileText(std::string_view text) {
 }
 
 void PicturePair(std::string_view picture, double first, double second, ItemEnding lastEnding) {
-  BeginPicturePrint(kOutputChannel, picture);
-  PrintPictureValuePair(first, second, lastEnding);
-  EndPicturePrint();
+  PrintPicturePair(kOutputChannel, picture, first, second, lastEnding);
 }
 
 void PictureSingle(std::string_view picture, double value, ItemEnding ending) {

@@ -94,7 +94,7 @@ void HandOver(const PrintTarget& target, std::string_view item, LocationCode wri
 
 // Whether two byte strings are the same; a template is compared with the last one at every
 // statement, so the few bytes of a picture are compared as two words, which may overlap.
-bool SameBytes(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool SameBytes(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   if (a.size() < 8 || a.size() > 16) return a == b;
   uint64_t a0, a1, b0, b1;
@@ -242,23 +242,19 @@ void BeginPicturePrint(uint16_t channel, std::string_view pictureTemplate) {
 
 void PrintPictureValue(double value, ItemEnding ending) { PrintValue(value, ending, kStoredValueFunc); }
 
-// Both items formed in place one after the other, then handed over one by one: each with
-// its own flushes and failures, as two PrintPictureValue. The second's checks are the
-// first's, which nothing in between can change; anything but the quick case of a
-// one-field template on a channel goes value by value.
-void PrintPictureValuePair(double first, double second, ItemEnding lastEnding) {
+namespace {
+
+// Two stored values through a one-field template from its start to an open channel, as
+// two PrintPictureValue: both items formed in place one after the other, then handed over
+// one by one, each with its own flushes and failures. The second value's checks are the
+// first's, which nothing in between can change.
+void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, double first,
+                                  double second, ItemEnding lastEnding) {
   static_assert(2 * kMaxWholeFieldItem <= kQuickOutputRoom);
-  const PictureState& state = ThePicture();
-  const PrintTarget target = ThePrintTarget();
-  if (target.console || !IsChannelOpen(target.channel) || !state.open || !state.oneField ||
-      state.cursor != 0) {
-    PrintValue(first, ItemEnding::kStayOnLine, kStoredValueFunc);
-    return PrintValue(second, lastEnding, kStoredValueFunc);
-  }
   const LocationCode writeLocation = MakeLocation(kStoredValueFunc, kValueWrite);
-  ChannelOutputRoom room = ReserveChannelOutput(target.channel, 2 * kMaxWholeFieldItem, writeLocation);
+  ChannelOutputRoom room = ReserveChannelOutput(channel, 2 * kMaxWholeFieldItem, writeLocation);
   if (room.bytes == nullptr) {
-    MoveColumnPastRefusedField(state, target.channel, first, ItemEnding::kStayOnLine);
+    MoveColumnPastRefusedField(state, channel, first, ItemEnding::kStayOnLine);
     return PrintValue(second, lastEnding, kStoredValueFunc);
   }
   const size_t firstLength = FormWholeFieldItem(state, first, ItemEnding::kStayOnLine, room.bytes);
@@ -270,6 +266,30 @@ void PrintPictureValuePair(double first, double second, ItemEnding lastEnding) {
   room.flushed = false;  // the reservation wrote out for the first item only
   CommitChannelOutput(room, secondLength, writeLocation);
   room.linePosition->column = secondColumn;
+}
+
+}  // namespace
+
+// The quick case is an open channel and the one-field template of the statement before:
+// BeginPicturePrint's checks pass and its template is already held, so what it does comes
+// to opening the statement on the channel; both values then find the channel open and the
+// template's one field at the cursor, and EndPicturePrint closes the statement. Anything
+// else goes statement step by statement step.
+void PrintPicturePair(uint16_t channel, std::string_view pictureTemplate, double first,
+                      double second, ItemEnding lastEnding) {
+  PictureState& state = ThePicture();
+  if (!IsChannelOpen(channel) || !state.oneField || !SameBytes(state.pictureTemplate, pictureTemplate))
+      [[unlikely]] {
+    BeginPicturePrint(channel, pictureTemplate);
+    PrintPictureValue(first, ItemEnding::kStayOnLine);
+    PrintPictureValue(second, lastEnding);
+    return EndPicturePrint();
+  }
+  state.open = true;
+  ThePrintTarget() = PrintTarget{false, channel};
+  state.cursor = 0;
+  PrintWholeFieldPairToChannel(state, channel, first, second, lastEnding);
+  EndPicturePrint();
 }
 
 // Rounded to double as a store is: a value beyond the double range is an overflow (error 6)

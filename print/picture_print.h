@@ -17,9 +17,12 @@ void PrintPictureValue(double value, ItemEnding ending);
 void PrintComputedPictureValue(long double value, ItemEnding ending);
 void EndPicturePrint();
 
-// PrintPictureValue(first, kStayOnLine) and then PrintPictureValue(second, lastEnding) in
-// one call: a point's X and Y, the two items formed in one room of the channel's buffer.
-void PrintPictureValuePair(double first, double second, ItemEnding lastEnding);
+// A whole picture print statement of two stored values in one call: BeginPicturePrint,
+// PrintPictureValue(first, kStayOnLine), PrintPictureValue(second, lastEnding) and
+// EndPicturePrint, the point line of every map point. Both items are formed in one room of
+// the channel's output buffer.
+void PrintPicturePair(uint16_t channel, std::string_view pictureTemplate, double first,
+                      double second, ItemEnding lastEnding);
 
 }  // namespace geoshift
 
