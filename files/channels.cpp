@@ -340,9 +340,8 @@ static_assert(kReadWindowSize - 2 <= kMaxLineLength, "a line found in the window
   if (text + 1 >= count || from[text] != kCarriageReturn) return false;
   // A line that needs more room than the caller's text has is left to the general reader,
   // which grows it and reports a lack of memory; here nothing allocates or fails.
-  line.clear();
   if (text > line.capacity()) return false;
-  line.append(from, text);
+  line.assign(from, text);
   record.position = offset + text + (from[text + 1] == kLineFeed ? 2 : 1);
   return true;
 }
