@@ -17,6 +17,7 @@ namespace geoshift {
 namespace {
 
 constexpr char kPointLine[] = "135.123456789 35.987654321\r\n";
+constexpr char kPointLineWithNul[] = "135.123456789\0 35.987654321\r\n";
 
 std::string TempName(const char* stem) {
   return (std::filesystem::temp_directory_path() /
@@ -24,11 +25,13 @@ std::string TempName(const char* stem) {
       .string();
 }
 
-void BM_ReadLine(benchmark::State& state) {
+// A million lines read to the end: plain point lines, which the reader takes whole from its
+// window, and lines holding a NUL, which it takes byte by byte.
+void ReadLines(benchmark::State& state, std::string_view lineBytes) {
   const std::string name = TempName("bench-in");
   {
     std::ofstream out(name, std::ios::binary);
-    for (int i = 0; i < 1000000; ++i) out << kPointLine;
+    for (int i = 0; i < 1000000; ++i) out << lineBytes;
   }
   const uint64_t bytes = std::filesystem::file_size(name);
   std::string line;
@@ -44,7 +47,14 @@ void BM_ReadLine(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000000);
   std::filesystem::remove(name);
 }
+
+void BM_ReadLine(benchmark::State& state) { ReadLines(state, kPointLine); }
 BENCHMARK(BM_ReadLine)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLineWithNul(benchmark::State& state) {
+  ReadLines(state, std::string_view(kPointLineWithNul, sizeof kPointLineWithNul - 1));
+}
+BENCHMARK(BM_ReadLineWithNul)->Unit(benchmark::kMillisecond);
 
 void BM_WriteToChannel(benchmark::State& state) {
   const std::string name = TempName("bench-out");

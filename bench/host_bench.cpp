@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
+#include "console/console_window.h"
 #include "host/key_decoder.h"
 #include "host/stream_host.h"
 
@@ -39,6 +41,20 @@ void BM_StreamOutputJapaneseLine(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
 }
 BENCHMARK(BM_StreamOutputJapaneseLine);
+
+// A servicing that looks at the stream console in full, as one does at every reading of
+// the servicing clock and after every keyword written to the console line.
+void BM_ServiceStreamConsoleInFull(benchmark::State& state) {
+  const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+  {
+    auto window = CreateConsoleWindow(
+        std::make_unique<StreamHost>(devNull, devNull, devNull, /*utf8=*/true));
+    for (auto _ : state) benchmark::DoNotOptimize(window->Service());
+    window->Close();
+  }
+  close(devNull);
+}
+BENCHMARK(BM_ServiceStreamConsoleInFull);
 
 // A pasted answer line in UTF-8 with a special key in it.
 void BM_DecodePastedAnswer(benchmark::State& state) {

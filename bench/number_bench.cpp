@@ -16,23 +16,30 @@ namespace geoshift {
 namespace {
 
 // Fields as map files hold them: longitudes and latitudes with 2 to 7 decimals, some
-// negative.
+// negative; or, as one file usually writes them, all with 6 decimals.
+std::vector<std::string> MakeCoordinateFields(bool sixDecimals) {
+  std::mt19937_64 random(42);
+  std::vector<std::string> out;
+  for (int i = 0; i < 4096; ++i) {
+    const bool longitude = (i & 1) == 0;
+    const int decimals = sixDecimals ? 6 : 2 + static_cast<int>(random() % 6);
+    double value = longitude ? 100.0 + static_cast<double>(random() % 6000000) / 1e5
+                             : 20.0 + static_cast<double>(random() % 2500000) / 1e5;
+    if (random() % 8 == 0) value = -value;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    out.emplace_back(text);
+  }
+  return out;
+}
+
 const std::vector<std::string>& CoordinateFields() {
-  static const std::vector<std::string> fields = [] {
-    std::mt19937_64 random(42);
-    std::vector<std::string> out;
-    for (int i = 0; i < 4096; ++i) {
-      const bool longitude = (i & 1) == 0;
-      const int decimals = 2 + static_cast<int>(random() % 6);
-      double value = longitude ? 100.0 + static_cast<double>(random() % 6000000) / 1e5
-                               : 20.0 + static_cast<double>(random() % 2500000) / 1e5;
-      if (random() % 8 == 0) value = -value;
-      char text[32];
-      std::snprintf(text, sizeof text, "%.*f", decimals, value);
-      out.emplace_back(text);
-    }
-    return out;
-  }();
+  static const std::vector<std::string> fields = MakeCoordinateFields(false);
+  return fields;
+}
+
+const std::vector<std::string>& SixDecimalFields() {
+  static const std::vector<std::string> fields = MakeCoordinateFields(true);
   return fields;
 }
 
@@ -57,6 +64,20 @@ void BM_TextToNumber(benchmark::State& state) {
   state.SetLabel(request == kDoubleNumber ? "Double request" : "any type");
 }
 BENCHMARK(BM_TextToNumber)->Arg(0)->Arg(1);
+
+// The Double request on fields that all have six decimals, as one file usually writes
+// them: beside BM_TextToNumber/1, whose decimals vary, it shows what the reading's branch
+// on each set bit of the number of decimals costs when it cannot be foreseen.
+void BM_SixDecimalFields(benchmark::State& state) {
+  SetWorkingFloatMode();
+  const auto& fields = SixDecimalFields();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(TextToNumber(fields[i], kDoubleNumber));
+    i = (i + 1) % fields.size();
+  }
+}
+BENCHMARK(BM_SixDecimalFields);
 
 void BM_Strtod(benchmark::State& state) {
   const auto& fields = CoordinateFields();

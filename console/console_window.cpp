@@ -68,8 +68,6 @@ class HostedConsoleWindow final : public ConsoleWindow, private KeySource {
 int HostedConsoleWindow::WriteText(std::string_view bytes) {
   if (!closed_) host_->Output(bytes);
   screen_.Write(bytes);
-  // The next servicing shows it, and sees a host that failed while taking it.
-  NoteConsoleNews();
   return 0;
 }
 

@@ -38,10 +38,10 @@ class ConsoleWindow {
   virtual void Close() = 0;
   // Whether the window has been destroyed (closed by the program or by the operator).
   virtual bool IsClosed() const { return false; }
-  // True when Service() can find something new only after a console signal, after text
-  // was written, or once time has passed (see ConsoleHost::QuietBetweenClockReadings);
-  // servicing then skips it between readings of its clock. Otherwise it is serviced at
-  // every eleventh statement start.
+  // True when Service() can find something new only after a console signal, or once time
+  // has passed (see ConsoleHost::QuietBetweenClockReadings); servicing then skips it
+  // between readings of its clock. Otherwise it is serviced at every eleventh statement
+  // start.
   virtual bool QuietBetweenClockReadings() const { return false; }
 };
 

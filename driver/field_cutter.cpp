@@ -92,9 +92,11 @@ template <typename Result>
 void CutFirstField(TextVariable& s, Result& result) {
   const RoutineFrame frame = EnterRoutine();
   SetCurrentModule(kModuleName);
+  // The bytes of s, read once: only the cut's own moves change s.
+  std::string_view text = s;
 
   Statement(251);
-  if (s.empty()) {
+  if (text.empty()) {
     Statement(252);
     result.Empty();
     Statement(253);
@@ -103,7 +105,7 @@ void CutFirstField(TextVariable& s, Result& result) {
   }
 
   Statement(256);
-  if (s.size() == 1 && s[0] == kBlank) {
+  if (text.size() == 1 && text[0] == kBlank) {
     Statement(257);
     result.OneBlank();
     Statement(258);
@@ -115,14 +117,14 @@ void CutFirstField(TextVariable& s, Result& result) {
   size_t start = 0;  // the leading blanks the loop has dropped
   for (;;) {
     Statement(262);
-    if (start == s.size() || s[start] != kBlank) break;
+    if (start == text.size() || text[start] != kBlank) break;
     Statement(263);
     ++start;
     Statement(264);
   }
 
   Statement(266);
-  const size_t blank = std::string_view(s).find(kBlank, start);
+  const size_t blank = text.find(kBlank, start);
   if (blank == std::string_view::npos) {
     Statement(267);
     KeepFrom(s, start);
@@ -132,18 +134,22 @@ void CutFirstField(TextVariable& s, Result& result) {
     return;
   }
 
+  // The length and the blank's position as the steps see them, after the leading blanks.
+  const size_t length = text.size() - start;
+  const size_t blankPosition = blank - start + 1;
   Statement(271);
-  if (s.size() - start > kLongestSixteenBitText) [[unlikely]] {
+  if (length > kLongestSixteenBitText) [[unlikely]] {
     // The error leaves s as the loop left it, without its leading blanks.
     KeepFrom(s, start);
+    text = s;
     start = 0;
-    NarrowToInt16(static_cast<int32_t>(TextLength(s)));
+    NarrowToInt16(static_cast<int32_t>(length));
   }
   Statement(272);
-  int32_t p = static_cast<int32_t>(blank - start + 1);
+  int32_t p = static_cast<int32_t>(blankPosition);
   if (p > static_cast<int32_t>(kLongestSixteenBitText)) [[unlikely]] p = NarrowToInt16(p);
   Statement(273);
-  result.LeftPart(std::string_view(s).substr(start), p);  // the field with its blank
+  result.LeftPart(text.substr(start), p);  // the field with its blank
   Statement(274);
   KeepFrom(s, start + static_cast<size_t>(p));
   Statement(275);

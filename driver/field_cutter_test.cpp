@@ -279,6 +279,33 @@ TEST(FieldCutter, CutsLongTextsAsTheStatementList) {
   EXPECT_EQ(ReferenceOutcome(lines[1]).errorStatement, 271);
 }
 
+// While an error is being handled a further one is ignored and the step goes on: a text
+// too long for 16 bits still loses its leading blanks, and a blank beyond 16 bits gives
+// the empty field and leaves the rest as it is.
+TEST(FieldCutter, AnIgnoredOverflowCutsAtTheBlankAfterTheLeadingBlanks) {
+  struct Case {
+    std::string before;
+    std::string field;
+    std::string after;
+  };
+  const std::string x40000(40000, 'x');
+  const std::string x32767(32767, 'x');
+  const Case cases[] = {
+      {"  ab " + x40000, "ab ", x40000},
+      {"   " + x32767 + " y", "", x32767 + " y"},
+  };
+  TheRunState().errorActive = true;
+  for (const Case& c : cases) {
+    std::string s = c.before;
+    EXPECT_EQ(DATA_KIRIDASHI(s, room), c.field);
+    EXPECT_EQ(s, c.after);
+    s = c.before;
+    EXPECT_EQ(DATA_KIRIDASHI(s), c.field);
+    EXPECT_EQ(s, c.after);
+  }
+  TheRunState().errorActive = false;
+}
+
 // The cutter runs as a routine of the program's module: a report made inside it names that
 // module, and on its return the caller's module is current again.
 TEST(FieldCutter, RunsInTheProgramsModuleAndRestoresTheCallers) {

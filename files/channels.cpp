@@ -341,9 +341,8 @@ static_assert(kReadWindowSize - 2 <= kMaxLineLength, "a line found in the window
   // A line that needs more room than the caller's text has is left to the general reader,
   // which grows it and reports a lack of memory; here nothing allocates or fails.
   if (text > line.capacity()) return false;
+  line.assign(from, text);
   record.position = offset + text + (from[text + 1] == kLineFeed ? 2 : 1);
-  line.clear();
-  line.append(from, text);
   return true;
 }
 

@@ -52,10 +52,10 @@ class ConsoleHost {
   // a conversion runs, and polls in full only on false; a host that cannot tell cheaply
   // keeps this answer.
   virtual bool PollQuiet() { return false; }
-  // True when a Poll can find something new only after a console signal (console_signals.h),
-  // after the host was handed output, or once time has passed (a host that looks at its
-  // input only every few milliseconds): servicing then polls it only when one of those
-  // happened (run/console_service.h). A host that cannot promise this is polled every time.
+  // True when a Poll can find something new only after a console signal, or a note of its
+  // own (console_signals.h), or once time has passed (a host that looks at its input only
+  // every few milliseconds): servicing then polls it only when one of those happened
+  // (run/console_service.h). A host that cannot promise this is polled every time.
   virtual bool QuietBetweenClockReadings() const { return false; }
   virtual void Beep() = 0;
   virtual void MessageBox(std::string_view caption, std::string_view text, BoxIcon icon) = 0;

@@ -87,4 +87,8 @@ bool CloseSignalled() { return (arrived.load(std::memory_order_relaxed) & kClose
 
 bool TakeResizeSignal() { return TakeSignal(kResizeBit); }
 
+void NoteHostNews() { arrived.fetch_or(kHostNoteBit, std::memory_order_relaxed); }
+
+bool TakeHostNews() { return TakeSignal(kHostNoteBit); }
+
 }  // namespace geoshift

@@ -25,7 +25,7 @@ void DrainConsoleWake();
 namespace console_signals_detail {
 // One bit a kind of signal, set by the handler and cleared when taken. One word, so that
 // "has anything arrived" is one load; lock-free, so the handler may change it.
-enum SignalBit : unsigned { kInterruptBit = 1, kCloseBit = 2, kResizeBit = 4 };
+enum SignalBit : unsigned { kInterruptBit = 1, kCloseBit = 2, kResizeBit = 4, kHostNoteBit = 8 };
 inline constinit std::atomic<unsigned> arrived{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free);
 }  // namespace console_signals_detail
@@ -42,6 +42,12 @@ inline bool AnyConsoleSignal() {
 bool CloseSignalled();
 // SIGWINCH arrived since the last call.
 bool TakeResizeSignal();
+
+// A host's own note, rung like a signal: something it learnt outside a poll (the console's
+// reader gone while output was written) that the next servicing must look at. The host's
+// next poll takes it.
+void NoteHostNews();
+bool TakeHostNews();
 
 }  // namespace geoshift
 

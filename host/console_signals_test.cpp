@@ -6,8 +6,8 @@
 namespace geoshift {
 namespace {
 
-// The kinds share one word; taking one leaves the others as they are, and a closing one
-// stays until the handlers are installed afresh.
+// The kinds (and a host's own note) share one word; taking one leaves the others as they
+// are, and a closing one stays until the handlers are installed afresh.
 TEST(ConsoleSignals, EachKindIsTakenOnItsOwnAndAClosingOneStays) {
   InstallConsoleSignals();
   EXPECT_FALSE(AnyConsoleSignal());
@@ -17,6 +17,12 @@ TEST(ConsoleSignals, EachKindIsTakenOnItsOwnAndAClosingOneStays) {
   EXPECT_FALSE(TakeInterruptSignal());
   EXPECT_TRUE(AnyConsoleSignal());  // the resize is still waiting
   EXPECT_TRUE(TakeResizeSignal());
+  EXPECT_FALSE(AnyConsoleSignal());
+
+  NoteHostNews();
+  EXPECT_TRUE(AnyConsoleSignal());
+  EXPECT_FALSE(TakeInterruptSignal());
+  EXPECT_TRUE(TakeHostNews());
   EXPECT_FALSE(AnyConsoleSignal());
 
   raise(SIGTERM);

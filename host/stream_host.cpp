@@ -73,7 +73,10 @@ void StreamHost::Flush() {
   if (buffer_.empty()) return;
   // A reader that went away (EPIPE, SIGPIPE being ignored) or a full disk behind the
   // stream: nobody can see the console any more, which is the window being closed.
-  if (!closed_ && !WriteAll(out_, buffer_)) closed_ = true;
+  if (!closed_ && !WriteAll(out_, buffer_)) {
+    closed_ = true;
+    NoteHostNews();  // a write of output found it: the next servicing must see it
+  }
   buffer_.clear();
 }
 
@@ -84,6 +87,7 @@ void StreamHost::NoticeSignals() {
     ctrlCKey_ = true;
   }
   if (CloseSignalled()) closed_ = true;
+  TakeHostNews();  // what it noted is in closed_
   // A stream has no size to follow: a new terminal size behind it is dropped, or it would
   // keep every later servicing from being a quiet one.
   TakeResizeSignal();

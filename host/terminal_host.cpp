@@ -232,6 +232,7 @@ void TerminalHost::Resize() {
 
 void TerminalHost::HandleSignals() {
   if (!AnyConsoleSignal()) return;
+  TakeHostNews();  // it notes nothing, but a note left must not keep servicing from quiet
   if (CloseSignalled()) closed_ = true;
   if (TakeInterruptSignal()) {
     // Someone sent SIGINT from outside: the same as Ctrl+C typed.

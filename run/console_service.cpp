@@ -17,14 +17,13 @@ namespace {
 constinit IntervalGate flushGate(kFlushIntervalNanoseconds, kMaxQuietServicings);
 
 // Something besides the clock wants the console looked at.
-inline bool ServicingWanted() { return servicing_detail::wanted != 0 || AnyConsoleSignal(); }
+inline bool ServicingWanted() { return servicing_detail::everyServicing || AnyConsoleSignal(); }
 
 // The servicing that looks: the console's events, then the timed flush when the clock was
 // read. Out of line, so the quiet case does not set up its frame.
 [[gnu::noinline]] void ServiceConsoleInFull(bool clockRead, int64_t now) {
   // Outside a run (a unit test of one piece) there is no window to look after.
   if (!TheRunState().running) return;
-  servicing_detail::wanted &= ~servicing_detail::kConsoleNews;
   ConsoleWindow* console = CurrentConsole();
   if (console != nullptr && !console->Service()) EndRunWindowClosed();
   if (clockRead && flushGate.PassedAt(now)) FlushOutputChannels();
@@ -32,21 +31,12 @@ inline bool ServicingWanted() { return servicing_detail::wanted != 0 || AnyConso
 
 }  // namespace
 
-void StartFlushClock() {
-  flushGate.Restart();
-  NoteConsoleNews();  // the first servicing of a run looks, whatever came before
-}
-
-void ServiceConsoleEveryTime(bool everyTime) {
-  if (everyTime) {
-    servicing_detail::wanted |= servicing_detail::kEveryServicing;
-  } else {
-    servicing_detail::wanted &= ~servicing_detail::kEveryServicing;
-  }
-}
+// The restarted clock is read at the first servicing: it looks at the console, whatever
+// pace came before.
+void StartFlushClock() { flushGate.Restart(); }
 
 // The quiet case, nearly every call of a long conversion: a countdown step of the clock's
-// sampler, one flag byte and the signal word.
+// sampler, one flag and the signal word.
 void ServiceConsoleAtStatementStart() {
   TheRunState().serviceCountdown = kServiceInterval;
   int64_t now = 0;

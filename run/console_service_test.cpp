@@ -66,25 +66,22 @@ int RunOverQuietHost(DriverFunction driver) {
   return RunProgram("/usr/local/bin/geoshift", driver, CreateConsoleWindow(std::move(host)));
 }
 
-// Text written once the servicing has learnt a quick pace (it then reads the clock only
-// every so many servicings) is on the grid the host is shown at the very next servicing:
-// being written to is news, whatever the clock says.
-constexpr uint16_t kWrittenAfter = kServiceInterval * (kMaxQuietServicings + 1) * 2;
-constexpr uint16_t kNextStart = (kWrittenAfter / (kServiceInterval + 1) + 1) * (kServiceInterval + 1) + 1;
-std::string rowShownAfterTheNextStart;
-void WritesLateInTheRun() {
+// Text written is on the grid the host is shown within kMaxQuietServicings servicings,
+// however quick the pace: a grid that changed is shown at a reading of the clock.
+std::string rowShownAfterTheQuietServicings;
+void WritesAfterStatement5() {
   StartModule();
-  RunStatements(1, kWrittenAfter);
+  RunStatements(1, 5);
   CurrentConsole()->WriteText("Region ");
-  RunStatements(kWrittenAfter + 1, kNextStart);
-  rowShownAfterTheNextStart = quietHost->PresentedRow(0);
+  RunStatements(6, 5 + kServiceInterval * (kMaxQuietServicings + 1));
+  rowShownAfterTheQuietServicings = quietHost->PresentedRow(0);
   EndStatement(0);
 }
 
-TEST(ConsoleService, TextWrittenIsShownAtTheNextServicing) {
+TEST(ConsoleService, TextWrittenIsShownWithinTheQuietServicings) {
   TempConfigHome home;
-  EXPECT_EQ(RunOverQuietHost(WritesLateInTheRun), kExitComplete);
-  EXPECT_EQ(rowShownAfterTheNextStart.substr(0, 8), "Region  ");
+  EXPECT_EQ(RunOverQuietHost(WritesAfterStatement5), kExitComplete);
+  EXPECT_EQ(rowShownAfterTheQuietServicings.substr(0, 8), "Region  ");
 }
 
 // Events that reach the host without a signal (a key read from the terminal, the terminal
@@ -119,8 +116,8 @@ TEST(ConsoleService, AnEventOfAQuietHostIsSeenWithinTheQuietServicings) {
   }
 }
 
-// The stream host: a signal is seen at the very next servicing, as the console's own check
-// at every eleventh statement start would see it.
+// The stream host: a signal, or a console whose reader went away, is seen at the very next
+// servicing, as a check of the console at every eleventh statement start would see it.
 struct Pipe {
   int read = -1;
   int write = -1;
@@ -144,16 +141,24 @@ struct Pipe {
   }
 };
 
+// After statement 5 a signal arrives, or (signal 0) the console's reader goes away and a
+// write of console text finds it gone.
 int signalAfterStatement5 = 0;
+int consoleReaderEnd = -1;
 void SignalAfterStatement5() {
   StartModule();
   RunStatements(1, 5);
-  raise(signalAfterStatement5);
+  if (signalAfterStatement5 != 0) {
+    raise(signalAfterStatement5);
+  } else {
+    close(consoleReaderEnd);
+    CurrentConsole()->WriteText(std::string(StreamHost::kBufferLimit, 'x'));
+  }
   RunStatements(6, kLastStatement);
   EndStatement(0);
 }
 
-TEST(ConsoleServiceStream, ASignalIsSeenAtTheNextServicing) {
+TEST(ConsoleServiceStream, ASignalOrAGoneReaderIsSeenAtTheNextServicing) {
   TempConfigHome home;
   const struct {
     int signo;
@@ -162,6 +167,7 @@ TEST(ConsoleServiceStream, ASignalIsSeenAtTheNextServicing) {
       {SIGINT, true},
       {SIGTERM, false},
       {SIGHUP, false},
+      {0, false},  // the console's reader gone
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signo);
@@ -169,12 +175,14 @@ TEST(ConsoleServiceStream, ASignalIsSeenAtTheNextServicing) {
     ASSERT_EQ(write(in.write, "\n", 1), 1);  // the key that ends the interruption's wait
     lastStatementRun = 0;
     signalAfterStatement5 = c.signo;
+    consoleReaderEnd = out.read;
     auto window = CreateConsoleWindow(
         std::make_unique<StreamHost>(in.read, out.write, err.write, /*utf8=*/false));
     EXPECT_EQ(RunProgram("/usr/local/bin/geoshift", SignalAfterStatement5, std::move(window)),
               kExitInterrupted);
     EXPECT_EQ(lastStatementRun, 11);
-    const std::string shown = out.Drain();
+    if (c.signo == 0) out.read = -1;  // the driver closed it
+    const std::string shown = out.read >= 0 ? out.Drain() : "";
     EXPECT_EQ(shown.find(kInterruptedAt11) != std::string::npos, c.interruptionShown) << shown;
   }
 }

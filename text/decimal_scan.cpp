@@ -107,23 +107,6 @@ constexpr uint64_t kWordDigits = 8;
 constexpr uint64_t kTenTo[kWordDigits + 1] = {1,      10,      100,      1000,     10000,
                                               100000, 1000000, 10000000, 100000000};
 
-// Reads the digits from at on, a word at a time, into m (as m * 10 + digit for each) and
-// leaves at past them; returns how many there were. It gives up reading once more than 19
-// have been read: m has then wrapped and the caller leaves the text to the full scan.
-[[gnu::always_inline]] inline int64_t ReadDigits(const char* begin, const char*& at, const char* end, uint64_t& m) {
-  int64_t total = 0;
-  unsigned count;
-  do {
-    const uint64_t word = LoadWord(begin, at, end);
-    count = LeadingDigitCount(word);
-    if (count == 0) break;
-    m = m * kTenTo[count] + DigitsValue(word, count);
-    at += count;
-    total += count;
-  } while (count == kWordDigits && total <= kNarrowDigits);
-  return total;
-}
-
 int LeadingZeros128(unsigned __int128 v) {
   const uint64_t high = static_cast<uint64_t>(v >> 64);
   if (high != 0) return __builtin_clzll(high);
@@ -149,48 +132,37 @@ Extended80 NormaliseSignificand(unsigned __int128 m, bool negative) {
                     negative};
 }
 
-// Step 11 for an M of at most 64 bits, as NormaliseSignificand gives it: only left shifts.
-Extended80 NormaliseNarrow(uint64_t m, bool negative) {
-  const int shift = __builtin_clzll(m);  // m > 0
-  return Extended80{m << shift,
-                    static_cast<uint16_t>(kExtendedSignificandBits - 1 - shift + kExtendedExponentBias),
-                    negative};
-}
-
 // Step 12: one rounded multiplication per set bit of |t|, largest power first. The table
-// holds 10^(2^b) at index 8 - b. The bits are tested one by one in that order, unrolled:
-// nearly every exponent is below 32 in magnitude, so the four largest are passed over with
-// one test, and for a file written with one number of decimals every test goes the same way.
-[[gnu::always_inline]] inline Extended80 ScaleByPowerOfTen(Extended80 x, int t) {
+// holds 10^(2^b) at index 8 - b; only the set bits are visited.
+Extended80 ScaleByPowerOfTen(Extended80 x, int t) {
   static_assert(kPowersOfTen[0].k == 256 && kPowersOfTen[kPowerOfTenEntries - 1].k == 1);
-  constexpr int kFirstSmallEntry = 4;  // 10^16: entries from here on cover |t| < 32
-  static_assert(kPowersOfTen[kFirstSmallEntry].k == 16);
-  const unsigned bits = static_cast<unsigned>(t < 0 ? -t : t);
-  const bool up = t > 0;
-  if (bits >= 2u * kPowersOfTen[kFirstSmallEntry].k) [[unlikely]] {
-    for (int i = 0; i < kFirstSmallEntry; ++i) {
-      if ((bits & static_cast<unsigned>(kPowersOfTen[i].k)) != 0)
-        x = MultiplyRounded(x, up ? BigPowerOfTen(i) : SmallPowerOfTen(i));
-    }
-  }
-#pragma GCC unroll 5
-  for (int i = kFirstSmallEntry; i < kPowerOfTenEntries; ++i) {
-    if ((bits & static_cast<unsigned>(kPowersOfTen[i].k)) != 0)
-      x = MultiplyRounded(x, up ? BigPowerOfTen(i) : SmallPowerOfTen(i));
+  unsigned bits = static_cast<unsigned>(t < 0 ? -t : t);
+  while (bits != 0) {
+    const int b = 31 - __builtin_clz(bits);
+    bits &= ~(1u << b);
+    const int i = kPowerOfTenEntries - 1 - b;
+    x = MultiplyRounded(x, t > 0 ? BigPowerOfTen(i) : SmallPowerOfTen(i));
   }
   return x;
 }
 
-// Step 12 for t = -count, count at most 8: the same multiplications as ScaleByPowerOfTen,
-// in the same order, for the fraction of a coordinate.
-[[gnu::always_inline]] inline Extended80 ScaleDown(Extended80 x, unsigned count) {
-  constexpr int kFirstEntry = kPowerOfTenEntries - 4;  // 10^-8
+// The normalisation and the scaling of an M of at most 64 bits by 10^-count, count at most
+// 8, as NormaliseSignificand and ScaleByPowerOfTen give them: the same multiplications in
+// the same order, on the bare significand with the exponent as a plain integer.
+[[gnu::always_inline]] inline Extended80 ScaledFraction(uint64_t m, unsigned count, bool negative) {
+  const int shift = __builtin_clzll(m);  // m > 0
+  uint64_t significand = m << shift;
+  int exponent = kExtendedSignificandBits - 1 - shift;  // of the leading bit
+  constexpr int kFirstEntry = kPowerOfTenEntries - 4;   // 10^-8
   static_assert(kPowersOfTen[kFirstEntry].k == 8);
 #pragma GCC unroll 4
   for (int i = kFirstEntry; i < kPowerOfTenEntries; ++i) {
-    if ((count & static_cast<unsigned>(kPowersOfTen[i].k)) != 0) x = MultiplyRounded(x, SmallPowerOfTen(i));
+    if ((count & static_cast<unsigned>(kPowersOfTen[i].k)) != 0) {
+      exponent += int{kPowersOfTen[i].smallExponent} - kExtendedExponentBias + 1;
+      significand = MultiplySignificandsRounded(significand, kPowersOfTen[i].smallSignificand, exponent);
+    }
   }
-  return x;
+  return Extended80{significand, static_cast<uint16_t>(exponent + kExtendedExponentBias), negative};
 }
 
 // Step 8: the exponent digits after a letter, accumulated as a 32-bit value that wraps
@@ -223,9 +195,11 @@ bool ScanPlainDecimal(const char* begin, const char* end, ScannedDecimal& result
   // A number starts with a digit or a "."; leading zeros give no significant digit.
   if (at == end || !(*at == '.' || IsDigit(*at))) return false;
   while (at != end && *at == '0') ++at;
+  // More than 19 digits wrap m, but such a text is left to the full scan anyway.
   uint64_t m = 0;
-  int64_t digits = ReadDigits(begin, at, end, m);
-  if (digits > kNarrowDigits) return false;
+  const char* digitsStart = at;
+  for (; at != end && IsDigit(*at); ++at) m = m * 10 + DigitValue(*at);
+  int64_t digits = at - digitsStart;
   int64_t exponent = digits;
   if (at != end && *at == '.') {
     ++at;
@@ -234,7 +208,9 @@ bool ScanPlainDecimal(const char* begin, const char* end, ScannedDecimal& result
       while (at != end && *at == '0') ++at;
       exponent = -(at - zerosStart);
     }
-    digits += ReadDigits(begin, at, end, m);
+    const char* fractionStart = at;
+    for (; at != end && IsDigit(*at); ++at) m = m * 10 + DigitValue(*at);
+    digits += at - fractionStart;
   }
   // The number ends at a blank or at the end; whatever else follows (an exponent letter,
   // a second ".", a suffix) is the full scan's, and so are more than 19 digits.
@@ -243,7 +219,8 @@ bool ScanPlainDecimal(const char* begin, const char* end, ScannedDecimal& result
   if (exponent < -kLargestScaleExponent) return false;
   result.precision = digits < kLongDigitCount ? PrecisionClass::kShort : PrecisionClass::kLong;
   result.value = m == 0 ? Extended80{}
-                        : ScaleByPowerOfTen(NormaliseNarrow(m, negative), static_cast<int>(exponent));
+                        : ScaleByPowerOfTen(NormaliseSignificand(m, negative),
+                                            static_cast<int>(exponent));
   return true;
 }
 
@@ -253,27 +230,28 @@ bool ScanCoordinateDouble(const char* begin, const char* end, double& value) {
   const bool negative = *at == '-';
   if (negative || *at == '+') ++at;
   // The integer digits, leading zeros included: they add nothing to M.
-  uint64_t word = LoadWord(begin, at, end);
-  const unsigned integerDigits = LeadingDigitCount(word);
-  uint64_t m = integerDigits == 0 ? 0 : DigitsValue(word, integerDigits);
+  const uint64_t integerWord = LoadWord(begin, at, end);
+  const unsigned integerDigits = LeadingDigitCount(integerWord);
   at += integerDigits;
   // The fraction digits: every one of them moves the exponent, zero or not.
+  uint64_t fractionWord = 0;
   unsigned fractionDigits = 0;
   if (at != end && *at == '.') {
     ++at;
-    word = LoadWord(begin, at, end);
-    fractionDigits = LeadingDigitCount(word);
-    if (fractionDigits != 0) m = m * kTenTo[fractionDigits] + DigitsValue(word, fractionDigits);
+    fractionWord = LoadWord(begin, at, end);
+    fractionDigits = LeadingDigitCount(fractionWord);
     at += fractionDigits;
   }
   // No digit at all ("", "-", ".", "+."), or a ninth digit of either run, or anything but
   // a blank after the number: the text is not of this shape.
   if (integerDigits + fractionDigits == 0 || (at != end && *at != kBlank)) return false;
+  uint64_t m = integerDigits == 0 ? 0 : DigitsValue(integerWord, integerDigits);
+  if (fractionDigits != 0) m = m * kTenTo[fractionDigits] + DigitsValue(fractionWord, fractionDigits);
   if (m == 0) {
     value = 0;  // +0, whatever the sign
     return true;
   }
-  return RoundToNormalDouble(ScaleDown(NormaliseNarrow(m, negative), fractionDigits), value);
+  return RoundToNormalDouble(ScaledFraction(m, fractionDigits, negative), value);
 }
 
 ScanStatus ScanDecimal(const char*& position, ScannedDecimal& result) {

@@ -53,27 +53,36 @@ inline Extended80 FromLongDouble(long double value) {
   return x;
 }
 
-// One rounded multiplication of two normalised non-zero values: the exact 128-bit product
-// of the significands is normalised so that its top bit is set, cut to 64 bits and rounded
-// to nearest with ties to even; a carry out of the rounding renormalises. The exponents
-// must leave the result in range (the callers' scale factors guarantee it).
-inline Extended80 MultiplyRounded(const Extended80& a, const Extended80& b) {
-  unsigned __int128 product = static_cast<unsigned __int128>(a.significand) * b.significand;
-  // Both significands lie in [2^63, 2^64), so the product lies in [2^126, 2^128).
-  int exponent = int{a.biasedExponent} + int{b.biasedExponent} - kExtendedExponentBias + 1;
+// The significand of one rounded multiplication of two significands in [2^63, 2^64): the
+// exact 128-bit product, in [2^126, 2^128), is normalised so that its top bit is set, cut
+// to 64 bits and rounded to nearest with ties to even; a carry out of the rounding
+// renormalises. exponent, the power of two of the product's bit 127, is lowered by one
+// when the product is shifted and raised by one on a carry.
+inline uint64_t MultiplySignificandsRounded(uint64_t a, uint64_t b, int& exponent) {
+  unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
   if ((product >> 127) == 0) {
     product <<= 1;
     --exponent;
   }
   uint64_t high = static_cast<uint64_t>(product >> 64);
   const uint64_t low = static_cast<uint64_t>(product);
-  const bool roundUp = low > kExtendedLeadingBit || (low == kExtendedLeadingBit && (high & 1) != 0);
-  if (roundUp && ++high == 0) {
+  // Up when the cut-off bits exceed one half, or are one half and high is odd: one compare
+  // against the half less the parity, so the data decide no branch.
+  high += low > kExtendedLeadingBit - (high & 1) ? 1 : 0;
+  if (high == 0) [[unlikely]] {
     high = kExtendedLeadingBit;
     ++exponent;
   }
+  return high;
+}
+
+// One rounded multiplication of two normalised non-zero values (MultiplySignificandsRounded);
+// the exponents add. They must leave the result in range (the callers' scale factors
+// guarantee it).
+inline Extended80 MultiplyRounded(const Extended80& a, const Extended80& b) {
+  int exponent = int{a.biasedExponent} + int{b.biasedExponent} - kExtendedExponentBias + 1;
   Extended80 result;
-  result.significand = high;
+  result.significand = MultiplySignificandsRounded(a.significand, b.significand, exponent);
   result.biasedExponent = static_cast<uint16_t>(exponent);
   result.negative = a.negative != b.negative;
   return result;
@@ -98,7 +107,7 @@ inline bool RoundToNormalDouble(const Extended80& x, double& rounded) {
   if (exponent < kDoubleMinExponent || exponent >= kDoubleExponentBias) return false;
   uint64_t significand = x.significand >> kDroppedBits;  // 53 bits, the leading one included
   const uint64_t dropped = x.significand & kDroppedMask;
-  if (dropped > kDroppedHalf || (dropped == kDroppedHalf && (significand & 1) != 0)) ++significand;
+  significand += dropped > kDroppedHalf - (significand & 1) ? 1 : 0;  // ties to even, as above
   // The leading bit, at bit 52, adds one to the exponent field: hence the bias less one.
   const uint64_t bits = (uint64_t{x.negative} << 63) +
                         (static_cast<uint64_t>(exponent + kDoubleExponentBias - 1) << kDoubleFractionBits) +

@@ -67,9 +67,6 @@ bool BeyondSingle(const Extended80& x) { return RoundsBeyondRange(x, 24, 127); }
 // normal range become subnormal or zero. The range is checked first, so no overflow flag
 // is left behind for a later floating-point check.
 long double RoundedToDouble(const Extended80& x) {
-  if (x.IsZero()) return 0;
-  double normal;
-  if (RoundToNormalDouble(x, normal)) return normal;
   return static_cast<double>(ToLongDouble(x));
 }
 long double RoundedToSingle(const Extended80& x) {
@@ -218,6 +215,7 @@ ParsedNumber ConvertNumber(std::string_view text, NumberTypeMask request) {
   return result;
 }
 
+
 }  // namespace
 
 bool ParseNumber(const char*& position, NumberTypeMask request, ParsedNumber& result) {
@@ -229,15 +227,7 @@ bool ParseNumber(const char*& position, NumberTypeMask request, ParsedNumber& re
   return delivered;
 }
 
-ParsedNumber TextToNumber(std::string_view text, NumberTypeMask finalRequest) {
-  // A coordinate's shape is a text TextToNumber converts (it starts with a digit, or with a
-  // sign or "." that a digit or "." and digit follow) and that ScanPlainDecimal takes with
-  // the same value; DeliverDouble then rounds that value as ScanCoordinateDouble does.
-  double coordinate;
-  if (finalRequest == kDoubleNumber &&
-      ScanCoordinateDouble(text.data(), text.data() + text.size(), coordinate)) {
-    return ParsedNumber{coordinate, kDoubleNumber};
-  }
+ParsedNumber TextToNumberInGeneral(std::string_view text, NumberTypeMask finalRequest) {
   const ParsedNumber zero{0, kInt16Number};
   const size_t start = text.find_first_not_of(kBlank);
   if (start == std::string_view::npos) return zero;  // empty, or blanks only
