@@ -65,14 +65,14 @@ constexpr uint64_t kEachByte = 0x0101010101010101;
 constexpr uint64_t kWordDigits = 8;
 
 // The bytes from at up to end, at most eight, as a word; the bytes past end read as zero,
-// which is no digit. Nothing outside [begin, end) is read: a view of eight bytes or more
-// takes its last bytes from the word that ends at end.
-[[gnu::always_inline]] inline uint64_t LoadWord(const char* begin, const char* at, const char* end) {
+// which is no digit. Nothing outside the view is read: a view of eight bytes or more
+// (longView) takes its last bytes from the word that ends at end.
+[[gnu::always_inline]] inline uint64_t LoadWord(const char* at, const char* end, bool longView) {
   const size_t left = static_cast<size_t>(end - at);
   uint64_t word = 0;
   if (left >= kWordDigits) {
     std::memcpy(&word, at, kWordDigits);
-  } else if (end - begin >= static_cast<ptrdiff_t>(kWordDigits)) {
+  } else if (longView) {
     if (left == 0) return 0;
     std::memcpy(&word, end - kWordDigits, kWordDigits);
     word >>= 8 * (kWordDigits - left);
@@ -82,20 +82,24 @@ constexpr uint64_t kWordDigits = 8;
   return word;
 }
 
-// How many of the word's bytes, from the first, are digits. A byte is no digit when
-// byte - '0' or byte + 0x46 has its top bit set ('0'..'9' give 0..9 and 0x76..0x7F). The
-// borrows and carries of the whole-word arithmetic only run towards later bytes, so the
-// first byte flagged is the first byte that is no digit.
-[[gnu::always_inline]] inline unsigned LeadingDigitCount(uint64_t word) {
-  const uint64_t flags = ((word - '0' * kEachByte) | (word + 0x46 * kEachByte)) & (0x80 * kEachByte);
+// The word's bytes less '0': the digits' values where the bytes are digits.
+[[gnu::always_inline]] inline uint64_t LessZeroDigit(uint64_t word) { return word - '0' * kEachByte; }
+
+// How many of the word's bytes, from the first, are digits, given the bytes less '0'. A
+// byte is no digit when byte - '0' or byte - '0' + 0x76 has its top bit set ('0'..'9'
+// give 0..9 and 0x76..0x7F). The borrows and carries of the whole-word arithmetic only run
+// towards later bytes, so the first byte flagged is the first byte that is no digit.
+[[gnu::always_inline]] inline unsigned LeadingDigitCount(uint64_t lessZero) {
+  const uint64_t flags = (lessZero | (lessZero + 0x76 * kEachByte)) & (0x80 * kEachByte);
   return flags == 0 ? kWordDigits : static_cast<unsigned>(__builtin_ctzll(flags)) / 8;
 }
 
-// The value of the first count (1..8) bytes of the word, all digits. They are moved to the
-// top, so the word reads as eight digits with leading zeros; then neighbouring digits,
-// pairs and quadruples are combined, each step one multiplication.
-[[gnu::always_inline]] inline uint64_t DigitsValue(uint64_t word, unsigned count) {
-  uint64_t digits = (word - '0' * kEachByte) << (8 * (kWordDigits - count));
+// The value of the first count (1..8) bytes of the word, all digits, given the bytes less
+// '0'. They are moved to the top, so the word reads as eight digits with leading zeros;
+// then neighbouring digits, pairs and quadruples are combined, each step one
+// multiplication.
+[[gnu::always_inline]] inline uint64_t DigitsValue(uint64_t lessZero, unsigned count) {
+  uint64_t digits = lessZero << (8 * (kWordDigits - count));
   digits = digits * 10 + (digits >> 8);  // byte 2i: the two digits 2i, 2i+1
   constexpr uint64_t kPairs = 0x000000FF000000FF;
   constexpr uint64_t kOuterScale = 100 + (uint64_t{1000000} << 32);
@@ -148,12 +152,13 @@ Extended80 ScaleByPowerOfTen(Extended80 x, int t) {
 
 // The normalisation and the scaling of an M of at most 64 bits by 10^-count, count at most
 // 8, as NormaliseSignificand and ScaleByPowerOfTen give them: the same multiplications in
-// the same order, on the bare significand with the exponent as a plain integer.
-[[gnu::always_inline]] inline Extended80 ScaledFraction(uint64_t m, unsigned count, bool negative) {
+// the same order, on the bare significand with the exponent (of the leading bit) as a
+// plain integer.
+[[gnu::always_inline]] inline uint64_t ScaledFraction(uint64_t m, unsigned count, int& exponent) {
   const int shift = __builtin_clzll(m);  // m > 0
   uint64_t significand = m << shift;
-  int exponent = kExtendedSignificandBits - 1 - shift;  // of the leading bit
-  constexpr int kFirstEntry = kPowerOfTenEntries - 4;   // 10^-8
+  exponent = kExtendedSignificandBits - 1 - shift;
+  constexpr int kFirstEntry = kPowerOfTenEntries - 4;  // 10^-8
   static_assert(kPowersOfTen[kFirstEntry].k == 8);
 #pragma GCC unroll 4
   for (int i = kFirstEntry; i < kPowerOfTenEntries; ++i) {
@@ -162,7 +167,7 @@ Extended80 ScaleByPowerOfTen(Extended80 x, int t) {
       significand = MultiplySignificandsRounded(significand, kPowersOfTen[i].smallSignificand, exponent);
     }
   }
-  return Extended80{significand, static_cast<uint16_t>(exponent + kExtendedExponentBias), negative};
+  return significand;
 }
 
 // Step 8: the exponent digits after a letter, accumulated as a 32-bit value that wraps
@@ -230,7 +235,8 @@ bool ScanCoordinateDouble(const char* begin, const char* end, double& value) {
   const bool negative = *at == '-';
   if (negative || *at == '+') ++at;
   // The integer digits, leading zeros included: they add nothing to M.
-  const uint64_t integerWord = LoadWord(begin, at, end);
+  const bool longView = end - begin >= static_cast<ptrdiff_t>(kWordDigits);
+  const uint64_t integerWord = LessZeroDigit(LoadWord(at, end, longView));
   const unsigned integerDigits = LeadingDigitCount(integerWord);
   at += integerDigits;
   // The fraction digits: every one of them moves the exponent, zero or not.
@@ -238,7 +244,7 @@ bool ScanCoordinateDouble(const char* begin, const char* end, double& value) {
   unsigned fractionDigits = 0;
   if (at != end && *at == '.') {
     ++at;
-    fractionWord = LoadWord(begin, at, end);
+    fractionWord = LessZeroDigit(LoadWord(at, end, longView));
     fractionDigits = LeadingDigitCount(fractionWord);
     at += fractionDigits;
   }
@@ -251,7 +257,9 @@ bool ScanCoordinateDouble(const char* begin, const char* end, double& value) {
     value = 0;  // +0, whatever the sign
     return true;
   }
-  return RoundToNormalDouble(ScaledFraction(m, fractionDigits, negative), value);
+  int exponent;
+  const uint64_t significand = ScaledFraction(m, fractionDigits, exponent);
+  return RoundToNormalDouble(significand, exponent, negative, value);
 }
 
 ScanStatus ScanDecimal(const char*& position, ScannedDecimal& result) {

@@ -97,23 +97,28 @@ inline constexpr int kDroppedBits = kExtendedSignificandBits - 1 - kDoubleFracti
 inline constexpr uint64_t kDroppedHalf = uint64_t{1} << (kDroppedBits - 1);
 inline constexpr uint64_t kDroppedMask = (uint64_t{1} << kDroppedBits) - 1;
 
-// x rounded to double in integers, for a non-zero x whose result is a normal double that
-// cannot round past the largest (leading bit from 2^-1022 to 2^1022): the 11 cut-off bits
-// round to nearest with ties to even, as the x87's store does in the working mode; a carry
-// out of the significand moves into the exponent field by the addition itself. Returns false
-// for any other x, which the x87 rounds (subnormals) or the range check refuses.
-inline bool RoundToNormalDouble(const Extended80& x, double& rounded) {
-  const int exponent = x.UnbiasedExponent();
+// A value rounded to double in integers: significand x 2^(exponent - 63), with its leading
+// bit set, whose result is a normal double that cannot round past the largest (exponent
+// from -1022 to 1022). The 11 cut-off bits round to nearest with ties to even, as the
+// x87's store does in the working mode; a carry out of the significand moves into the
+// exponent field by the addition itself. Returns false for any other exponent, which the
+// x87 rounds (subnormals) or the range check refuses.
+inline bool RoundToNormalDouble(uint64_t significand, int exponent, bool negative, double& rounded) {
   if (exponent < kDoubleMinExponent || exponent >= kDoubleExponentBias) return false;
-  uint64_t significand = x.significand >> kDroppedBits;  // 53 bits, the leading one included
-  const uint64_t dropped = x.significand & kDroppedMask;
-  significand += dropped > kDroppedHalf - (significand & 1) ? 1 : 0;  // ties to even, as above
+  uint64_t kept = significand >> kDroppedBits;  // 53 bits, the leading one included
+  const uint64_t dropped = significand & kDroppedMask;
+  kept += dropped > kDroppedHalf - (kept & 1) ? 1 : 0;  // ties to even, as above
   // The leading bit, at bit 52, adds one to the exponent field: hence the bias less one.
-  const uint64_t bits = (uint64_t{x.negative} << 63) +
+  const uint64_t bits = (uint64_t{negative} << 63) +
                         (static_cast<uint64_t>(exponent + kDoubleExponentBias - 1) << kDoubleFractionBits) +
-                        significand;
+                        kept;
   std::memcpy(&rounded, &bits, sizeof rounded);
   return true;
+}
+
+// The same for a non-zero 80-bit value.
+inline bool RoundToNormalDouble(const Extended80& x, double& rounded) {
+  return RoundToNormalDouble(x.significand, x.UnbiasedExponent(), x.negative, rounded);
 }
 
 }  // namespace geoshift
