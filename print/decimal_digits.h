@@ -113,21 +113,17 @@ inline uint64_t PowerOfTenInteger(int n) { return kPowersOfTenInteger[n]; }
 // RoundDigits as one integer, inline for the print of every coordinate: the first n
 // significant digits of y rounded half up, or 10^n when they were all nines.
 // y is its 64-bit significand s over 2^(63 - e) (e = 0..3 for 1 <= y < 10), so y * 10^(n-1),
-// the kept digits with the rest as a fraction, is s * 10^(n - 1) / 2^(63 - e): one exact
-// 128-bit product (s < 2^64, 10^(n - 1) < 2^60). Half up on the first digit not kept, and
-// on nothing after it, is floor(y * 10^(n - 1) + 1/2): the half is 2^(62 - e) on the product.
+// the kept digits with the rest as a fraction, is s * (10^(n - 1) * 2^e) / 2^63: one exact
+// 128-bit product (s < 2^64, 10^(n - 1) * 2^e < 2^63 for n <= 18). Half up on the first
+// digit not kept, and on nothing after it, is floor(y * 10^(n - 1) + 1/2): 2^62 is the half.
 // (Cutting to d0 .. dn first, adding 5 and dropping dn gives the same, since
 // floor((floor(10x) + 5) / 10) = floor(x + 1/2).)
 inline uint64_t RoundedDigitsInteger(long double y, int n) {
   const Extended80 bits = FromLongDouble(y);
-  const int cut = 63 - bits.UnbiasedExponent();  // 60 .. 63
+  const uint64_t scale = kPowersOfTenInteger[n - 1] << bits.UnbiasedExponent();
   const unsigned __int128 product =
-      static_cast<unsigned __int128>(bits.significand) * kPowersOfTenInteger[n - 1] +
-      (uint64_t{1} << (cut - 1));
-  // The product's bits from `cut` on, taken from its two halves (0 < cut < 64).
-  const uint64_t low = static_cast<uint64_t>(product);
-  const uint64_t high = static_cast<uint64_t>(product >> 64);
-  return (low >> cut) | (high << (64 - cut));
+      static_cast<unsigned __int128>(bits.significand) * scale + (uint64_t{1} << 62);
+  return static_cast<uint64_t>(product >> 63);
 }
 
 }  // namespace geoshift

@@ -291,14 +291,17 @@ size_t FitCoordinateChars(double value, char* out) {
   const uint64_t digits = RoundedDigitsInteger(scale.y, 8 + scale.exponent);  // n = D + E + 1
   const uint64_t whole = digits / 10000000;
   if (whole >= (negative ? 1000u : 10000u)) return 0;
-  const uint32_t decimals = static_cast<uint32_t>(digits % 10000000);
-  const uint32_t thousands = decimals / 1000;  // the first four decimals
+  const uint32_t decimals = static_cast<uint32_t>(digits - whole * 10000000);
+  const uint32_t firstFour = decimals / 1000;
+  const uint32_t lastThree = decimals - firstFour * 1000;
+  const uint32_t first = firstFour / 1000;
+  const uint32_t middleThree = firstFour - first * 1000;
   const uint32_t lead = kCoordinateLeads[(negative ? kNegativeLeads : 0) + whole];
   std::memcpy(out, &lead, 4);
   out[4] = '.';
-  out[5] = static_cast<char>('0' + thousands / 1000);
-  std::memcpy(out + 6, &kThreeDigits[thousands % 1000], 4);
-  std::memcpy(out + 9, &kThreeDigits[decimals % 1000], 4);
+  out[5] = static_cast<char>('0' + first);
+  std::memcpy(out + 6, &kThreeDigits[middleThree], 4);
+  std::memcpy(out + 9, &kThreeDigits[lastThree], 4);
   return 12;
 }
 
