@@ -228,6 +228,33 @@ TEST(ScanCoordinateDouble, DeliversThePlainScansValueRoundedByTheX87) {
   EXPECT_GT(taken, 100000);
 }
 
+// Every byte put anywhere into a coordinate: one that is no digit ends the digits (a blank
+// ends the number, anything else leaves the text to the general path), exactly where the
+// plain scan ends them, whatever its place in the eight-byte words.
+TEST(ScanCoordinateDouble, EveryByteThatIsNoDigitEndsTheDigits) {
+  for (const std::string coordinate : {"132.01056", "12345678.1234567", "-7.25"}) {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (size_t place = 0; place <= coordinate.size(); ++place) {
+        std::string text = coordinate;
+        text.insert(place, 1, static_cast<char>(byte));
+        const std::string buffer = WithDigitsBehind(text);
+        const char* end = buffer.data() + text.size();
+        double value = -1;
+        const bool taken = ScanCoordinateDouble(buffer.data(), end, value);
+        bool plainTaken = false;
+        const double expected = PlainDoubleByX87(buffer.data(), end, plainTaken);
+        if (byte < '0' || byte > '9') {
+          ASSERT_EQ(taken, plainTaken) << "byte " << byte << " at " << place << " of " << coordinate;
+        }
+        if (taken) {
+          ASSERT_TRUE(plainTaken) << text;
+          ASSERT_EQ(HexDouble(value), HexDouble(expected)) << "byte " << byte << " at " << place;
+        }
+      }
+    }
+  }
+}
+
 TEST(ScanCoordinateDouble, TakesCoordinatesAndLeavesTheRest) {
   const struct {
     const char* text;
