@@ -65,18 +65,19 @@ void BM_TextToNumber(benchmark::State& state) {
 }
 BENCHMARK(BM_TextToNumber)->Arg(0)->Arg(1);
 
-// The coordinate reader's own way in, on decimals that vary and on decimals that do not.
-void BM_DoubleFieldValue(benchmark::State& state) {
+// The Double request on fields that all have six decimals, as one file usually writes
+// them: beside BM_TextToNumber/1, whose decimals vary, it shows what the reading's branch
+// on each set bit of the number of decimals costs when it cannot be foreseen.
+void BM_SixDecimalFields(benchmark::State& state) {
   SetWorkingFloatMode();
-  const auto& fields = state.range(0) ? SixDecimalFields() : CoordinateFields();
+  const auto& fields = SixDecimalFields();
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(DoubleFieldValue(fields[i]));
+    benchmark::DoNotOptimize(TextToNumber(fields[i], kDoubleNumber));
     i = (i + 1) % fields.size();
   }
-  state.SetLabel(state.range(0) ? "six decimals" : "2 to 7 decimals");
 }
-BENCHMARK(BM_DoubleFieldValue)->Arg(0)->Arg(1);
+BENCHMARK(BM_SixDecimalFields);
 
 void BM_Strtod(benchmark::State& state) {
   const auto& fields = CoordinateFields();

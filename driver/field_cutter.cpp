@@ -26,6 +26,13 @@ constexpr std::string_view kOneBlank = " ";
 // 271 and 272.
 constexpr size_t kLongestSixteenBitText = 32767;
 
+// The first blank of text at or after start, or null: the library's search for one byte
+// without the position arithmetic of the general find around it.
+inline const char* FindBlank(std::string_view text, size_t start) {
+  if (start == text.size()) return nullptr;
+  return static_cast<const char*>(std::memchr(text.data() + start, kBlank, text.size() - start));
+}
+
 // Copies n bytes from src to dst, which may overlap. The fields and rests of coordinate
 // lines are mostly 8 to 16 bytes: those go as two words that may overlap each other, both
 // loaded before either is stored, so an overlap of src and dst is harmless too; other
@@ -124,8 +131,8 @@ void CutFirstField(TextVariable& s, Result& result) {
   }
 
   Statement(266);
-  const size_t blank = text.find(kBlank, start);
-  if (blank == std::string_view::npos) {
+  const char* const blank = FindBlank(text, start);
+  if (blank == nullptr) {
     Statement(267);
     KeepFrom(s, start);
     result.Whole(s);
@@ -136,7 +143,7 @@ void CutFirstField(TextVariable& s, Result& result) {
 
   // The length and the blank's position as the steps see them, after the leading blanks.
   const size_t length = text.size() - start;
-  const size_t blankPosition = blank - start + 1;
+  const size_t blankPosition = static_cast<size_t>(blank - text.data()) - start + 1;
   Statement(271);
   if (length > kLongestSixteenBitText) [[unlikely]] {
     // The error leaves s as the loop left it, without its leading blanks.

@@ -51,7 +51,7 @@ void ComputedPicturePair(std::string_view picture, long double first, long doubl
 }
 
 long double CoordinateValue(std::string_view field) {
-  return DoubleFieldValue(field);
+  return TextToNumber(field, kDoubleNumber).value;
 }
 
 namespace {

@@ -340,9 +340,8 @@ static_assert(kReadWindowSize - 2 <= kMaxLineLength, "a line found in the window
   if (text + 1 >= count || from[text] != kCarriageReturn) return false;
   // A line that needs more room than the caller's text has is left to the general reader,
   // which grows it and reports a lack of memory; here nothing allocates or fails.
-  line.clear();
   if (text > line.capacity()) return false;
-  line.append(from, text);
+  line.assign(from, text);
   record.position = offset + text + (from[text + 1] == kLineFeed ? 2 : 1);
   return true;
 }
@@ -415,7 +414,12 @@ void WriteToChannel(uint16_t channel, std::string_view bytes, LocationCode print
 // first only when the room asked for is not there (the buffer holds more than
 // kOutputBufferSize + kOutputRoomAfterBuffer - count bytes), when the hand-over would do it
 // anyway; it is then not done a second time.
-ChannelOutputRoom ReserveChannelOutput(uint16_t channel, size_t count, LocationCode printLocation) {
+namespace {
+
+// The reservation when the channel refuses or the room is not there; out of line, so the
+// common case sets up no frame for it.
+[[gnu::noinline]] ChannelOutputRoom ReserveChannelOutputSlowly(uint16_t channel, size_t count,
+                                                               LocationCode printLocation) {
   ChannelRecord* record = OpenRecord(channel, printLocation, printLocation);
   if (record == nullptr) return {};
   if (record->kind != ChannelMode::kOutput) {
@@ -439,10 +443,9 @@ ChannelOutputRoom ReserveChannelOutput(uint16_t channel, size_t count, LocationC
   return room;
 }
 
-void CommitChannelOutput(const ChannelOutputRoom& room, size_t used, LocationCode printLocation,
-                         size_t formedAfter) {
+// The rest of a hand-over that writes the buffer out.
+[[gnu::noinline]] void CommitWritingOut(const ChannelOutputRoom& room, size_t used, size_t formedAfter) {
   ChannelRecord& record = *room.record;
-  record.pendingLocation = printLocation;
   if (!room.flushed && record.pending.size() + used > kOutputBufferSize) {
     WritePending(record, used + formedAfter);
   }
@@ -450,6 +453,32 @@ void CommitChannelOutput(const ChannelOutputRoom& room, size_t used, LocationCod
   record.position += used;
   record.size = std::max(record.size, record.position);
   if (record.pending.size() >= kOutputBufferSize) WritePending(record, formedAfter);
+}
+
+}  // namespace
+
+ChannelOutputRoom ReserveChannelOutput(uint16_t channel, size_t count, LocationCode printLocation) {
+  ChannelRecord* record = InRange(channel) ? TheChannels().table[channel] : nullptr;
+  if (record == nullptr || record->kind != ChannelMode::kOutput ||
+      count > record->pending.capacity() - record->pending.size()) {
+    return ReserveChannelOutputSlowly(channel, count, printLocation);
+  }
+  ChannelOutputRoom room;
+  room.record = record;
+  room.linePosition = &record->linePosition;
+  room.bytes = record->pending.Room(count);  // there is room: nothing can fail
+  return room;
+}
+
+void CommitChannelOutput(const ChannelOutputRoom& room, size_t used, LocationCode printLocation,
+                         size_t formedAfter) {
+  ChannelRecord& record = *room.record;
+  record.pendingLocation = printLocation;
+  const size_t gathered = record.pending.size() + used;
+  if (gathered >= kOutputBufferSize) return CommitWritingOut(room, used, formedAfter);
+  record.pending.Add(used);
+  record.position += used;
+  record.size = std::max(record.size, record.position);
 }
 
 void CloseChannels(std::initializer_list<uint16_t> channels) {

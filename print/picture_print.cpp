@@ -144,7 +144,8 @@ uint16_t ColumnAfterField(uint16_t column, size_t length, ItemEnding ending) {
 }
 
 // The field text and its ending at item, which has room for kMaxWholeFieldItem bytes.
-size_t FormWholeFieldItem(const PictureState& state, double value, ItemEnding ending, char* item) {
+[[gnu::always_inline]] inline size_t FormWholeFieldItem(const PictureState& state, double value,
+                                                     ItemEnding ending, char* item) {
   size_t length = state.fieldChars != nullptr ? state.fieldChars(value, item)
                                               : PictureFieldChars(value, state.field, item);
   if (ending == ItemEnding::kEndLine) {

@@ -33,13 +33,13 @@ int RunProgram(std::string_view programPath, DriverFunction driver,
                std::unique_ptr<ConsoleWindow> console,
                ConsoleFailure failure = ConsoleFailure::kCannotOpen);
 
-// A module is named by a constant: a string literal or another name of static storage.
-// The run keeps the view, not a copy, so that the name every routine sets on entry is told
+// Modules are named by constants: string literals or other names of static storage. The
+// run keeps the view, not a copy, so that the module every routine sets on entry is told
 // from the current one by its address alone.
 void SetMainModule(std::string_view module);
 
-// The module changes (or is the current one under another address): out of line, as it is
-// rare.
+// A change of the current module (or the same name under another address): out of line,
+// as it is rare.
 void ChangeCurrentModule(std::string_view module);
 
 // Nearly every call names the module already current, by the same constant.

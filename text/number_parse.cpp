@@ -215,9 +215,19 @@ ParsedNumber ConvertNumber(std::string_view text, NumberTypeMask request) {
   return result;
 }
 
-// TextToNumber's steps for any text: out of line, so that the call for a coordinate
-// sets up no frame for them.
-[[gnu::noinline]] ParsedNumber TextToNumberInGeneral(std::string_view text, NumberTypeMask finalRequest) {
+
+}  // namespace
+
+bool ParseNumber(const char*& position, NumberTypeMask request, ParsedNumber& result) {
+  const char* at = position;
+  ScannedDecimal scan;
+  if (ScanDecimal(at, scan) != ScanStatus::kOk) return false;
+  const bool delivered = DeliverScanned(scan, at, request, result);
+  if (delivered) position = at;
+  return delivered;
+}
+
+ParsedNumber TextToNumberInGeneral(std::string_view text, NumberTypeMask finalRequest) {
   const ParsedNumber zero{0, kInt16Number};
   const size_t start = text.find_first_not_of(kBlank);
   if (start == std::string_view::npos) return zero;  // empty, or blanks only
@@ -239,30 +249,6 @@ ParsedNumber ConvertNumber(std::string_view text, NumberTypeMask request) {
     if (second == 'O' || second == 'o') return RadixNumber(rest.substr(2), 8);
   }
   return zero;
-}
-
-}  // namespace
-
-bool ParseNumber(const char*& position, NumberTypeMask request, ParsedNumber& result) {
-  const char* at = position;
-  ScannedDecimal scan;
-  if (ScanDecimal(at, scan) != ScanStatus::kOk) return false;
-  const bool delivered = DeliverScanned(scan, at, request, result);
-  if (delivered) position = at;
-  return delivered;
-}
-
-ParsedNumber TextToNumber(std::string_view text, NumberTypeMask finalRequest) {
-  // A coordinate's shape is a text the general steps convert (it starts with a digit, or
-  // with a sign or "." that a digit or "." and digit follow) and that ScanPlainDecimal
-  // takes with the same value; DeliverDouble's rounding by the x87 gives the double that
-  // ScanCoordinateDouble's rounding in integers gives.
-  double coordinate;
-  if (finalRequest == kDoubleNumber &&
-      ScanCoordinateDouble(text.data(), text.data() + text.size(), coordinate)) {
-    return ParsedNumber{coordinate, kDoubleNumber};
-  }
-  return TextToNumberInGeneral(text, finalRequest);
 }
 
 }  // namespace geoshift

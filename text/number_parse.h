@@ -29,20 +29,27 @@ struct ParsedNumber {
 // requested type; raises nothing.
 bool ParseNumber(const char*& position, NumberTypeMask request, ParsedNumber& result);
 
+// TextToNumber's steps for any text, which TextToNumber takes but for a coordinate.
+ParsedNumber TextToNumberInGeneral(std::string_view text, NumberTypeMask finalRequest);
+
 // The number value of a text field. finalRequest is the request handed to ParseNumber at
 // the end: kAnyNumberType chooses Int16, Int32, Single or Double by the text, and
 // kDoubleNumber asks for a Double whatever the text looks like (coordinates and angles).
 // A text that starts no number gives Int16 0; error 6 (0x9F01) when the number is out
 // of range.
-ParsedNumber TextToNumber(std::string_view text, NumberTypeMask finalRequest = kAnyNumberType);
-
-// TextToNumber(text, kDoubleNumber).value, the value of a coordinate or angle field. A
-// field of a coordinate's shape is read here in line, straight to the double: the one
-// function called, and no result record to pass back.
-inline long double DoubleFieldValue(std::string_view text) {
+//
+// A Double request for a field of a coordinate's shape is read in line, straight to the
+// double, with nothing passed back but the value. Such a text is one the general steps
+// convert (it starts with a digit, or with a sign or "." that a digit or "." and digit
+// follow) and that ScanPlainDecimal takes with the same value; its rounding by the x87 in
+// DeliverDouble gives the double that ScanCoordinateDouble's rounding in integers gives.
+inline ParsedNumber TextToNumber(std::string_view text, NumberTypeMask finalRequest = kAnyNumberType) {
   double coordinate;
-  if (ScanCoordinateDouble(text.data(), text.data() + text.size(), coordinate)) return coordinate;
-  return TextToNumber(text, kDoubleNumber).value;
+  if (finalRequest == kDoubleNumber &&
+      ScanCoordinateDouble(text.data(), text.data() + text.size(), coordinate)) {
+    return ParsedNumber{coordinate, kDoubleNumber};
+  }
+  return TextToNumberInGeneral(text, finalRequest);
 }
 
 }  // namespace geoshift
