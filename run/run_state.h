@@ -76,11 +76,10 @@ void HonourBreakRequest();
 // eleventh call (the 1st, 12th, 23rd, ...) and honours a pending break.
 inline void StatementPrologue() {
   RunState& run = TheRunState();
-  if (run.serviceCountdown == 0) [[unlikely]] {
-    ServiceConsoleAtStatementStart();
-  } else {
-    --run.serviceCountdown;
-  }
+  // Between two servicings the countdown runs from kServiceInterval down to 0; the start
+  // that would take it below 0 services the console, which reloads it. Stepping first and
+  // testing the sign makes the step and its test one decrement.
+  if (--run.serviceCountdown < 0) [[unlikely]] ServiceConsoleAtStatementStart();
   if (run.breakPending && run.breakEnabled) [[unlikely]] HonourBreakRequest();
 }
 
