@@ -16,7 +16,7 @@ inline constexpr long long kFlushIntervalNanoseconds = 200'000'000;
 // while they come slowly, so about every millisecond at most. What was written to the
 // console is shown from then on (the terminal paints at most every 40 ms anyway). Any
 // other console is looked at every time.
-inline constexpr int kMaxQuietServicings = 512;
+inline constexpr int kMaxQuietServicings = 256;
 
 namespace servicing_detail {
 // The current console cannot tell when it has news. Constant-initialised: the quiet
