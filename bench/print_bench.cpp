@@ -43,6 +43,45 @@ void BM_PicturePrintOfAPoint(benchmark::State& state) {
 }
 BENCHMARK(BM_PicturePrintOfAPoint);
 
+// The point line of a region, as the conversion prints it: one call for the statement,
+// both items formed in the channel's buffer.
+void BM_PointLineOfTwoCoordinates(benchmark::State& state) {
+  OutputChannel channel;
+  double x = 139.7671234567;
+  double y = 35.6812345678;
+  for (auto _ : state) {
+    PrintPicturePair(2, kCoordPicture, x, y, ItemEnding::kEndLine);
+    x += 1.234567e-5;
+    y -= 0.987654e-5;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PointLineOfTwoCoordinates);
+
+// The field text alone: the coordinate picture's quick way against the general one.
+void BM_CoordinateFieldText(benchmark::State& state) {
+  const FieldCharsFunction quick = FieldCharsFor(kCoordField);
+  char text[kMaxPictureFieldChars];
+  double x = 139.7671234567;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(quick(x, text));
+    x += 1.234567e-5;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CoordinateFieldText);
+
+void BM_CoordinateFieldTextTheGeneralWay(benchmark::State& state) {
+  char text[kMaxPictureFieldChars];
+  double x = 139.7671234567;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PictureFieldChars(x, kCoordField, text));
+    x += 1.234567e-5;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CoordinateFieldTextTheGeneralWay);
+
 void BM_CopiedLine(benchmark::State& state) {
   OutputChannel channel;
   const std::string line = "    Pen (1,2,0)";

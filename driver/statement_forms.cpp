@@ -32,10 +32,6 @@ void FileText(std::string_view text) {
   EndPrint();
 }
 
-void PicturePair(std::string_view picture, double first, double second, ItemEnding lastEnding) {
-  PrintPicturePair(kOutputChannel, picture, first, second, lastEnding);
-}
-
 void PictureSingle(std::string_view picture, double value, ItemEnding ending) {
   BeginPicturePrint(kOutputChannel, picture);
   PrintPictureValue(value, ending);

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "driver/driver_state.h"
 #include "print/line_position.h"
+#include "print/picture_print.h"
 #include "text/text_ops.h"
 
 namespace geoshift {
@@ -22,8 +24,11 @@ void FileLine(std::string_view text);
 void FileText(std::string_view text);
 
 // A picture print of stored values on the output channel: the first ends StayOnLine, the
-// second (or the only one) ends with lastEnding.
-void PicturePair(std::string_view picture, double first, double second, ItemEnding lastEnding);
+// second (or the only one) ends with lastEnding. The pair is every point line of a map:
+// inline, one call to the statement.
+inline void PicturePair(std::string_view picture, double first, double second, ItemEnding lastEnding) {
+  PrintPicturePair(kOutputChannel, picture, first, second, lastEnding);
+}
 void PictureSingle(std::string_view picture, double value, ItemEnding ending);
 // The same for values computed for the items in working precision (x' - hw and the like);
 // they are rounded to double and checked by the picture print.

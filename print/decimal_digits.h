@@ -58,6 +58,31 @@ inline DecadeScale ScaleToDecadeBelow8(long double m, bool knownBelow10000 = fal
   return scale;
 }
 
+// The same for a double from 1 up to 10^4, with ScaleToDecade's divisions (by 10^2, then
+// by 10) and its tests read from the double itself: the first test is on m, and the
+// second, m / 10^2 rounded to 64 bits >= 10, holds exactly when m >= 1000, since a double
+// below 1000 lies at least 2^-43 below it, m / 10^2 then more than 2^-50 below 10, and the
+// 64-bit values next to 10 are 2^-60 apart. Below 10 nothing divides.
+inline DecadeScale ScaleDoubleToDecadeBelow10000(double m) {
+  constexpr int kHundred = 7;  // the entries of 10^2 and 10
+  static_assert(kPowersOfTen[kHundred].k == 2 && kPowersOfTen[kHundred + 1].k == 1);
+  DecadeScale scale;
+  long double y = m;
+  if (m >= 1000) {
+    y = y / kBigPowersOfTen[kHundred];
+    y = y / kBigPowersOfTen[kHundred + 1];
+    scale.exponent = 3;
+  } else if (m >= 100) {
+    y = y / kBigPowersOfTen[kHundred];
+    scale.exponent = 2;
+  } else if (m >= 10) {
+    y = y / kBigPowersOfTen[kHundred + 1];
+    scale.exponent = 1;
+  }
+  scale.y = y;
+  return scale;
+}
+
 // The rounded significant digits of a scaled value: at most this many digits are held
 // (a picture field has at most 17 positions; the general form asks for 15).
 inline constexpr int kMaxDecimalDigits = 19;

@@ -204,6 +204,44 @@ TEST_F(PictureFormatTest, QuickFieldTextAgreesWithTheDigitByDigitWay) {
   }
 }
 
+// Seeded: the scalings for the common ranges give ScaleToDecade's exponent and, bit for
+// bit, its scaled value, over values of every decade up to 10^8 and both sides of each
+// power of ten, where a test read from the unscaled value could go the other way.
+TEST_F(PictureFormatTest, QuickScalingsAreScaleToDecade) {
+  std::mt19937_64 random(1618);
+  auto same = [](const DecadeScale& a, const DecadeScale& b) {
+    const Extended80 x = FromLongDouble(a.y);
+    const Extended80 y = FromLongDouble(b.y);
+    return a.exponent == b.exponent && x.significand == y.significand &&
+           x.biasedExponent == y.biasedExponent;
+  };
+  auto check = [&same](double m) {
+    if (!(m >= 1 && m < 1e8)) return;
+    const DecadeScale reference = ScaleToDecade(m);
+    ASSERT_TRUE(same(ScaleToDecadeBelow8(m), reference)) << std::hexfloat << m;
+    if (m < 1e4) {
+      ASSERT_TRUE(same(ScaleToDecadeBelow8(m, true), reference)) << std::hexfloat << m;
+      ASSERT_TRUE(same(ScaleDoubleToDecadeBelow10000(m), reference)) << std::hexfloat << m;
+    }
+    if (m >= 2) {
+      ASSERT_TRUE(same(ScaleToDecadeQuickly(m), reference)) << std::hexfloat << m;
+    }
+  };
+  for (int i = 0; i < 100000; ++i) {
+    const double m = std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52,
+                                static_cast<int>(random() % 27));
+    check(m);
+  }
+  for (double power = 1; power <= 1e8; power *= 10) {
+    double below = power, above = power;
+    for (int step = 0; step < 1000; ++step) {
+      check(below = std::nextafter(below, 0.0));
+      check(above = std::nextafter(above, 1e300));
+    }
+    check(power);
+  }
+}
+
 // Seeded: the map's two pictures, through the way a picture print takes for them, give the
 // text formed digit by digit for values of every kind the map's coordinates and angles
 // can take and for the values where the quick way could go wrong: digits ending in 5 at

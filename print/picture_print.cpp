@@ -45,7 +45,7 @@ struct PictureState {
   std::string item;        // reused for every value: one hand-over each
   bool oneField = false;   // pictureTemplate is one numeric field, which is field
   PictureField field;
-  FieldCharsFunction fieldChars = nullptr;  // field's text the quicker way, if it has one
+  FieldCharsFunction fieldChars = nullptr;  // when oneField: field's text the quicker way, if any
 };
 
 PictureState thePicture;
@@ -109,6 +109,7 @@ void HandOver(const PrintTarget& target, std::string_view item, LocationCode wri
 // literal text around it.
 void AnalyseTemplate(PictureState& state) {
   state.oneField = false;
+  state.fieldChars = nullptr;
   const std::string_view picture = state.pictureTemplate;
   if (picture.empty() || !StartsNumericField(picture, 0)) return;
   size_t i = 0;
@@ -248,7 +249,7 @@ namespace {
 // Two stored values through a one-field template from its start to an open channel, as
 // two PrintPictureValue: both items formed in place one after the other, then handed over
 // one by one, each with its own flushes and failures. The second value's checks are the
-// first's, which nothing in between can change.
+// first's, which nothing in between can change. The field has a quicker way to its text.
 void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, double first,
                                   double second, ItemEnding lastEnding) {
   static_assert(2 * kMaxWholeFieldItem <= kQuickOutputRoom);
@@ -258,8 +259,14 @@ void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, d
     MoveColumnPastRefusedField(state, channel, first, ItemEnding::kStayOnLine);
     return PrintValue(second, lastEnding, kStoredValueFunc);
   }
-  const size_t firstLength = FormWholeFieldItem(state, first, ItemEnding::kStayOnLine, room.bytes);
-  const size_t secondLength = FormWholeFieldItem(state, second, lastEnding, room.bytes + firstLength);
+  const size_t firstLength = state.fieldChars(first, room.bytes);  // ends StayOnLine: nothing
+  char* const secondItem = room.bytes + firstLength;
+  size_t secondLength = state.fieldChars(second, secondItem);
+  if (lastEnding == ItemEnding::kEndLine) {
+    secondItem[secondLength] = kLineEnd[0];
+    secondItem[secondLength + 1] = kLineEnd[1];
+    secondLength += kLineEnd.size();
+  }
   const uint16_t firstColumn = ColumnAfterField(room.linePosition->column, firstLength, ItemEnding::kStayOnLine);
   CommitChannelOutput(room, firstLength, writeLocation, secondLength);
   room.linePosition->column = firstColumn;
@@ -271,7 +278,8 @@ void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, d
 
 }  // namespace
 
-// The quick case is an open channel and the one-field template of the statement before:
+// The quick case is an open channel and the one-field template of the statement before, a
+// field with a quicker way to its text:
 // BeginPicturePrint's checks pass and its template is already held, so what it does comes
 // to opening the statement on the channel; both values then find the channel open and the
 // template's one field at the cursor, and EndPicturePrint closes the statement. Anything
@@ -279,7 +287,8 @@ void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, d
 void PrintPicturePair(uint16_t channel, std::string_view pictureTemplate, double first,
                       double second, ItemEnding lastEnding) {
   PictureState& state = ThePicture();
-  if (!IsChannelOpen(channel) || !state.oneField || !SameBytes(state.pictureTemplate, pictureTemplate))
+  if (!IsChannelOpen(channel) || state.fieldChars == nullptr ||
+      !SameBytes(state.pictureTemplate, pictureTemplate))
       [[unlikely]] {
     BeginPicturePrint(channel, pictureTemplate);
     PrintPictureValue(first, ItemEnding::kStayOnLine);

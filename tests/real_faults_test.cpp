@@ -75,6 +75,16 @@ class SignalledConversion : public ::testing::Test {
     // The faults these tests cause leave no core file behind.
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    StartAndStop();
+  }
+  // The conversion again from the start, in the same folder, stopped as before.
+  void StartOver() {
+    program_.reset();
+    std::filesystem::remove(output_);
+    std::filesystem::remove_all(folder_.path() / "config");
+    StartAndStop();
+  }
+  void StartAndStop() {
     program_ = std::make_unique<ProgramProcess>(ProgramProcess::Options{
         folder_.path().string(), (folder_.path() / "config").string(), SampleAnswers("town")});
     ASSERT_TRUE(program_->Started());
@@ -147,11 +157,20 @@ TEST_F(SignalledConversion, SigkillLosesNoMoreThanTheOutputBuffer) {
 }
 
 TEST_F(SignalledConversion, FaultSignalIsReportedRecordedAndWritesOutWhatWasGathered) {
-  EXPECT_EQ(SignalAndWait(SIGSEGV), 128 + SIGSEGV);
-  const std::string output = Output();
+  // A stop that comes while the buffer is being written, or in the instant after, finds
+  // nothing gathered, and then nothing shows whether the gathered bytes are written out.
+  // At this map's speed that is a few stops in a hundred; such a run is taken again.
+  constexpr int kAttempts = 4;
+  std::string output;
+  for (int attempt = 1;; ++attempt) {
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(SignalAndWait(SIGSEGV), 128 + SIGSEGV);
+    output = Output();
+    if (output.size() != written_ || attempt == kAttempts) break;
+    StartOver();
+  }
   EXPECT_TRUE(LargeMap().IsConvertedPrefix(output)) << output.size() << " bytes";
-  // The gathered bytes were written out. (Nothing would be gathered only if the stop had
-  // come in the instant between a full buffer's write and the next hand-over.)
+  // The gathered bytes were written out.
   EXPECT_GT(output.size(), written_);
   EXPECT_LE(output.size(), LargeMap().MostOutputBefore(inputRead_));
 
