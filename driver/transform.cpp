@@ -29,16 +29,6 @@ double SineOfAngle(double angleDeg) { return StoreDouble(sinl(RadianAngle(angleD
 
 double CosineOfAngle(double angleDeg) { return StoreDouble(cosl(RadianAngle(angleDeg))); }
 
-double MappedX(const TransformParams& t, double dx, double dy) {
-  const long double dxl = dx, dyl = dy;
-  return StoreDouble(((dxl * t.cosA) - (dyl * t.sinA)) * t.scaleX + t.newX);
-}
-
-double MappedY(const TransformParams& t, double dx, double dy) {
-  const long double dxl = dx, dyl = dy;
-  return StoreDouble(((dyl * t.cosA) + (dxl * t.sinA)) * t.scaleY + t.newY);
-}
-
 MappedPoint mapPoint(const TransformParams& t, double x, double y) {
   const double dx = StoreDouble(static_cast<long double>(x) - t.oldX);
   const double dy = StoreDouble(static_cast<long double>(y) - t.oldY);

@@ -1,6 +1,8 @@
 #ifndef GEOSHIFT_DRIVER_TRANSFORM_H_
 #define GEOSHIFT_DRIVER_TRANSFORM_H_
 
+#include "run/float_status.h"
+
 namespace geoshift {
 
 // The plane transformation of the run: the seven answers and the derived sine and cosine.
@@ -21,10 +23,19 @@ struct TransformParams {
 double SineOfAngle(double angleDeg);
 double CosineOfAngle(double angleDeg);
 
-// x' := ((dx * cosA) - (dy * sinA)) * scaleX + newX, as one formula, stored.
-double MappedX(const TransformParams& t, double dx, double dy);
-// y' := ((dy * cosA) + (dx * sinA)) * scaleY + newY, as one formula, stored.
-double MappedY(const TransformParams& t, double dx, double dy);
+// x' := ((dx * cosA) - (dy * sinA)) * scaleX + newX, as one formula in working precision,
+// stored. Inline, as every point line maps its point: called, the two cost as much again in
+// the call, the spilled operands and the reloaded parameters as in their arithmetic.
+inline double MappedX(const TransformParams& t, double dx, double dy) {
+  const long double dxl = dx, dyl = dy;
+  return StoreDouble(((dxl * t.cosA) - (dyl * t.sinA)) * t.scaleX + t.newX);
+}
+// y' := ((dy * cosA) + (dx * sinA)) * scaleY + newY, as one formula in working precision,
+// stored.
+inline double MappedY(const TransformParams& t, double dx, double dy) {
+  const long double dxl = dx, dyl = dy;
+  return StoreDouble(((dyl * t.cosA) + (dxl * t.sinA)) * t.scaleY + t.newY);
+}
 
 struct MappedPoint {
   double x;
