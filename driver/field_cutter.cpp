@@ -6,6 +6,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "driver/driver_state.h"
 #include "run/error_numbers.h"
 #include "run/run_control.h"
@@ -28,10 +32,35 @@ constexpr size_t kLongestSixteenBitText = 32767;
 
 // The first blank of text at or after start, or null: the library's search for one byte
 // without the position arithmetic of the general find around it.
-inline const char* FindBlank(std::string_view text, size_t start) {
+inline const char* FindBlankInGeneral(std::string_view text, size_t start) {
   if (start == text.size()) return nullptr;
   return static_cast<const char*>(std::memchr(text.data() + start, kBlank, text.size() - start));
 }
+
+#if defined(__SSE2__)
+// The same search for a text that s holds, when the 16 bytes from start lie inside the
+// buffer of s (its capacity and the terminating byte after it): one comparison of those 16
+// bytes with the blank, the bits of the bytes past the text's end dropped. A coordinate
+// field and its blank are nearly always within 16 bytes; only when no blank is among the
+// first 16 text bytes is the rest searched as above. The first set bit below the text's end
+// is the first blank of the text from start, so the result is the general search's.
+inline const char* FindBlank(const TextVariable& s, std::string_view text, size_t start) {
+  constexpr size_t kBlock = 16;
+  if (start + kBlock > s.capacity() + 1) return FindBlankInGeneral(text, start);
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + start));
+  uint32_t blanks =
+      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(kBlank))));
+  const size_t left = text.size() - start;
+  if (left < kBlock) blanks &= (uint32_t{1} << left) - 1;
+  if (blanks != 0) return text.data() + start + __builtin_ctz(blanks);
+  if (left <= kBlock) return nullptr;
+  return FindBlankInGeneral(text, start + kBlock);
+}
+#else
+inline const char* FindBlank(const TextVariable&, std::string_view text, size_t start) {
+  return FindBlankInGeneral(text, start);
+}
+#endif
 
 // Copies n bytes from src to dst, which may overlap. The fields and rests of coordinate
 // lines are mostly 8 to 16 bytes: those go as two words that may overlap each other, both
@@ -131,7 +160,7 @@ void CutFirstField(TextVariable& s, Result& result) {
   }
 
   Statement(266);
-  const char* const blank = FindBlank(text, start);
+  const char* const blank = FindBlank(s, text, start);
   if (blank == nullptr) {
     Statement(267);
     KeepFrom(s, start);
@@ -164,6 +193,65 @@ void CutFirstField(TextVariable& s, Result& result) {
   LeaveRoutine(frame);
 }
 
+// The general cut into the room, kept out of line so that the common cut below sets up no
+// frame for it.
+[[gnu::noinline]] std::string_view CutIntoRoom(TextVariable& s, CutFieldRoom& room) {
+  FieldAsView result{room, {}};
+  CutFirstField(s, result);
+  return result.field;
+}
+
+#if defined(__SSE2__)
+// The cut of nearly every coordinate line ("132.010565 41.169114"): s starts with a byte
+// that is no blank, has a blank among its first 16 bytes, and is short enough for the
+// 16-bit length. Then each test of the statements has its one outcome: s is neither empty
+// nor one blank, the loop drops no blank, the blank is found, and neither the length nor the
+// blank's position overflows; the field is the bytes up to that first blank and s keeps what
+// follows it. The same statements start in the same order, and s is moved in statement 274
+// as the general cut moves it. False, with nothing done, for any other text.
+//
+// The 16 bytes are read from the buffer of s: it holds its capacity and a terminator, and
+// the capacity of every text is at least 15. Bits of bytes past the text's end are dropped,
+// and the field is stored as the whole block, of which only its bytes are returned.
+inline bool CutShortLeadingField(TextVariable& s, CutFieldRoom& room, std::string_view& field) {
+  constexpr size_t kBlock = 16;
+  const size_t size = s.size();
+  if (size < 2 || size > kLongestSixteenBitText || s.capacity() + 1 < kBlock) return false;
+  const char* const bytes = s.data();
+  if (bytes[0] == kBlank) return false;
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  uint32_t blanks =
+      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(kBlank))));
+  if (size < kBlock) blanks &= (uint32_t{1} << size) - 1;
+  if (blanks == 0) return false;
+  // The blank's position, 2 to 16: the field with its blank.
+  const size_t p = static_cast<size_t>(__builtin_ctz(blanks)) + 1;
+
+  const RoutineFrame frame = EnterRoutine();
+  SetCurrentModule(kModuleName);
+  Statement(251);  // not empty
+  Statement(256);  // not one blank
+  Statement(261);
+  Statement(262);  // no leading blank
+  Statement(266);  // a blank
+  Statement(271);  // the length fits 16 bits
+  Statement(272);  // and so does the blank's position
+  Statement(273);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(room.bytes), block);
+  Statement(274);
+  KeepFrom(s, p);
+  Statement(275);
+  Statement(277);
+  LeaveRoutine(frame);
+  field = std::string_view(room.bytes, p);
+  return true;
+}
+#else
+inline bool CutShortLeadingField(TextVariable&, CutFieldRoom&, std::string_view&) {
+  return false;
+}
+#endif
+
 }  // namespace
 
 std::string DATA_KIRIDASHI(TextVariable& s) {
@@ -173,9 +261,9 @@ std::string DATA_KIRIDASHI(TextVariable& s) {
 }
 
 std::string_view DATA_KIRIDASHI(TextVariable& s, CutFieldRoom& room) {
-  FieldAsView result{room, {}};
-  CutFirstField(s, result);
-  return result.field;
+  std::string_view field;
+  if (CutShortLeadingField(s, room, field)) return field;
+  return CutIntoRoom(s, room);
 }
 
 int32_t toCount(long double x) {

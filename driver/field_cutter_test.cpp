@@ -178,6 +178,18 @@ CutFieldRoom room;
 CutOutcome ViewOutcome(const std::string& line) {
   return Outcome(line, [](std::string& s) { return DATA_KIRIDASHI(s, room); });
 }
+// The view form on a text whose buffer is kept from line to line, as the data loop keeps
+// it: the buffer last held a longer text of blanks, so blanks lie past the end of the
+// text, where the cutter must not see them.
+CutOutcome ReusedBufferOutcome(const std::string& line) {
+  return Outcome(line, [](std::string& s) {
+    std::string reused(s.size() + 40, ' ');
+    reused = s;
+    std::string field(DATA_KIRIDASHI(reused, room));  // may be a view of reused
+    s = reused;
+    return field;
+  });
+}
 
 std::string Hex(std::string_view bytes) {
   static const char kDigits[] = "0123456789abcdef";
@@ -248,6 +260,7 @@ TEST(FieldCutter, CutsAsTheStatementListOnRandomLines) {
       const CutOutcome want = ReferenceOutcome(line);
       ExpectSameOutcome(TextOutcome(line), want, line, "text");
       ExpectSameOutcome(ViewOutcome(line), want, line, "view");
+      ExpectSameOutcome(ReusedBufferOutcome(line), want, line, "view in a reused buffer");
       if (testing::Test::HasFailure()) return;
       if (want.rest == line) break;  // the last field: every further cut is the same
       line = want.rest;
