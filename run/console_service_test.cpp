@@ -31,7 +31,7 @@ std::string transcriptOfTheRun;
 uint16_t lastStatementRun = 0;
 
 // A scripted host that promises what the stream and terminal hosts promise: nothing new
-// between readings of the clock unless a signal came or it was handed output. An event can
+// between readings of the clock unless a signal (or a note of its own) came. An event can
 // be slipped in while the run is under way; its transcript outlives it.
 class QuietScriptedHost : public ScriptedConsoleHost {
  public:
@@ -54,8 +54,15 @@ void RunStatements(uint16_t from, uint16_t to) {
   }
 }
 
-// Enough statements for twice kMaxQuietServicings servicings after statement 5.
-constexpr uint16_t kLastStatement = 5 + kServiceInterval * 2 * kMaxQuietServicings;
+// Something happens after this statement: late enough for the servicing to have learnt a
+// quick pace, at which it reads its clock only every kMaxQuietServicings servicings.
+constexpr int kStartsPerServicing = kServiceInterval + 1;
+constexpr uint16_t kLate = kStartsPerServicing * 4 * kMaxQuietServicings + 5;
+// The last statement start by which it must have been seen: the next reading of the clock
+// comes at most kMaxQuietServicings servicings after the one before it.
+constexpr uint16_t kSeenBy = kLate + kStartsPerServicing * (kMaxQuietServicings + 1);
+// Where the drivers below end when nothing stops them.
+constexpr uint16_t kLastStatement = kLate + kStartsPerServicing * 2 * kMaxQuietServicings;
 static_assert(kLastStatement < 65535);
 
 int RunOverQuietHost(DriverFunction driver) {
@@ -68,31 +75,31 @@ int RunOverQuietHost(DriverFunction driver) {
 
 // Text written is on the grid the host is shown within kMaxQuietServicings servicings,
 // however quick the pace: a grid that changed is shown at a reading of the clock.
-std::string rowShownAfterTheQuietServicings;
-void WritesAfterStatement5() {
+std::string rowShownBySeenBy;
+void WritesLate() {
   StartModule();
-  RunStatements(1, 5);
+  RunStatements(1, kLate);
   CurrentConsole()->WriteText("Region ");
-  RunStatements(6, 5 + kServiceInterval * (kMaxQuietServicings + 1));
-  rowShownAfterTheQuietServicings = quietHost->PresentedRow(0);
+  RunStatements(kLate + 1, kSeenBy);
+  rowShownBySeenBy = quietHost->PresentedRow(0);
   EndStatement(0);
 }
 
 TEST(ConsoleService, TextWrittenIsShownWithinTheQuietServicings) {
   TempConfigHome home;
-  EXPECT_EQ(RunOverQuietHost(WritesAfterStatement5), kExitComplete);
-  EXPECT_EQ(rowShownAfterTheQuietServicings.substr(0, 8), "Region  ");
+  EXPECT_EQ(RunOverQuietHost(WritesLate), kExitComplete);
+  EXPECT_EQ(rowShownBySeenBy.substr(0, 8), "Region  ");
 }
 
 // Events that reach the host without a signal (a key read from the terminal, the terminal
 // hanging up) are seen at a servicing that reads the clock: within kMaxQuietServicings
 // servicings at any pace, and within about a millisecond at a quick one.
-ConsoleEvent eventAfterStatement5;
-void HostEventAfterStatement5() {
+ConsoleEvent lateEvent;
+void HostEventLate() {
   StartModule();
-  RunStatements(1, 5);
-  quietHost->pollEvents.push_back(eventAfterStatement5);
-  RunStatements(6, kLastStatement);
+  RunStatements(1, kLate);
+  quietHost->pollEvents.push_back(lateEvent);
+  RunStatements(kLate + 1, kLastStatement);
   EndStatement(0);
 }
 
@@ -108,10 +115,10 @@ TEST(ConsoleService, AnEventOfAQuietHostIsSeenWithinTheQuietServicings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    eventAfterStatement5 = c.event;
-    EXPECT_EQ(RunOverQuietHost(HostEventAfterStatement5), kExitInterrupted);
-    EXPECT_GE(lastStatementRun, 5);
-    EXPECT_LE(lastStatementRun, 5 + kServiceInterval * (kMaxQuietServicings + 1));
+    lateEvent = c.event;
+    EXPECT_EQ(RunOverQuietHost(HostEventLate), kExitInterrupted);
+    EXPECT_GE(lastStatementRun, kLate);
+    EXPECT_LT(lastStatementRun, kSeenBy);
     EXPECT_EQ(transcriptOfTheRun.find(kInterrupted) != std::string::npos, c.interruptionShown);
   }
 }
