@@ -86,13 +86,13 @@ run_timed() {
 }
 
 # The terminal host: geoshift in an 80x24 tmux window, answered question by question; the
-# time runs from the last answer to the end of the program.
+# time runs from the last answer (when tmux is asked to type it) to the end of the program.
 run_terminal() {
   local n=${1:-$runs} times=() i start end
   for ((i = 0; i < n; i++)); do
     rm -f "$work/map_new.mif"
     "${tmuxCmd[@]}" new-session -d -s bench -x 80 -y 24 \
-      "cd '$work' && '$geoshift'; tmux wait-for -S bench-done"
+      "cd '$work' && '$geoshift'; date +%s%N > '$work/ended'; tmux wait-for -S bench-done"
     # Each answer once its question shows (keys typed ahead of a question may be dropped,
     # as the console does); the time runs from the last answer.
     local k=0
@@ -110,13 +110,16 @@ run_terminal() {
       ms=
       return 1
     fi
-    end=$(date +%s%N)
+    # The end as the program's window saw it, not when tmux passes the news on (that
+    # takes a tmux client of its own, some milliseconds).
+    end=$(cat "$work/ended")
     times+=($(((end - start) / 1000)))
     "${tmuxCmd[@]}" kill-session -t bench 2>/dev/null || true
   done
   ms=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.1f", t[int((NR + 1) / 2)] / 1000 }')
 }
 
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 rate() { awk -v n="$1" -v ms="$2" 'BEGIN { printf "%.2f M points/s", n / ms / 1000 }'; }
@@ -144,9 +147,23 @@ ms=$(less_shell "$ms")
 gsMs=$ms gsRss=$rss
 results+=("geoshift (stream host)|$ms|$rss")
 
-tmuxMs=
+# The terminal host against the stream host, a run of each in turn, so that a change in the
+# machine's load during the script does not show as a difference between the hosts: the
+# figure is the median of the pairs' ratios.
+tmuxMs= tmuxRatio=
 if command -v tmux >/dev/null; then
-  run_terminal && tmuxMs=$ms
+  terminalTimes=() pairRatios=()
+  for ((p = 0; p < runs; p++)); do
+    run_timed 'rm -f map_new.mif' "printf '$answers' | '$geoshift'" 1
+    streamMs=$(less_shell "$ms")
+    run_terminal 1 || break
+    terminalTimes+=("$ms")
+    pairRatios+=("$(ratio "$ms" "$streamMs")")
+  done
+  if [ ${#pairRatios[@]} = "$runs" ]; then
+    tmuxMs=$(median "${terminalTimes[@]}")
+    tmuxRatio=$(median "${pairRatios[@]}")
+  fi
 fi
 
 run_timed 'rm -f copy.mif' 'cat map.mif > copy.mif'
@@ -187,7 +204,8 @@ echo "('geoshift is' = the tool's time / geoshift's time: how many times faster 
 echo " every time is less the $shellMs ms a shell takes to start and end)"
 echo
 if [ -n "$tmuxMs" ]; then
-  echo "terminal host (tmux, from the last answer to the end): $tmuxMs ms, $(ratio "$tmuxMs" "$gsMs") x the stream host"
+  echo "terminal host (tmux, from the last answer to the end): $tmuxMs ms;" \
+    "$tmuxRatio x the stream host (median of $runs runs of each in turn)"
 else
   echo "terminal host: tmux not installed, no figure"
 fi

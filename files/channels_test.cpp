@@ -443,6 +443,55 @@ TEST_F(WithCountingFiles, AFullDiskIsRaisedOnceWithThePrintsLocation) {
   EXPECT_EQ(inFile, handedOver.substr(0, 70000));  // what fitted, and no closing byte
 }
 
+// Items formed in place two to a room, as a point line's coordinates are, against the same
+// items handed over by WriteToChannel one by one: the same writes, and when the disk fills
+// the same failure, raised once with the same print's location, and the same bytes in the
+// file, nothing twice.
+TEST_F(WithCountingFiles, ItemsFormedInPlaceWriteOutAsTheSameItemsHandedOver) {
+  struct Outcome {
+    UnhandledRunError raised{0, 0, 0};
+    int writes = 0;
+    std::string file;
+  };
+  auto run = [this](const std::string& name, bool inPlace) {
+    files_.bytesWritten = 0;
+    files_.writes = 0;
+    files_.diskRoom = 150000;
+    OpenChannel(Path(name), ChannelMode::kOutput, 1, 2);
+    Outcome outcome;
+    outcome.raised = RaisedBy([&] {
+      for (int i = 0; i < 20000; ++i) {
+        const std::string first = std::to_string(1000000 + 7 * i);
+        const std::string second = " " + std::to_string(i) + (i % 3 == 0 ? "" : "\r\n");
+        if (!inPlace) {
+          WriteToChannel(2, first, 0x5F03);
+          WriteToChannel(2, second, 0x6003);
+          continue;
+        }
+        ChannelOutputRoom room = ReserveChannelOutput(2, first.size() + second.size(), 0x5F03);
+        ASSERT_NE(room.bytes, nullptr);
+        first.copy(room.bytes, first.size());
+        second.copy(room.bytes + first.size(), second.size());
+        CommitChannelOutput(room, first.size(), 0x5F03, second.size());
+        room.flushed = false;
+        CommitChannelOutput(room, second.size(), 0x6003);
+      }
+    });
+    outcome.writes = files_.writes;
+    EXPECT_NO_THROW(CloseChannels());
+    outcome.file = FileBytes(name);
+    return outcome;
+  };
+  const Outcome handedOver = run("handed", false);
+  const Outcome formed = run("formed", true);
+  EXPECT_EQ(handedOver.raised.error, kDiskFull);
+  EXPECT_EQ(formed.raised.error, handedOver.raised.error);
+  EXPECT_EQ(formed.raised.location, handedOver.raised.location);
+  EXPECT_EQ(formed.writes, handedOver.writes);
+  EXPECT_EQ(handedOver.file.size(), 150000u);
+  EXPECT_TRUE(formed.file == handedOver.file) << "the files differ";
+}
+
 TEST_F(WithCountingFiles, AFailedFlushIsRaisedWithTheLastPrintsLocation) {
   files_.diskRoom = 5;
   OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
