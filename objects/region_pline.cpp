@@ -23,7 +23,10 @@ struct PointLineStatements {
 constexpr PointLineStatements kRegionPoint{87, 88, 89, 90, 91, 92, 93};
 constexpr PointLineStatements kPlinePoint{115, 116, 117, 118, 119, 120, 121};
 
-void ConvertPointLine(ConversionState& state, const PointLineStatements& n) {
+// Inlined into the two point loops, so that the statement numbers are constants there and
+// the point, the run's most frequent step, is not a call of its own.
+[[gnu::always_inline]] inline void ConvertPointLine(ConversionState& state,
+                                                    const PointLineStatements& n) {
   const TransformParams& t = state.transform;
   Statement(n.read);
   ReadInputLine(state, state.lineText);
