@@ -202,13 +202,14 @@ void CutFirstField(TextVariable& s, Result& result) {
 }
 
 #if defined(__SSE2__)
-// The cut of nearly every coordinate line ("132.010565 41.169114"): s starts with a byte
-// that is no blank, has a blank among its first 16 bytes, and is short enough for the
-// 16-bit length. Then each test of the statements has its one outcome: s is neither empty
-// nor one blank, the loop drops no blank, the blank is found, and neither the length nor the
-// blank's position overflows; the field is the bytes up to that first blank and s keeps what
-// follows it. The same statements start in the same order, and s is moved in statement 274
-// as the general cut moves it. False, with nothing done, for any other text.
+// The cut of nearly every coordinate line ("132.010565 41.169114"), made from the program's
+// own module: s starts with a byte that is no blank, has a blank among its first 16 bytes,
+// and is short enough for the 16-bit length. Then each test of the statements has its one
+// outcome: s is neither empty nor one blank, the loop drops no blank, the blank is found,
+// and neither the length nor the blank's position overflows; the field is the bytes up to
+// that first blank and s keeps what follows it. The same statements start in the same
+// order, and s is moved in statement 274 as the general cut moves it. False, with nothing
+// done, for any other text or module.
 //
 // The 16 bytes are read from the buffer of s: it holds its capacity and a terminator, and
 // the capacity of every text is at least 15. Bits of bytes past the text's end are dropped,
@@ -227,8 +228,15 @@ inline bool CutShortLeadingField(TextVariable& s, CutFieldRoom& room, std::strin
   // The blank's position, 2 to 16: the field with its blank.
   const size_t p = static_cast<size_t>(__builtin_ctz(blanks)) + 1;
 
-  const RoutineFrame frame = EnterRoutine();
-  SetCurrentModule(kModuleName);
+  // Called from the program's own module, as every cut of the conversion is, the routine
+  // leaves the module as it is (nothing the statement starts run changes it): entering and
+  // leaving keep and give back only the caller's statement number.
+  const RunState& run = TheRunState();
+  if (run.currentModule.data() != kModuleName.data() ||
+      run.currentModule.size() != kModuleName.size()) {
+    return false;
+  }
+  const uint16_t callerStatement = run.statementNumber;
   Statement(251);  // not empty
   Statement(256);  // not one blank
   Statement(261);
@@ -242,7 +250,7 @@ inline bool CutShortLeadingField(TextVariable& s, CutFieldRoom& room, std::strin
   KeepFrom(s, p);
   Statement(275);
   Statement(277);
-  LeaveRoutine(frame);
+  SetStatementNumber(callerStatement);
   field = std::string_view(room.bytes, p);
   return true;
 }

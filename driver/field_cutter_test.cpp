@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "driver/counted_loop.h"
+#include "driver/driver_state.h"
 #include "run/run_control.h"
 #include "run/run_state.h"
 #include "text/int_conversions.h"
@@ -148,9 +149,14 @@ struct CutOutcome {
 constexpr uint16_t kCallerStatement = 88;
 constexpr int kCountdownStart = 1000000;  // never reaches a servicing
 
+// The cutter is called from the program's own module, as in a run, unless a case names
+// another caller.
 template <typename Cutter>
-CutOutcome Outcome(const std::string& line, Cutter cut) {
+CutOutcome Outcome(const std::string& line, Cutter cut,
+                   std::string_view callerModule = kModuleName) {
   RunState& run = TheRunState();
+  const std::string_view moduleBefore = run.currentModule;
+  SetCurrentModule(callerModule);
   run.serviceCountdown = kCountdownStart;
   run.breakPending = false;
   SetStatementNumber(kCallerStatement);
@@ -165,6 +171,7 @@ CutOutcome Outcome(const std::string& line, Cutter cut) {
   outcome.statementStarts = kCountdownStart - run.serviceCountdown;
   outcome.statementAfter = run.statementNumber;
   run.serviceCountdown = 0;
+  SetCurrentModule(moduleBefore);
   return outcome;
 }
 
@@ -177,6 +184,10 @@ CutOutcome TextOutcome(const std::string& line) {
 CutFieldRoom room;
 CutOutcome ViewOutcome(const std::string& line) {
   return Outcome(line, [](std::string& s) { return DATA_KIRIDASHI(s, room); });
+}
+// The view form called from another module, which enters and leaves the program's.
+CutOutcome ViewOutcomeFromAnotherModule(const std::string& line) {
+  return Outcome(line, [](std::string& s) { return DATA_KIRIDASHI(s, room); }, "CALLER");
 }
 // The view form on a text whose buffer is kept from line to line, as the data loop keeps
 // it: the buffer last held a longer text of blanks, so blanks lie past the end of the
@@ -261,6 +272,7 @@ TEST(FieldCutter, CutsAsTheStatementListOnRandomLines) {
       ExpectSameOutcome(TextOutcome(line), want, line, "text");
       ExpectSameOutcome(ViewOutcome(line), want, line, "view");
       ExpectSameOutcome(ReusedBufferOutcome(line), want, line, "view in a reused buffer");
+      ExpectSameOutcome(ViewOutcomeFromAnotherModule(line), want, line, "view from CALLER");
       if (testing::Test::HasFailure()) return;
       if (want.rest == line) break;  // the last field: every further cut is the same
       line = want.rest;
