@@ -51,13 +51,42 @@ long double CoordinateValue(std::string_view field) {
 }
 
 namespace {
+
+// The Double request of TextToNumber for a field of which kCoordinateReadAhead bytes from
+// its start are readable: ScanCoordinateDoubleAhead takes exactly what
+// ScanCoordinateDouble takes, with the same value, and the rest goes the general way.
+long double CoordinateValueReadAhead(std::string_view field) {
+  double coordinate;
+  if (ScanCoordinateDoubleAhead(field.data(), field.data() + field.size(), coordinate)) return coordinate;
+  return TextToNumberInGeneral(field, kDoubleNumber).value;
+}
+
+// A std::string's buffer holds its capacity and the terminator after it.
+bool ReadableAhead(const TextVariable& text) {
+  return text.capacity() + 1 >= static_cast<size_t>(kCoordinateReadAhead);
+}
+
 // The room for the field that NextCoordinateValue cuts: the field lives only until it is
-// converted.
+// converted. It is far longer than kCoordinateReadAhead, and a cut field starts at its
+// first byte.
 CutFieldRoom coordinateField;
+static_assert(sizeof coordinateField.bytes >= kCoordinateReadAhead);
+
 }  // namespace
 
+long double CoordinateValue(const TextVariable& text) {
+  if (!ReadableAhead(text)) [[unlikely]] return CoordinateValue(std::string_view(text));
+  return CoordinateValueReadAhead(text);
+}
+
 long double NextCoordinateValue(TextVariable& line) {
-  return CoordinateValue(DATA_KIRIDASHI(line, coordinateField));
+  const std::string_view field = DATA_KIRIDASHI(line, coordinateField);
+  // The field is in the room when it was cut off, or is the whole of line when it was the
+  // last; the one blank and the empty field are constants.
+  if (field.data() == coordinateField.bytes || (field.data() == line.data() && ReadableAhead(line))) {
+    return CoordinateValueReadAhead(field);
+  }
+  return CoordinateValue(field);
 }
 
 int32_t CountValue(std::string_view field) { return toCount(TextToNumber(field).value); }

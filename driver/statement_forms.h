@@ -38,6 +38,9 @@ void ComputedPicturePair(std::string_view picture, long double first, long doubl
 // The number value of a coordinate or angle field, always read as a double so that a short
 // field such as 35.1 keeps its full precision.
 long double CoordinateValue(std::string_view field);
+// The same for the whole of a text variable, whose buffer lets a coordinate be read
+// ahead of its end.
+long double CoordinateValue(const TextVariable& text);
 // The next field of line, cut off by the field cutter, as a coordinate or angle value.
 long double NextCoordinateValue(TextVariable& line);
 // The number value of a count field with the ordinary conversion, as a count.

@@ -1,5 +1,7 @@
 #include "text/decimal_scan.h"
 
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <cstring>
 
@@ -98,13 +100,47 @@ constexpr uint64_t kWordDigits = 8;
 // '0'. They are moved to the top, so the word reads as eight digits with leading zeros;
 // then neighbouring digits, pairs and quadruples are combined, each step one
 // multiplication.
-[[gnu::always_inline]] inline uint64_t DigitsValue(uint64_t lessZero, unsigned count) {
-  uint64_t digits = lessZero << (8 * (kWordDigits - count));
+[[gnu::always_inline]] inline uint64_t EightDigitsValue(uint64_t digits) {
   digits = digits * 10 + (digits >> 8);  // byte 2i: the two digits 2i, 2i+1
   constexpr uint64_t kPairs = 0x000000FF000000FF;
   constexpr uint64_t kOuterScale = 100 + (uint64_t{1000000} << 32);
   constexpr uint64_t kInnerScale = 1 + (uint64_t{10000} << 32);
   return (((digits & kPairs) * kOuterScale) + (((digits >> 16) & kPairs) * kInnerScale)) >> 32;
+}
+[[gnu::always_inline]] inline uint64_t DigitsValue(uint64_t lessZero, unsigned count) {
+  return EightDigitsValue(lessZero << (8 * (kWordDigits - count)));
+}
+
+// The first count (0..8) bytes of a word moved to its top, zeros below them: a run of
+// count digits read as eight with leading zeros.
+[[gnu::always_inline]] inline uint64_t LeadingBytesOnTop(uint64_t word, unsigned count) {
+  // Two shifts by half the distance each: no count of 0 needs a test, as a shift by all
+  // 64 bits would.
+  const unsigned half = 4 * (kWordDigits - count);
+  return (word << half) << half;
+}
+
+// The values of two runs of eight digits at once, each a word of text whose first byte is
+// its most significant digit (as LeadingBytesOnTop leaves a run): the low four bits of a
+// digit are its value, which no borrow from a sign or a "." next to it can touch. The
+// neighbouring digits, pairs and quadruples are combined as in EightDigitsValue, the two
+// words side by side in one register.
+[[gnu::always_inline]] inline void TwoDigitRunValues(uint64_t first, uint64_t second,
+                                                     uint64_t& firstValue, uint64_t& secondValue) {
+  const __m128i digits = _mm_and_si128(_mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first)),
+                                       _mm_set1_epi8(0x0F));
+  // Each 16-bit lane holds the digits a, b (a in the low byte): 10a + b in its low byte.
+  const __m128i pairs = _mm_and_si128(
+      _mm_add_epi16(_mm_mullo_epi16(digits, _mm_set1_epi16(10)), _mm_srli_epi16(digits, 8)),
+      _mm_set1_epi16(0x00FF));
+  // 100 p + q of each two pairs in a 32-bit lane, narrowed back to 16 bits (below 10000).
+  const __m128i quadruples = _mm_madd_epi16(pairs, _mm_set1_epi32(100 | (1 << 16)));
+  const __m128i narrowed = _mm_packs_epi32(quadruples, quadruples);
+  // 10000 p + q of each two quadruples: the first word's value, then the second's.
+  const __m128i eights = _mm_madd_epi16(narrowed, _mm_set1_epi32(10000 | (1 << 16)));
+  const uint64_t both = static_cast<uint64_t>(_mm_cvtsi128_si64(eights));
+  firstValue = static_cast<uint32_t>(both);
+  secondValue = both >> 32;
 }
 
 // 10^n for the digit counts of one word.
@@ -168,6 +204,56 @@ Extended80 ScaleByPowerOfTen(Extended80 x, int t) {
     }
   }
   return significand;
+}
+
+// The bit of each byte of the sixteen from at, by class: bit i for byte i.
+struct SixteenByteClasses {
+  unsigned digits;
+  unsigned points;
+};
+
+[[gnu::always_inline]] inline SixteenByteClasses ClassifySixteenBytes(const char* at) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  // '0'..'9' less '0' are 0..9: the bytes that their unsigned minimum with 9 leaves alone.
+  const __m128i lessZero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(lessZero, _mm_set1_epi8(9)), lessZero);
+  return SixteenByteClasses{
+      static_cast<unsigned>(_mm_movemask_epi8(digits)),
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))),
+  };
+}
+
+// One step of ScaledFraction with the number of decimals known: table entry index is
+// multiplied when its power is one of the decimals' bits.
+template <unsigned kDecimals, int kIndex>
+[[gnu::always_inline]] inline uint64_t ScaleStep(uint64_t significand, int& exponent) {
+  constexpr PowerOfTenEntry kEntry = kPowersOfTen[kIndex];
+  if constexpr ((kDecimals & static_cast<unsigned>(kEntry.k)) != 0) {
+    exponent += int{kEntry.smallExponent} - kExtendedExponentBias + 1;
+    significand = MultiplySignificandsRounded(significand, kEntry.smallSignificand, exponent);
+  }
+  return significand;
+}
+
+// ScanCoordinateDouble's value from the integer digits' and the decimals' values: M, its
+// normalisation, ScaledFraction's products (the same, in the same order, the table entries
+// as constants) and the rounding to double, which for M below 10^16 scaled by 10^-8 at
+// the least always lies in the range of normal doubles.
+template <unsigned kDecimals>
+double CoordinateFromDigits(uint64_t integerValue, uint64_t decimalsValue, bool negative) {
+  static_assert(kDecimals <= kWordDigits);
+  const uint64_t m = integerValue * kTenTo[kDecimals] + decimalsValue;
+  if (m == 0) return 0;  // +0, whatever the sign
+  const int shift = __builtin_clzll(m);
+  uint64_t significand = m << shift;
+  int exponent = kExtendedSignificandBits - 1 - shift;
+  constexpr int kFirst = kPowerOfTenEntries - 4;  // 10^-8
+  static_assert(kPowersOfTen[kFirst].k == 8);
+  significand = ScaleStep<kDecimals, kFirst>(significand, exponent);
+  significand = ScaleStep<kDecimals, kFirst + 1>(significand, exponent);
+  significand = ScaleStep<kDecimals, kFirst + 2>(significand, exponent);
+  significand = ScaleStep<kDecimals, kFirst + 3>(significand, exponent);
+  return RoundInRangeToDouble(significand, exponent, negative);
 }
 
 // Step 8: the exponent digits after a letter, accumulated as a 32-bit value that wraps
@@ -260,6 +346,52 @@ bool ScanCoordinateDouble(const char* begin, const char* end, double& value) {
   int exponent;
   const uint64_t significand = ScaledFraction(m, fractionDigits, exponent);
   return RoundToNormalDouble(significand, exponent, negative, value);
+}
+
+bool ScanCoordinateDoubleAhead(const char* begin, const char* end, double& value) {
+  const size_t length = static_cast<size_t>(end - begin);
+  const SixteenByteClasses classes = ClassifySixteenBytes(begin);
+  // The first byte is read even of an empty view; the number's end then lies past the
+  // view, and the text is not taken.
+  const bool negative = begin[0] == '-';
+  const unsigned start = negative || begin[0] == '+' ? 1 : 0;
+  // The runs of digits end at the first byte that is no digit, by the sixteenth at the
+  // latest. The bytes past the view are classified too; a number whose end lies past the
+  // view is not taken.
+  const unsigned others = ~classes.digits;
+  const unsigned point = static_cast<unsigned>(__builtin_ctz(others & (~0u << start)));
+  const unsigned decimalsStart = point + ((classes.points >> point) & 1);
+  const unsigned stop = static_cast<unsigned>(__builtin_ctz(others & (~0u << decimalsStart)));
+  const unsigned integerDigits = point - start;
+  const unsigned decimals = stop - decimalsStart;
+  // The number ends at the view's end or at a blank in the view. It has a digit, at most
+  // eight integer digits with the sign, so that the decimals' word lies in the sixteen
+  // bytes, and at most eight decimals.
+  const bool ended = stop == length || (stop < length && begin[stop] == kBlank);
+  const bool shaped = ended && decimalsStart <= kWordDigits && decimals <= kWordDigits &&
+                      integerDigits + decimals != 0;
+  if (!shaped) [[unlikely]] return ScanCoordinateDouble(begin, end, value);
+
+  uint64_t integerWord;
+  uint64_t decimalsWord;
+  std::memcpy(&integerWord, begin + start, sizeof integerWord);
+  std::memcpy(&decimalsWord, begin + decimalsStart, sizeof decimalsWord);
+  uint64_t integerValue;
+  uint64_t decimalsValue;
+  TwoDigitRunValues(LeadingBytesOnTop(integerWord, integerDigits), LeadingBytesOnTop(decimalsWord, decimals),
+                    integerValue, decimalsValue);
+  switch (decimals) {
+    case 0: value = CoordinateFromDigits<0>(integerValue, decimalsValue, negative); break;
+    case 1: value = CoordinateFromDigits<1>(integerValue, decimalsValue, negative); break;
+    case 2: value = CoordinateFromDigits<2>(integerValue, decimalsValue, negative); break;
+    case 3: value = CoordinateFromDigits<3>(integerValue, decimalsValue, negative); break;
+    case 4: value = CoordinateFromDigits<4>(integerValue, decimalsValue, negative); break;
+    case 5: value = CoordinateFromDigits<5>(integerValue, decimalsValue, negative); break;
+    case 6: value = CoordinateFromDigits<6>(integerValue, decimalsValue, negative); break;
+    case 7: value = CoordinateFromDigits<7>(integerValue, decimalsValue, negative); break;
+    default: value = CoordinateFromDigits<8>(integerValue, decimalsValue, negative); break;
+  }
+  return true;
 }
 
 ScanStatus ScanDecimal(const char*& position, ScannedDecimal& result) {

@@ -54,6 +54,18 @@ bool ScanPlainDecimal(const char* begin, const char* end, ScannedDecimal& result
 // false, having delivered nothing, for any other text.
 bool ScanCoordinateDouble(const char* begin, const char* end, double& value);
 
+// How many bytes from a field's first byte ScanCoordinateDoubleAhead may read, whatever
+// the field's end: the room a cut field is copied into holds far more, and a std::string's
+// buffer never holds fewer (its capacity is at least 15, and its terminator follows).
+inline constexpr int kCoordinateReadAhead = 16;
+
+// ScanCoordinateDouble for a caller that guarantees kCoordinateReadAhead readable bytes
+// from begin: the same result and the same value for every text. A coordinate that ends
+// (its blank, or end) within those bytes is read from one 16-byte load with no test of
+// where the view ends before each byte; the bytes past end are read but decide nothing.
+// Any other text is left to ScanCoordinateDouble.
+bool ScanCoordinateDoubleAhead(const char* begin, const char* end, double& value);
+
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_TEXT_DECIMAL_SCAN_H_

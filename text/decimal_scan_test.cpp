@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -281,6 +284,109 @@ TEST(ScanCoordinateDouble, TakesCoordinatesAndLeavesTheRest) {
     if (c.taken) {
       EXPECT_EQ(HexDouble(value), HexDouble(c.value)) << c.text;
     }
+  }
+}
+
+// A view at the start of a buffer of exactly kCoordinateReadAhead bytes (or of the view's
+// length, when longer), the bytes past the view filled from the tail: whatever lies there,
+// the read-ahead scan must take and deliver what the bounded scan does, and read nothing
+// past the buffer (the sanitizer build would see it).
+struct ReadAheadBuffer {
+  explicit ReadAheadBuffer(const std::string& view, const std::string& tail)
+      : size(std::max(view.size(), static_cast<size_t>(kCoordinateReadAhead))),
+        bytes(new char[size]),
+        end(bytes.get() + view.size()) {
+    std::memcpy(bytes.get(), view.data(), view.size());
+    for (size_t i = view.size(); i < size; ++i) bytes[i] = tail.empty() ? '\0' : tail[(i - view.size()) % tail.size()];
+  }
+  size_t size;
+  std::unique_ptr<char[]> bytes;
+  const char* end;
+};
+
+void ExpectSameAsBoundedScan(const std::string& view, const std::string& tail) {
+  const ReadAheadBuffer buffer(view, tail);
+  double ahead = -1;
+  double bounded = -1;
+  const bool aheadTaken = ScanCoordinateDoubleAhead(buffer.bytes.get(), buffer.end, ahead);
+  const bool boundedTaken = ScanCoordinateDouble(buffer.bytes.get(), buffer.end, bounded);
+  ASSERT_EQ(aheadTaken, boundedTaken) << "'" << view << "' then '" << tail << "'";
+  if (aheadTaken) {
+    ASSERT_EQ(HexDouble(ahead), HexDouble(bounded)) << "'" << view << "' then '" << tail << "'";
+  }
+}
+
+// Random coordinates of up to nine digits either side of the point and random texts, each
+// with bytes past the view that would continue the number (digits, a ".", a sign) or end
+// it (a blank, a zero byte): the read-ahead scan agrees with the bounded one, bit for bit.
+TEST(ScanCoordinateDoubleAhead, AgreesWithTheBoundedScanWhateverFollowsTheView) {
+  std::mt19937 random(61);
+  const char* tails[] = {"", "98765432109876543210", ".5", " 7", "-", "\r\n", "e5", "   "};
+  const char* signs[] = {"", "", "-", "+"};
+  for (int i = 0; i < 300000; ++i) {
+    std::string view;
+    if (i % 4 == 0) {
+      view = RandomNumberText(random);
+    } else {
+      view = signs[random() % 4];
+      const int integerDigits = static_cast<int>(random() % 10);
+      const int decimals = static_cast<int>(random() % 10);
+      for (int j = 0; j < integerDigits; ++j) view += static_cast<char>('0' + random() % 10);
+      if (decimals > 0 || random() % 4 == 0) view += '.';
+      for (int j = 0; j < decimals; ++j) view += static_cast<char>('0' + random() % 10);
+      // The field the cutter cuts off keeps its blank; the last field of a line has none.
+      if (random() % 2 == 0) view += random() % 2 == 0 ? " 41.169114" : " ";
+    }
+    ExpectSameAsBoundedScan(view, tails[random() % std::size(tails)]);
+  }
+}
+
+// Every byte put anywhere into a coordinate, or just past its view, where the view of
+// sixteen bytes and the point's place in them decide the quick way.
+TEST(ScanCoordinateDoubleAhead, EveryByteAnywhereGivesTheBoundedScansResult) {
+  for (const std::string coordinate : {"132.010565", "1234567.12345678", "-7.25", "12345678.1", "41.169114 "}) {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (size_t place = 0; place <= coordinate.size(); ++place) {
+        std::string view = coordinate;
+        view.insert(place, 1, static_cast<char>(byte));
+        ExpectSameAsBoundedScan(view, "1");
+        ExpectSameAsBoundedScan(coordinate.substr(0, place), std::string(1, static_cast<char>(byte)) + "5 ");
+      }
+    }
+  }
+}
+
+// The views at the edges of the sixteen bytes and of the shape, with the bytes that
+// follow them in the buffer.
+TEST(ScanCoordinateDoubleAhead, TakesTheViewNotWhatFollowsIt) {
+  const struct {
+    const char* view;
+    const char* tail;
+    bool taken;
+    double value;
+  } cases[] = {
+      {"12.5", "67 ", true, 12.5},                  // digits past the view are not decimals
+      {"12", ".5", true, 12},                       // nor is a point
+      {"-", "5", false, 0},                         // a sign alone, a digit past the view
+      {"", "7", false, 0},                          // the empty view
+      {"132.010565 ", "41.169114", true, 132.010565},
+      {"1234567.12345678", "9", true, 1234567.12345678},  // ends where the sixteen end
+      {"-1234567.1234567", "", true, -1234567.1234567},
+      {"12345678.12345678", "", true, 12345678.12345678},  // past the sixteen: bounded
+      {"12345678.1 ", "", true, 12345678.1},        // the decimals' word past the sixteen
+      {"000000000000001 ", "", false, 0},           // fifteen integer digits
+      {"7. ", "", true, 7},                         {".5", "", true, 0.5},
+      {"-0.000", "", true, 0},                      {"1.5x", "", false, 0},
+      {"1.5", "\0", true, 1.5},                     {"1.5\r", "", false, 0},
+  };
+  for (const auto& c : cases) {
+    const ReadAheadBuffer buffer(c.view, c.tail);
+    double value = -1;
+    EXPECT_EQ(ScanCoordinateDoubleAhead(buffer.bytes.get(), buffer.end, value), c.taken) << c.view;
+    if (c.taken) {
+      EXPECT_EQ(HexDouble(value), HexDouble(c.value)) << c.view;
+    }
+    ExpectSameAsBoundedScan(c.view, c.tail);
   }
 }
 

@@ -99,12 +99,10 @@ inline constexpr uint64_t kDroppedMask = (uint64_t{1} << kDroppedBits) - 1;
 
 // A value rounded to double in integers: significand x 2^(exponent - 63), with its leading
 // bit set, whose result is a normal double that cannot round past the largest (exponent
-// from -1022 to 1022). The 11 cut-off bits round to nearest with ties to even, as the
-// x87's store does in the working mode; a carry out of the significand moves into the
-// exponent field by the addition itself. Returns false for any other exponent, which the
-// x87 rounds (subnormals) or the range check refuses.
-inline bool RoundToNormalDouble(uint64_t significand, int exponent, bool negative, double& rounded) {
-  if (exponent < kDoubleMinExponent || exponent >= kDoubleExponentBias) return false;
+// from -1022 to 1022, which the caller guarantees). The 11 cut-off bits round to nearest
+// with ties to even, as the x87's store does in the working mode; a carry out of the
+// significand moves into the exponent field by the addition itself.
+inline double RoundInRangeToDouble(uint64_t significand, int exponent, bool negative) {
   uint64_t kept = significand >> kDroppedBits;  // 53 bits, the leading one included
   const uint64_t dropped = significand & kDroppedMask;
   kept += dropped > kDroppedHalf - (kept & 1) ? 1 : 0;  // ties to even, as above
@@ -112,7 +110,16 @@ inline bool RoundToNormalDouble(uint64_t significand, int exponent, bool negativ
   const uint64_t bits = (uint64_t{negative} << 63) +
                         (static_cast<uint64_t>(exponent + kDoubleExponentBias - 1) << kDoubleFractionBits) +
                         kept;
+  double rounded;
   std::memcpy(&rounded, &bits, sizeof rounded);
+  return rounded;
+}
+
+// The same rounding for any exponent. Returns false for an exponent outside that range,
+// which the x87 rounds (subnormals) or the range check refuses.
+inline bool RoundToNormalDouble(uint64_t significand, int exponent, bool negative, double& rounded) {
+  if (exponent < kDoubleMinExponent || exponent >= kDoubleExponentBias) return false;
+  rounded = RoundInRangeToDouble(significand, exponent, negative);
   return true;
 }
 
