@@ -24,17 +24,25 @@ double SineOfAngle(double angleDeg);
 double CosineOfAngle(double angleDeg);
 
 // x' := ((dx * cosA) - (dy * sinA)) * scaleX + newX, as one formula in working precision,
-// stored. Inline, as every point line maps its point: called, the two cost as much again in
-// the call, the spilled operands and the reloaded parameters as in their arithmetic.
-inline double MappedX(const TransformParams& t, double dx, double dy) {
+// before it is stored.
+inline long double MappedXValue(const TransformParams& t, double dx, double dy) {
   const long double dxl = dx, dyl = dy;
-  return StoreDouble(((dxl * t.cosA) - (dyl * t.sinA)) * t.scaleX + t.newX);
+  return ((dxl * t.cosA) - (dyl * t.sinA)) * t.scaleX + t.newX;
 }
 // y' := ((dy * cosA) + (dx * sinA)) * scaleY + newY, as one formula in working precision,
-// stored.
-inline double MappedY(const TransformParams& t, double dx, double dy) {
+// before it is stored.
+inline long double MappedYValue(const TransformParams& t, double dx, double dy) {
   const long double dxl = dx, dyl = dy;
-  return StoreDouble(((dyl * t.cosA) + (dxl * t.sinA)) * t.scaleY + t.newY);
+  return ((dyl * t.cosA) + (dxl * t.sinA)) * t.scaleY + t.newY;
+}
+// x' and y' stored. Inline, as every point line maps its point: called, the two cost as
+// much again in the call, the spilled operands and the reloaded parameters as in their
+// arithmetic.
+inline double MappedX(const TransformParams& t, double dx, double dy) {
+  return StoreDouble(MappedXValue(t, dx, dy));
+}
+inline double MappedY(const TransformParams& t, double dx, double dy) {
+  return StoreDouble(MappedYValue(t, dx, dy));
 }
 
 struct MappedPoint {

@@ -3,6 +3,7 @@
 #include "driver/counted_loop.h"
 #include "driver/field_cutter.h"
 #include "driver/statement_forms.h"
+#include "driver/transform.h"
 #include "print/picture_format.h"
 #include "run/float_status.h"
 #include "run/run_state.h"
@@ -30,17 +31,18 @@ constexpr PointLineStatements kPlinePoint{115, 116, 117, 118, 119, 120, 121};
   const TransformParams& t = state.transform;
   Statement(n.read);
   ReadInputLine(state, state.lineText);
+  // Each value is rounded straight into its variable and checked there.
   Statement(n.x);
-  state.x = StoreDouble(NextCoordinateValue(state.lineText));
+  StoreDoubleTo(state.x, NextCoordinateValue(state.lineText));
   Statement(n.dx);
-  state.dx = StoreDouble(static_cast<long double>(state.x) - t.oldX);
+  StoreDoubleTo(state.dx, static_cast<long double>(state.x) - t.oldX);
   Statement(n.dy);
   // What the cutter left after the first field: its number is the second field.
-  state.dy = StoreDouble(CoordinateValue(state.lineText) - t.oldY);
+  StoreDoubleTo(state.dy, CoordinateValue(state.lineText) - t.oldY);
   Statement(n.mappedX);
-  state.mappedX = MappedX(t, state.dx, state.dy);
+  StoreDoubleTo(state.mappedX, MappedXValue(t, state.dx, state.dy));
   Statement(n.mappedY);
-  state.mappedY = MappedY(t, state.dx, state.dy);
+  StoreDoubleTo(state.mappedY, MappedYValue(t, state.dx, state.dy));
   Statement(n.print);
   PicturePair(kCoordPicture, state.mappedX, state.mappedY, ItemEnding::kEndLine);
 }

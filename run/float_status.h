@@ -51,6 +51,21 @@ inline double StoreDouble(long double value) {
   return stored;
 }
 
+// The same store straight into the variable the statement assigns, where the value is
+// wanted in memory anyway: the rounding store is the variable's, and the flags are read after
+// it, which saves the copy from a temporary. When the check raises an error the variable
+// already holds the rounded value; the error ends the run, and while an error is being
+// handled (the error returns) the value would be stored all the same.
+inline void StoreDoubleTo(double& variable, long double value) {
+  variable = static_cast<double>(value);
+  uint16_t x87;
+  uint32_t sse;
+  asm volatile("fnstsw %0" : "=a"(x87) : "m"(variable));
+  asm volatile("stmxcsr %0" : "=m"(sse) : "m"(variable));
+  const unsigned raised = (x87 | sse) & kCheckedFloatFlags;
+  if (raised != 0) [[unlikely]] RaiseFloatStatus(raised);
+}
+
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_RUN_FLOAT_STATUS_H_

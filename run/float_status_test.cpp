@@ -5,6 +5,11 @@
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <vector>
 
 #include "run/run_state.h"
 
@@ -95,6 +100,66 @@ TEST_F(FloatStatusTest, StoreBeyondTheDoubleRangeIsAnOverflow) {
       EXPECT_EQ(e.error, 6);
       EXPECT_EQ(e.location, 0xE003);
     }
+  }
+}
+
+// What one store gives: the stored double's bits, or the error and location it raised.
+struct StoreOutcome {
+  uint64_t bits = 0;
+  std::optional<uint16_t> error;
+  LocationCode location = 0;
+  bool operator==(const StoreOutcome&) const = default;
+};
+
+// The value as the compiler cannot know it, so that each store rounds it afresh (the same
+// rounding is otherwise done once for both stores, before the flags are cleared between).
+long double Unknown(long double value) {
+  asm volatile("" : "+m"(value));
+  return value;
+}
+
+template <typename Store>
+StoreOutcome Outcome(Store store) {
+  StoreOutcome outcome;
+  try {
+    const double stored = store();
+    std::memcpy(&outcome.bits, &stored, sizeof stored);
+  } catch (const UnhandledRunError& e) {
+    outcome.error = e.error;
+    outcome.location = e.location;
+  }
+  return outcome;
+}
+
+// The store into the variable rounds, checks and raises as StoreDouble does: seeded values
+// over the whole extended range, both signs, with the double's overflow edge, its
+// subnormals and values that round at a tie among them.
+TEST_F(FloatStatusTest, StoreIntoTheVariableIsTheStoreOfTheValue) {
+  std::mt19937_64 random(20261218);
+  std::vector<long double> values = {0.0L, -0.0L, 1.5L, 1.0L / 3, -1e-320L, 0x1p-1075L,
+                                     static_cast<long double>(DBL_MAX),
+                                     static_cast<long double>(DBL_MAX) + std::ldexp(1.0L, 970),
+                                     std::nextafter(static_cast<long double>(DBL_MAX) +
+                                                        std::ldexp(1.0L, 970), 0.0L),
+                                     1e309L, -1e4000L};
+  for (int i = 0; i < 20000; ++i) {
+    // A 64-bit significand with its top bit set, at an exponent around the double's range.
+    const uint64_t significand = random() | (uint64_t{1} << 63);
+    const int exponent = static_cast<int>(random() % 2400) - 1200 - 63;
+    const long double value = std::ldexp(static_cast<long double>(significand), exponent);
+    values.push_back(random() % 2 == 0 ? value : -value);
+  }
+  for (const long double value : values) {
+    SetWorkingFloatMode();
+    const StoreOutcome want = Outcome([value] { return StoreDouble(Unknown(value)); });
+    SetWorkingFloatMode();
+    double variable = 0;
+    StoreOutcome got = Outcome([&variable, value] {
+      StoreDoubleTo(variable, Unknown(value));
+      return variable;
+    });
+    if (got.error) got.bits = 0;  // the variable is not the result when the store fails
+    ASSERT_EQ(got, want) << static_cast<double>(value);
   }
 }
 
