@@ -110,7 +110,9 @@ inline constexpr uint64_t kDroppedMask = (uint64_t{1} << kDroppedBits) - 1;
 inline double RoundInRangeToDouble(uint64_t significand, int exponent, bool negative) {
   uint64_t kept = significand >> kDroppedBits;  // 53 bits, the leading one included
   const uint64_t dropped = significand & kDroppedMask;
-  kept += dropped > kDroppedHalf - (kept & 1) ? 1 : 0;  // ties to even, as above
+  // Ties to even, as above: the dropped bits plus the half less one plus the parity reach
+  // the next bit exactly when they exceed the half less the parity.
+  kept += (dropped + (kDroppedHalf - 1) + (kept & 1)) >> kDroppedBits;
   // The leading bit, at bit 52, adds one to the exponent field: hence the bias less one.
   const uint64_t bits = (uint64_t{negative} << 63) +
                         (static_cast<uint64_t>(exponent + kDoubleExponentBias - 1) << kDoubleFractionBits) +
