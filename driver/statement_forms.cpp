@@ -61,11 +61,6 @@ long double CoordinateValueReadAhead(std::string_view field) {
   return TextToNumberInGeneral(field, kDoubleNumber).value;
 }
 
-// A std::string's buffer holds its capacity and the terminator after it.
-bool ReadableAhead(const TextVariable& text) {
-  return text.capacity() + 1 >= static_cast<size_t>(kCoordinateReadAhead);
-}
-
 // The room for the field that NextCoordinateValue cuts: the field lives only until it is
 // converted. It is far longer than kCoordinateReadAhead, and a cut field starts at its
 // first byte.
@@ -73,11 +68,6 @@ CutFieldRoom coordinateField;
 static_assert(sizeof coordinateField.bytes >= kCoordinateReadAhead);
 
 }  // namespace
-
-long double CoordinateValue(const TextVariable& text) {
-  if (!ReadableAhead(text)) [[unlikely]] return CoordinateValue(std::string_view(text));
-  return CoordinateValueReadAhead(text);
-}
 
 long double NextCoordinateValue(TextVariable& line) {
   const std::string_view field = DATA_KIRIDASHI(line, coordinateField);

@@ -7,6 +7,7 @@
 #include "driver/driver_state.h"
 #include "print/line_position.h"
 #include "print/picture_print.h"
+#include "text/decimal_scan.h"
 #include "text/text_ops.h"
 
 namespace geoshift {
@@ -38,9 +39,23 @@ void ComputedPicturePair(std::string_view picture, long double first, long doubl
 // The number value of a coordinate or angle field, always read as a double so that a short
 // field such as 35.1 keeps its full precision.
 long double CoordinateValue(std::string_view field);
-// The same for the whole of a text variable, whose buffer lets a coordinate be read
-// ahead of its end.
-long double CoordinateValue(const TextVariable& text);
+// Whether kCoordinateReadAhead bytes from a text variable's first byte are readable: its
+// buffer holds its capacity and the terminator after it.
+inline bool ReadableAhead(const TextVariable& text) {
+  return text.capacity() + 1 >= static_cast<size_t>(kCoordinateReadAhead);
+}
+// The same for the whole of a text variable, whose buffer lets a coordinate be read ahead
+// of its end: it is the second field of every point line, so the read is in line. A text
+// the read-ahead scan does not take is one the bounded scan does not take either; it goes
+// the general way.
+inline long double CoordinateValue(const TextVariable& text) {
+  double coordinate;
+  if (ReadableAhead(text) && ScanCoordinateDoubleAhead(text.data(), text.data() + text.size(), coordinate))
+      [[likely]] {
+    return coordinate;
+  }
+  return CoordinateValue(std::string_view(text));
+}
 // The next field of line, cut off by the field cutter, as a coordinate or angle value.
 long double NextCoordinateValue(TextVariable& line);
 // The number value of a count field with the ordinary conversion, as a count.

@@ -256,6 +256,18 @@ double CoordinateFromDigits(uint64_t integerValue, uint64_t decimalsValue, bool 
   return RoundInRangeToDouble(significand, exponent, negative);
 }
 
+// CoordinateFromDigits by the number of decimals, each with its own constants.
+template <unsigned kDecimals>
+bool DeliverCoordinate(uint64_t integerValue, uint64_t decimalsValue, bool negative, double& value) {
+  value = CoordinateFromDigits<kDecimals>(integerValue, decimalsValue, negative);
+  return true;
+}
+using CoordinateDelivery = bool (*)(uint64_t, uint64_t, bool, double&);
+constexpr CoordinateDelivery kCoordinateFromDigits[kWordDigits + 1] = {
+    DeliverCoordinate<0>, DeliverCoordinate<1>, DeliverCoordinate<2>, DeliverCoordinate<3>, DeliverCoordinate<4>,
+    DeliverCoordinate<5>, DeliverCoordinate<6>, DeliverCoordinate<7>, DeliverCoordinate<8>,
+};
+
 // Step 8: the exponent digits after a letter, accumulated as a 32-bit value that wraps
 // (only an exponent of ten or more digits wraps).
 int32_t ReadExponent(ByteReader& reader) {
@@ -380,18 +392,7 @@ bool ScanCoordinateDoubleAhead(const char* begin, const char* end, double& value
   uint64_t decimalsValue;
   TwoDigitRunValues(LeadingBytesOnTop(integerWord, integerDigits), LeadingBytesOnTop(decimalsWord, decimals),
                     integerValue, decimalsValue);
-  switch (decimals) {
-    case 0: value = CoordinateFromDigits<0>(integerValue, decimalsValue, negative); break;
-    case 1: value = CoordinateFromDigits<1>(integerValue, decimalsValue, negative); break;
-    case 2: value = CoordinateFromDigits<2>(integerValue, decimalsValue, negative); break;
-    case 3: value = CoordinateFromDigits<3>(integerValue, decimalsValue, negative); break;
-    case 4: value = CoordinateFromDigits<4>(integerValue, decimalsValue, negative); break;
-    case 5: value = CoordinateFromDigits<5>(integerValue, decimalsValue, negative); break;
-    case 6: value = CoordinateFromDigits<6>(integerValue, decimalsValue, negative); break;
-    case 7: value = CoordinateFromDigits<7>(integerValue, decimalsValue, negative); break;
-    default: value = CoordinateFromDigits<8>(integerValue, decimalsValue, negative); break;
-  }
-  return true;
+  return kCoordinateFromDigits[decimals](integerValue, decimalsValue, negative, value);
 }
 
 ScanStatus ScanDecimal(const char*& position, ScannedDecimal& result) {

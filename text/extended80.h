@@ -1,6 +1,8 @@
 #ifndef GEOSHIFT_TEXT_EXTENDED80_H_
 #define GEOSHIFT_TEXT_EXTENDED80_H_
 
+#include <x86intrin.h>
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -66,9 +68,12 @@ inline uint64_t MultiplySignificandsRounded(uint64_t a, uint64_t b, int& exponen
   }
   uint64_t high = static_cast<uint64_t>(product >> 64);
   const uint64_t low = static_cast<uint64_t>(product);
-  // Up when the cut-off bits exceed one half, or are one half and high is odd: one compare
-  // against the half less the parity, so the data decide no branch.
-  high += low > kExtendedLeadingBit - (high & 1) ? 1 : 0;
+  // Up when the cut-off bits exceed one half, or are one half and high is odd: when low
+  // plus the half less one plus the parity carries out of 64 bits. The carry is added as a
+  // carry, so the data decide no branch (a compare is free to become one, and where the
+  // rounding goes cannot be foreseen).
+  unsigned long long sum;
+  high += _addcarry_u64(0, low, kExtendedLeadingBit - 1 + (high & 1), &sum);
   if (high == 0) [[unlikely]] {
     high = kExtendedLeadingBit;
     ++exponent;
@@ -105,7 +110,9 @@ inline constexpr uint64_t kDroppedMask = (uint64_t{1} << kDroppedBits) - 1;
 inline double RoundInRangeToDouble(uint64_t significand, int exponent, bool negative) {
   uint64_t kept = significand >> kDroppedBits;  // 53 bits, the leading one included
   const uint64_t dropped = significand & kDroppedMask;
-  kept += dropped > kDroppedHalf - (kept & 1) ? 1 : 0;  // ties to even, as above
+  // Ties to even, as above: the dropped bits plus the half less one plus the parity reach
+  // the next bit exactly when they exceed the half less the parity.
+  kept += (dropped + (kDroppedHalf - 1) + (kept & 1)) >> kDroppedBits;
   // The leading bit, at bit 52, adds one to the exponent field: hence the bias less one.
   const uint64_t bits = (uint64_t{negative} << 63) +
                         (static_cast<uint64_t>(exponent + kDoubleExponentBias - 1) << kDoubleFractionBits) +
