@@ -31,18 +31,20 @@ constexpr PointLineStatements kPlinePoint{115, 116, 117, 118, 119, 120, 121};
   const TransformParams& t = state.transform;
   Statement(n.read);
   ReadInputLine(state, state.lineText);
-  // Each value is rounded straight into its variable and checked there.
+  // Each value is rounded straight into its variable and checked there. Numbers read are
+  // finite, and so are the transformation's terms: the point's values are sums, differences
+  // and products of finite doubles, whose one possible failure is the store's overflow.
   Statement(n.x);
-  StoreDoubleTo(state.x, NextCoordinateValue(state.lineText));
+  StoreFiniteArithmeticTo(state.x, NextCoordinateValue(state.lineText));
   Statement(n.dx);
-  StoreDoubleTo(state.dx, static_cast<long double>(state.x) - t.oldX);
+  StoreFiniteArithmeticTo(state.dx, static_cast<long double>(state.x) - t.oldX);
   Statement(n.dy);
   // What the cutter left after the first field: its number is the second field.
-  StoreDoubleTo(state.dy, CoordinateValue(state.lineText) - t.oldY);
+  StoreFiniteArithmeticTo(state.dy, CoordinateValue(state.lineText) - t.oldY);
   Statement(n.mappedX);
-  StoreDoubleTo(state.mappedX, MappedXValue(t, state.dx, state.dy));
+  StoreFiniteArithmeticTo(state.mappedX, MappedXValue(t, state.dx, state.dy));
   Statement(n.mappedY);
-  StoreDoubleTo(state.mappedY, MappedYValue(t, state.dx, state.dy));
+  StoreFiniteArithmeticTo(state.mappedY, MappedYValue(t, state.dx, state.dy));
   Statement(n.print);
   PicturePair(kCoordPicture, state.mappedX, state.mappedY, ItemEnding::kEndLine);
 }

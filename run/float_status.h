@@ -2,6 +2,7 @@
 #define GEOSHIFT_RUN_FLOAT_STATUS_H_
 
 #include <cfenv>
+#include <cmath>
 #include <cstdint>
 
 namespace geoshift {
@@ -64,6 +65,21 @@ inline void StoreDoubleTo(double& variable, long double value) {
   asm volatile("stmxcsr %0" : "=m"(sse) : "m"(variable));
   const unsigned raised = (x87 | sse) & kCheckedFloatFlags;
   if (raised != 0) [[unlikely]] RaiseFloatStatus(raised);
+}
+
+// The store of a value formed from finite doubles by additions, subtractions and
+// multiplications alone, such as a point's coordinate less its reference point or its
+// mapped coordinate. In working precision those operations raise no checked flag: without
+// an infinity or a NaN among the operands nothing is invalid, nothing divides, and the
+// 80-bit range holds any product of a few doubles many times over. The one checked flag
+// such a statement can raise is then the rounding store's overflow, and an overflowing store
+// always leaves an infinity (rounding is to nearest): so the status is read only when the
+// stored value is not finite, and the error is the one the full check gives. Reading the
+// status at every store makes the processor wait for the floating-point unit each time,
+// which costs a point line more than all of its arithmetic.
+inline void StoreFiniteArithmeticTo(double& variable, long double value) {
+  variable = static_cast<double>(value);
+  if (!std::isfinite(variable)) [[unlikely]] CheckFloatStatus();
 }
 
 }  // namespace geoshift

@@ -160,6 +160,15 @@ TEST_F(FloatStatusTest, StoreIntoTheVariableIsTheStoreOfTheValue) {
     });
     if (got.error) got.bits = 0;  // the variable is not the result when the store fails
     ASSERT_EQ(got, want) << static_cast<double>(value);
+    // With no flag pending before it, the store that reads the status only for a value
+    // that is not finite gives the same.
+    SetWorkingFloatMode();
+    got = Outcome([&variable, value] {
+      StoreFiniteArithmeticTo(variable, Unknown(value));
+      return variable;
+    });
+    if (got.error) got.bits = 0;
+    ASSERT_EQ(got, want) << static_cast<double>(value);
   }
 }
 

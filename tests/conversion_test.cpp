@@ -312,6 +312,17 @@ INSTANTIATE_TEST_SUITE_P(
                     CrLf({"Text", "\"A\""}) + "   "},
         FailureCase{"CoordinateBeyondTheDoubleRange", {"Point 1e308 0", "Point 1 2"}, 149, 6,
                     "Point ", Answers("town", "0", "0", "0", "0", "0", "2", "1")},
+        // A point of a region or a polyline: the offset from the reference point, then the
+        // mapped coordinates, each raises the overflow at its own statement.
+        FailureCase{"RegionPointOffsetBeyondTheDoubleRange", {"Region 1", "  2", "1 2", "1e308 0"},
+                    89, 6, CrLf({"Region 1", "  2", "   0.0000000   2.0000000"}),
+                    Answers("town", "-1e308", "0", "-1e308", "0", "0", "1", "1")},
+        FailureCase{"RegionPointMappedXBeyondTheDoubleRange", {"Region 1", "  1", "1e300 1"},
+                    91, 6, CrLf({"Region 1", "  1"}),
+                    Answers("town", "0", "0", "0", "0", "0", "1e10", "1")},
+        FailureCase{"PlinePointMappedYBeyondTheDoubleRange", {"Pline 2", "1 2", "1 1e300"},
+                    120, 6, CrLf({"Pline 2", "   1.0000000% 20000000000"}),
+                    Answers("town", "0", "0", "0", "0", "0", "1", "1e10")},
         // The corner's sum is not stored, but it is checked before it is printed.
         FailureCase{"EllipseCornerBeyondTheDoubleRange", {"Ellipse 0 0 0 1e308"}, 196, 6,
                     "Ellipse    0.0000000   0.0000000   0.0000000",
