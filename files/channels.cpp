@@ -43,8 +43,8 @@ constexpr size_t kRecordCount = 256;
 constexpr size_t kReadWindowSize = 32768;
 // A line holds at most this many bytes; one more is error 15.
 constexpr size_t kMaxLineLength = 32767;
-// Bytes handed to an output channel are gathered up to this many before they are written.
-constexpr size_t kOutputBufferSize = 65536;
+// Bytes handed to an output channel are gathered up to kOutputBufferSize (in the header,
+// for the quick hand-over) before they are written.
 // Room past a full buffer for an item formed in place: a picture print reserves its
 // longest item before it knows the item's length, and that must not write the buffer out
 // sooner than the item's own hand-over would.
@@ -77,12 +77,11 @@ struct channel_detail::ChannelRecord {
   ChannelMode kind = ChannelMode::kInput;
   std::string path;
   FileHandle handle = -1;
-  uint64_t size = 0;
-  uint64_t position = 0;
+  uint64_t size = 0;                   // input channels: the file's size and the read
+  uint64_t position = 0;               // position (nothing reads them for output)
   LinePosition linePosition;
   ReadWindow window;                   // input channels
-  OutputBuffer pending;                // output channels: handed over, not yet written
-  LocationCode pendingLocation = 0;    // the print whose hand-over came last
+  channel_detail::OutputSide output;   // output channels
   bool writeFailureReported = false;   // a failed write is raised once per channel
 };
 
@@ -155,20 +154,20 @@ std::string_view WindowFrom(ChannelRecord& record, uint64_t offset, LocationCode
 // file; bytes the host refused stay gathered, so nothing handed over is dropped. `formed`
 // bytes of an item being handed over, formed after the gathered ones, are kept after them.
 bool WritePending(ChannelRecord& record, size_t formed = 0) {
-  if (record.pending.empty()) return true;
+  if (record.output.pending.empty()) return true;
   size_t written = 0;
   int error = 0;
   {
     // A fault report between the write and the drop would write these bytes again.
     FaultReportHold hold;
-    error = TheFileSystem().Write(record.handle, record.pending.data(), record.pending.size(),
-                                  written);
-    record.pending.Drop(written, formed);
+    OutputBuffer& pending = record.output.pending;
+    error = TheFileSystem().Write(record.handle, pending.data(), pending.size(), written);
+    pending.Drop(written, formed);
   }
   if (error == 0) return true;
   if (!record.writeFailureReported) {
     record.writeFailureReported = true;
-    RaiseHostError(error, HostOperation::kWrite, record.pendingLocation);
+    RaiseHostError(error, HostOperation::kWrite, record.output.pendingLocation);
   }
   return false;
 }
@@ -190,6 +189,7 @@ void CloseRecord(uint16_t channel, ChannelRecord& record) {
   if (output && writeFault == 0) writeFault = closeError;
   record = ChannelRecord{};
   TheChannels().table[channel] = nullptr;
+  channel_detail::outputTable[channel] = nullptr;
   // While an error is handled or the run ends the failure changes nothing: not recorded.
   if (writeFault != 0 && !TheRunState().errorActive) {
     RaiseHostError(writeFault, HostOperation::kWrite, kCloseWriteFault);
@@ -232,7 +232,7 @@ bool OpenHostFile(ChannelRecord& record, const std::string& resolvedName, Channe
     if (mode == ChannelMode::kInput) {
       record.window.bytes = std::make_unique<char[]>(kReadWindowSize);
     } else {
-      record.pending.Allocate(kOutputBufferSize + kOutputRoomAfterBuffer);
+      record.output.pending.Allocate(kOutputBufferSize + kOutputRoomAfterBuffer);
     }
     record.path = std::move(absolute);
   } catch (const std::bad_alloc&) {
@@ -380,6 +380,10 @@ void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint
   }
   free->inUse = true;
   channels.table[channel] = &*free;
+  if (mode == ChannelMode::kOutput) {
+    free->output.linePosition = &free->linePosition;
+    channel_detail::outputTable[channel] = &free->output;
+  }
 }
 
 void ReadLine(uint16_t channel, std::string& line) {
@@ -429,13 +433,13 @@ namespace {
   ChannelOutputRoom room;
   room.record = record;
   room.linePosition = &record->linePosition;
-  if (count > record->pending.capacity() - record->pending.size()) {
-    record->pendingLocation = printLocation;
+  if (count > record->output.pending.capacity() - record->output.pending.size()) {
+    record->output.pendingLocation = printLocation;
     WritePending(*record);
     room.flushed = true;
   }
   try {
-    room.bytes = record->pending.Room(count);
+    room.bytes = record->output.pending.Room(count);
   } catch (const std::bad_alloc&) {
     RaiseError(kOutOfMemory, printLocation);
     return {};
@@ -446,13 +450,11 @@ namespace {
 // The rest of a hand-over that writes the buffer out.
 [[gnu::noinline]] void CommitWritingOut(const ChannelOutputRoom& room, size_t used, size_t formedAfter) {
   ChannelRecord& record = *room.record;
-  if (!room.flushed && record.pending.size() + used > kOutputBufferSize) {
+  if (!room.flushed && record.output.pending.size() + used > kOutputBufferSize) {
     WritePending(record, used + formedAfter);
   }
-  record.pending.Add(used);
-  record.position += used;
-  record.size = std::max(record.size, record.position);
-  if (record.pending.size() >= kOutputBufferSize) WritePending(record, formedAfter);
+  record.output.pending.Add(used);
+  if (record.output.pending.size() >= kOutputBufferSize) WritePending(record, formedAfter);
 }
 
 }  // namespace
@@ -460,25 +462,23 @@ namespace {
 ChannelOutputRoom ReserveChannelOutput(uint16_t channel, size_t count, LocationCode printLocation) {
   ChannelRecord* record = InRange(channel) ? TheChannels().table[channel] : nullptr;
   if (record == nullptr || record->kind != ChannelMode::kOutput ||
-      count > record->pending.capacity() - record->pending.size()) {
+      count > record->output.pending.capacity() - record->output.pending.size()) {
     return ReserveChannelOutputSlowly(channel, count, printLocation);
   }
   ChannelOutputRoom room;
   room.record = record;
   room.linePosition = &record->linePosition;
-  room.bytes = record->pending.Room(count);  // there is room: nothing can fail
+  room.bytes = record->output.pending.Room(count);  // there is room: nothing can fail
   return room;
 }
 
 void CommitChannelOutput(const ChannelOutputRoom& room, size_t used, LocationCode printLocation,
                          size_t formedAfter) {
   ChannelRecord& record = *room.record;
-  record.pendingLocation = printLocation;
-  const size_t gathered = record.pending.size() + used;
+  record.output.pendingLocation = printLocation;
+  const size_t gathered = record.output.pending.size() + used;
   if (gathered >= kOutputBufferSize) return CommitWritingOut(room, used, formedAfter);
-  record.pending.Add(used);
-  record.position += used;
-  record.size = std::max(record.size, record.position);
+  record.output.pending.Add(used);
 }
 
 void CloseChannels(std::initializer_list<uint16_t> channels) {
@@ -515,7 +515,7 @@ void FlushOutputChannelsAfterFault() {
   for (ChannelRecord* record : TheChannels().table) {
     if (record == nullptr || record->kind != ChannelMode::kOutput) continue;
     size_t written = 0;
-    TheFileSystem().Write(record->handle, record->pending.data(), record->pending.size(), written);
+    TheFileSystem().Write(record->handle, record->output.pending.data(), record->output.pending.size(), written);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/output_buffer.h"
 #include "print/line_position.h"
 #include "run/error_numbers.h"
 
@@ -58,10 +59,39 @@ namespace channel_detail {
 // The record open on each channel number, or null; constant-initialised, and read inline by
 // the tests above, which every printed item of a conversion makes.
 inline constinit ChannelRecord* channelTable[256] = {};
+
+// What a hand-over to an output channel changes, kept apart from the rest of its record so
+// that the quick hand-over below can reach it inline.
+struct OutputSide {
+  OutputBuffer pending;                    // handed over, not yet written
+  LocationCode pendingLocation = 0;        // the print whose hand-over came last
+  LinePosition* linePosition = nullptr;    // the record's, for the print's column
+};
+// The output side of each channel open for output, or null (input channels, closed ones).
+inline constinit OutputSide* outputTable[256] = {};
 }  // namespace channel_detail
 
 inline bool IsChannelOpen(uint16_t channel) {
   return channel >= 1 && channel < 256 && channel_detail::channelTable[channel] != nullptr;
+}
+
+// The quick case of ReserveChannelOutput and its commits, inline for the point line of every
+// map point: a channel open for output whose gathered bytes and count more stay below the
+// size at which the buffer is written out. There the reservation finds its room without
+// writing anything out, and commits of at most count bytes in all write nothing out either,
+// so a hand-over comes to CommitQuickOutput. Null in every other case, which goes the way of
+// ReserveChannelOutput.
+inline constexpr size_t kOutputBufferSize = 65536;  // gathered bytes that are written out
+inline channel_detail::OutputSide* QuickChannelOutput(uint16_t channel, size_t count) {
+  channel_detail::OutputSide* const output = channel < 256 ? channel_detail::outputTable[channel] : nullptr;
+  if (output == nullptr || output->pending.size() + count >= kOutputBufferSize) return nullptr;
+  return output;
+}
+// Hands over the `used` bytes formed at output.pending.Tail(), within the count of the
+// QuickChannelOutput that gave output, with every effect of CommitChannelOutput of them.
+inline void CommitQuickOutput(channel_detail::OutputSide& output, size_t used, LocationCode printLocation) {
+  output.pending.Add(used);
+  output.pendingLocation = printLocation;
 }
 
 // Empties every output channel's buffer into its file: before any wait, report, fault,

@@ -25,6 +25,8 @@ class OutputBuffer {
     if (count > capacity_ - size_) Grow(size_ + count);
     return bytes_.get() + size_;
   }
+  // Where the next bytes are formed, for a caller that knows they fit.
+  char* Tail() { return bytes_.get() + size_; }
   // Takes count bytes formed in the room into the gathered ones.
   void Add(size_t count) { size_ += count; }
   // Drops the first count gathered bytes (written out); the rest move to the front, and so

@@ -276,16 +276,14 @@ void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, d
   room.linePosition->column = secondColumn;
 }
 
-}  // namespace
-
-// The quick case is an open channel and the one-field template of the statement before, a
-// field with a quicker way to its text:
+// The general case of PrintPicturePair. Its quicker case is an open channel and the
+// one-field template of the statement before, a field with a quicker way to its text:
 // BeginPicturePrint's checks pass and its template is already held, so what it does comes
 // to opening the statement on the channel; both values then find the channel open and the
 // template's one field at the cursor, and EndPicturePrint closes the statement. Anything
 // else goes statement step by statement step.
-void PrintPicturePair(uint16_t channel, std::string_view pictureTemplate, double first,
-                      double second, ItemEnding lastEnding) {
+[[gnu::noinline]] void PrintPicturePairStepByStep(uint16_t channel, std::string_view pictureTemplate,
+                                                  double first, double second, ItemEnding lastEnding) {
   PictureState& state = ThePicture();
   if (!IsChannelOpen(channel) || state.fieldChars == nullptr ||
       !SameBytes(state.pictureTemplate, pictureTemplate))
@@ -300,6 +298,42 @@ void PrintPicturePair(uint16_t channel, std::string_view pictureTemplate, double
   state.cursor = 0;
   PrintWholeFieldPairToChannel(state, channel, first, second, lastEnding);
   EndPicturePrint();
+}
+
+}  // namespace
+
+// The point line of nearly every map point: the quick case above on a channel whose buffer
+// has room for both items before it is due to be written out (QuickChannelOutput). The
+// reservation and both commits then write nothing out and cannot fail, so the two
+// hand-overs come to one: both texts formed at the buffer's tail and taken in together, the
+// location noted being the second's, which is the first's. The statement opens and closes
+// with nothing in between that could see it open, so it leaves what EndPicturePrint leaves:
+// closed, its cursor at the start, the target the channel. The column moves on by both
+// items, or back to 0 after the line end.
+void PrintPicturePair(uint16_t channel, std::string_view pictureTemplate, double first,
+                      double second, ItemEnding lastEnding) {
+  PictureState& state = ThePicture();
+  channel_detail::OutputSide* const output = QuickChannelOutput(channel, 2 * kMaxWholeFieldItem);
+  if (output == nullptr || state.fieldChars == nullptr ||
+      !SameBytes(state.pictureTemplate, pictureTemplate)) [[unlikely]] {
+    return PrintPicturePairStepByStep(channel, pictureTemplate, first, second, lastEnding);
+  }
+  state.open = false;
+  state.cursor = 0;
+  ThePrintTarget() = PrintTarget{false, channel};
+  char* const firstItem = output->pending.Tail();
+  const size_t firstLength = state.fieldChars(first, firstItem);
+  char* const secondItem = firstItem + firstLength;
+  size_t secondLength = state.fieldChars(second, secondItem);
+  if (lastEnding == ItemEnding::kEndLine) {
+    secondItem[secondLength] = kLineEnd[0];
+    secondItem[secondLength + 1] = kLineEnd[1];
+    secondLength += kLineEnd.size();
+  }
+  CommitQuickOutput(*output, firstLength + secondLength, MakeLocation(kStoredValueFunc, kValueWrite));
+  LinePosition& position = *output->linePosition;
+  position.column = ColumnAfterField(ColumnAfterField(position.column, firstLength, ItemEnding::kStayOnLine),
+                                     secondLength, lastEnding);
 }
 
 // Rounded to double as a store is: a value beyond the double range is an overflow (error 6)

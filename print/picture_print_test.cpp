@@ -1,7 +1,10 @@
 #include "print/picture_print.h"
 
+#include <cmath>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,17 @@ namespace geoshift {
 namespace {
 
 using PicturePrintTest = ChannelFiles;
+
+template <typename F>
+UnhandledRunError RaisedBy(F f) {
+  try {
+    f();
+  } catch (const UnhandledRunError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no error was raised";
+  return UnhandledRunError{0, 0, 0};
+}
 
 TEST_F(PicturePrintTest, ValuesFollowTheKeywordOnOneLine) {
   BeginChannelPrint(2);
@@ -59,6 +73,61 @@ TEST_F(PicturePrintTest, PointLinesAcrossManyBuffersHoldTheDigitByDigitTexts) {
     if (lineEnds) expected += "\r\n";
   }
   EXPECT_EQ(ClosedOutput(), expected + "\x1a");
+}
+
+// Seeded: point lines printed by PrintPicturePair, over many buffers' worth and with the
+// templates changing now and then (the map's two, and one with literal text that takes the
+// general way), give the file and the column that the same statements give step by step.
+TEST_F(PicturePrintTest, PicturePairsPrintAsTheirStatementsStepByStep) {
+  const std::string_view pictures[] = {kCoordPicture, kCoordPicture, kCoordPicture, kAnglePicture,
+                                       "x=####.## "};
+  auto run = [this, &pictures](bool asPairs, std::vector<uint16_t>& columns) {
+    std::mt19937_64 random(2718);
+    std::uniform_real_distribution<double> coordinates(-1200.0, 12000.0);  // some overflow
+    CloseChannels({2});
+    std::filesystem::remove(OutputPath());
+    OpenChannel(OutputPath(), ChannelMode::kOutput, 1, 2);
+    for (int i = 0; i < 30000; ++i) {
+      const std::string_view picture = pictures[(random() >> 3) % 64 < 60 ? 0 : random() % 5];
+      double first = coordinates(random);
+      double second = coordinates(random);
+      if (random() % 512 == 0) first = random() % 2 ? 0.0 : 1e-9;
+      if (random() % 512 == 0) second = random() % 2 ? double{NAN} : -double{INFINITY};
+      const ItemEnding ending = random() % 4 == 0 ? ItemEnding::kStayOnLine : ItemEnding::kEndLine;
+      if (asPairs) {
+        PrintPicturePair(2, picture, first, second, ending);
+      } else {
+        BeginPicturePrint(2, picture);
+        PrintPictureValue(first, ItemEnding::kStayOnLine);
+        PrintPictureValue(second, ending);
+        EndPicturePrint();
+      }
+      columns.push_back(ChannelLinePosition(2).column);
+    }
+    return ClosedOutput();
+  };
+  std::vector<uint16_t> stepColumns, pairColumns;
+  const std::string stepByStep = run(false, stepColumns);
+  const std::string pairs = run(true, pairColumns);
+  EXPECT_GT(stepByStep.size(), 4 * 65536u);
+  EXPECT_TRUE(pairs == stepByStep) << "the files differ";
+  EXPECT_TRUE(pairColumns == stepColumns) << "the columns differ";
+}
+
+// A pair on a channel that refuses it raises what the statement's own steps raise.
+TEST_F(PicturePrintTest, APicturePairOnARefusingChannelRaisesAsItsSteps) {
+  for (const uint16_t channel : {uint16_t{0}, uint16_t{256}, uint16_t{3}, uint16_t{1}}) {
+    const UnhandledRunError steps = RaisedBy([channel] {
+      BeginPicturePrint(channel, kCoordPicture);
+      PrintPictureValue(1, ItemEnding::kStayOnLine);
+    });
+    const UnhandledRunError pair = RaisedBy([channel] {
+      PrintPicturePair(channel, kCoordPicture, 1, 2, ItemEnding::kEndLine);
+    });
+    EXPECT_NE(steps.error, 0) << channel;
+    EXPECT_EQ(pair.error, steps.error) << channel;
+    EXPECT_EQ(pair.location, steps.location) << channel;
+  }
 }
 
 TEST_F(PicturePrintTest, AComputedValueBeyondTheDoubleRangeIsAnOverflow) {
