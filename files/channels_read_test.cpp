@@ -14,13 +14,14 @@
 #include "host/file_system.h"
 #include "run/error_numbers.h"
 #include "run/run_state.h"
+#include "tests/line_rules.h"
 
 namespace geoshift {
 namespace {
 
 using namespace std::literals;
 
-constexpr size_t kLongestLine = 32767;
+constexpr size_t kLongestLine = testing::kLongestRuleLine;
 constexpr size_t kWindow = 32768;
 constexpr LocationCode kReadLineFailedAt = 0x5002;
 
@@ -82,34 +83,15 @@ struct Reading {
 // The line rules, byte by byte.
 Reading ReadByTheRules(const std::string& file) {
   Reading r;
-  const size_t n = file.size();
   size_t at = 0;
-  auto atEnd = [&]() -> int16_t {
-    return at >= n || (n - at == 1 && file[at] == '\x1a') ? -1 : 0;
-  };
-  while (at < n) {
+  while (at < file.size()) {
     std::string line;
-    while (at < n) {
-      const char c = file[at];
-      if (c == '\0') {
-        ++at;
-      } else if (c == '\r') {
-        ++at;
-        if (at < n && file[at] == '\n') ++at;
-        break;
-      } else if (c == '\x1a' && at + 1 == n) {
-        ++at;
-        break;
-      } else if (line.size() == kLongestLine) {
-        r.lastError = kTextTooLong;
-        return r;
-      } else {
-        line += c;
-        ++at;
-      }
+    if (!testing::ReadLineByTheRules(file, at, line)) {
+      r.lastError = kTextTooLong;
+      return r;
     }
     r.lines.push_back(std::move(line));
-    r.endAfter.push_back(atEnd());
+    r.endAfter.push_back(testing::AtEndByTheRules(file, at) ? -1 : 0);
   }
   r.lastError = kReadPastEnd;
   return r;
@@ -200,7 +182,7 @@ class RandomFile {
   std::mt19937 random_;
 };
 
-class LineReadingTest : public testing::Test {
+class LineReadingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TheRunState() = RunState{};

@@ -10,11 +10,11 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_file_system.h"
 #include "run/run_state.h"
+#include "tests/line_rules.h"
 
 namespace geoshift::fuzzing {
 namespace {
 
-constexpr size_t kMaxLine = 32767;
 constexpr char kName[] = "map.mif";
 
 // What reading the file line by line until its end gives, straight from the line rules.
@@ -27,33 +27,15 @@ struct Reading {
 Reading ReadByTheRules(std::string_view file) {
   Reading r;
   size_t at = 0;
-  const size_t n = file.size();
-  auto atEnd = [&] { return at >= n || (n - at == 1 && file[at] == '\x1a'); };
-  while (!atEnd()) {
+  while (!testing::AtEndByTheRules(file, at)) {
     std::string line;
-    while (at < n) {
-      const char c = file[at];
-      if (c == '\0') {
-        ++at;
-      } else if (c == '\r') {
-        ++at;
-        if (at < n && file[at] == '\n') ++at;
-        break;
-      } else if (c == '\x1a' && at + 1 == n) {
-        ++at;
-        break;
-      } else {
-        if (line.size() == kMaxLine) {
-          r.tooLong = true;
-          return r;
-        }
-        line += c;
-        ++at;
-      }
+    if (!testing::ReadLineByTheRules(file, at, line)) {
+      r.tooLong = true;
+      return r;
     }
     r.lines.push_back(std::move(line));
   }
-  r.leftOver = n - at;
+  r.leftOver = file.size() - at;
   return r;
 }
 
