@@ -212,7 +212,7 @@ size_t FixedTextOfLargeValue(const DecadeScale& scale, bool negative, int room,
 // whole part's digits) stored at out, then the point and the decimals stored at out + P
 // over what the first word left past them; out + P + 8 bytes are written.
 template <int P, int D>
-size_t FitFieldChars(double value, char* out) {
+[[gnu::always_inline]] inline size_t FitFieldChars(double value, char* out) {
   static_assert(P >= 1 && P <= 8 && D >= 1 && D <= 7);
   constexpr double kFieldLimit = static_cast<double>(kPowersOfTenInteger[P]);
   constexpr uint64_t kBlankWord = 0x2020202020202020ULL;
@@ -283,7 +283,7 @@ constexpr std::array<uint32_t, kNegativeLeads + 1000> kCoordinateLeads = [] {
 // positions before the point (it is at least 10^E, and 10^(E + 1) after a carry), so the two
 // overflow tests come to w >= 10^4, or w >= 10^3 for a negative value; the decimals are one
 // digit and two groups of three. Returns 0 for every other value.
-size_t FitCoordinateChars(double value, char* out) {
+[[gnu::always_inline]] inline size_t FitCoordinateChars(double value, char* out) {
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1 && magnitude < 10000)) return 0;  // also nan
   const bool negative = value < 0;
@@ -305,15 +305,35 @@ size_t FitCoordinateChars(double value, char* out) {
   return 12;
 }
 
-size_t CoordinateFieldChars(double value, char* out) {
+[[gnu::always_inline]] inline size_t CoordinateFieldCharsInline(double value, char* out) {
   const size_t length = FitCoordinateChars(value, out);
   return length != 0 ? length : PictureFieldChars(value, kCoordField, out);
 }
 
+size_t CoordinateFieldChars(double value, char* out) { return CoordinateFieldCharsInline(value, out); }
+
 template <int P, int D>
-size_t FieldCharsOf(double value, char* out) {
+[[gnu::always_inline]] inline size_t FieldCharsOfInline(double value, char* out) {
   const size_t length = FitFieldChars<P, D>(value, out);
   return length != 0 ? length : PictureFieldChars(value, PictureField{P, D, true}, out);
+}
+
+template <int P, int D>
+size_t FieldCharsOf(double value, char* out) {
+  return FieldCharsOfInline<P, D>(value, out);
+}
+
+// A point line's two texts with the quick way of each in line: one call for both, and the
+// second value's work free to overlap the first's.
+size_t CoordinatePairChars(double first, double second, char* out) {
+  const size_t firstLength = CoordinateFieldCharsInline(first, out);
+  return firstLength + CoordinateFieldCharsInline(second, out + firstLength);
+}
+
+template <int P, int D>
+size_t FieldPairCharsOf(double first, double second, char* out) {
+  const size_t firstLength = FieldCharsOfInline<P, D>(first, out);
+  return firstLength + FieldCharsOfInline<P, D>(second, out + firstLength);
 }
 
 bool SameField(PictureField a, PictureField b) {
@@ -344,6 +364,12 @@ size_t PictureFieldChars(double value, PictureField field, char* out) {
 FieldCharsFunction FieldCharsFor(PictureField field) {
   if (SameField(field, kCoordField)) return &CoordinateFieldChars;
   if (SameField(field, kAngleField)) return &FieldCharsOf<6, 1>;
+  return nullptr;
+}
+
+FieldPairCharsFunction FieldPairCharsFor(PictureField field) {
+  if (SameField(field, kCoordField)) return &CoordinatePairChars;
+  if (SameField(field, kAngleField)) return &FieldPairCharsOf<6, 1>;
   return nullptr;
 }
 

@@ -40,6 +40,13 @@ size_t PictureFieldChars(double value, PictureField field, char* out);
 using FieldCharsFunction = size_t (*)(double value, char* out);
 FieldCharsFunction FieldCharsFor(PictureField field);
 
+// For the same pictures, both values of a point line at once: the text of first, then the
+// text of second right after it, each as FieldCharsFor(field) forms it; returns their total
+// length. Its out holds at least 2 * kMaxPictureFieldChars bytes, and it may write any of
+// them past the texts. Null for any other field.
+using FieldPairCharsFunction = size_t (*)(double first, double second, char* out);
+FieldPairCharsFunction FieldPairCharsFor(PictureField field);
+
 // The same text formed digit by digit from MakeDigits, which PictureFieldText does in one
 // integer for values of 1 and more: the general way, kept for values below 1 and as the
 // reference the quicker way is checked against.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -297,6 +298,34 @@ TEST_F(PictureFormatTest, MapPicturesTakeTheDigitByDigitText) {
     checkAround(edge);
   }
   for (double special : {0.0, -0.0, double{INFINITY}, -double{INFINITY}, double{NAN}}) check(special);
+}
+
+// Seeded: both values of a point line formed at once give the two texts formed digit by
+// digit, one after the other, whether each takes the quick way or the general one (fits,
+// overflows, below 1, not finite), over the map's two pictures; only those have it.
+TEST_F(PictureFormatTest, PairTextsAreTheDigitByDigitTextsOneAfterTheOther) {
+  std::mt19937_64 random(1729);
+  std::uniform_real_distribution<double> coordinates(-1500.0, 15000.0);
+  std::uniform_real_distribution<double> angles(-2e6, 2e6);
+  const double specials[] = {0.0, -0.0, 0.5, -0.04, 1e-300, double{NAN}, double{INFINITY}, 1e300};
+  auto some = [&](std::uniform_real_distribution<double>& span) {
+    return random() % 16 == 0 ? specials[random() % std::size(specials)] : span(random);
+  };
+  for (const PictureField field : {kCoordField, kAngleField}) {
+    const FieldPairCharsFunction pair = FieldPairCharsFor(field);
+    ASSERT_NE(pair, nullptr);
+    auto& span = field.fracDigits == 7 ? coordinates : angles;
+    for (int i = 0; i < 40000; ++i) {
+      const double first = some(span);
+      const double second = some(span);
+      char text[2 * kMaxPictureFieldChars];
+      const size_t length = pair(first, second, text);
+      ASSERT_EQ(std::string(text, length),
+                PictureFieldTextByDigits(first, field) + PictureFieldTextByDigits(second, field))
+          << std::hexfloat << first << " " << second;
+    }
+  }
+  EXPECT_EQ(FieldPairCharsFor(PictureField{3, 2, true}), nullptr);
 }
 
 // Seeded: a coordinate written through the picture and read back is within half a unit of

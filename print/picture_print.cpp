@@ -46,6 +46,7 @@ struct PictureState {
   bool oneField = false;   // pictureTemplate is one numeric field, which is field
   PictureField field;
   FieldCharsFunction fieldChars = nullptr;  // when oneField: field's text the quicker way, if any
+  FieldPairCharsFunction pairChars = nullptr;  // the same for two values, set with fieldChars
 };
 
 PictureState thePicture;
@@ -110,6 +111,7 @@ void HandOver(const PrintTarget& target, std::string_view item, LocationCode wri
 void AnalyseTemplate(PictureState& state) {
   state.oneField = false;
   state.fieldChars = nullptr;
+  state.pairChars = nullptr;
   const std::string_view picture = state.pictureTemplate;
   if (picture.empty() || !StartsNumericField(picture, 0)) return;
   size_t i = 0;
@@ -118,6 +120,7 @@ void AnalyseTemplate(PictureState& state) {
   state.oneField = true;
   state.field = field;
   state.fieldChars = FieldCharsFor(field);
+  state.pairChars = FieldPairCharsFor(field);
 }
 
 // Copies and parses a template that differs from the last one; false after raising that
@@ -300,7 +303,6 @@ void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, d
   EndPicturePrint();
 }
 
-}  // namespace
 
 // The point line of nearly every map point: the quick case above on a channel whose buffer
 // has room for both items before it is due to be written out (QuickChannelOutput). The
@@ -308,32 +310,48 @@ void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, d
 // hand-overs come to one: both texts formed at the buffer's tail and taken in together, the
 // location noted being the second's, which is the first's. The statement opens and closes
 // with nothing in between that could see it open, so it leaves what EndPicturePrint leaves:
-// closed, its cursor at the start, the target the channel. The column moves on by both
-// items, or back to 0 after the line end.
+// closed, its cursor at the start, the target the channel. The first item leaves the line
+// open, so the column moves on by both items, or is 0 after the closing CR LF.
+[[gnu::noinline]] void PrintPicturePairQuickly(PictureState& state, channel_detail::OutputSide& output,
+                                               uint16_t channel, double first, double second,
+                                               ItemEnding lastEnding) {
+  state.open = false;
+  state.cursor = 0;
+  ThePrintTarget() = PrintTarget{false, channel};
+  static_assert(2 * kMaxWholeFieldItem >= 2 * kMaxPictureFieldChars);
+  char* const items = output.pending.Tail();
+  size_t length = state.pairChars(first, second, items);
+  if (lastEnding == ItemEnding::kEndLine) {
+    items[length] = kLineEnd[0];
+    items[length + 1] = kLineEnd[1];
+    length += kLineEnd.size();
+  }
+  CommitQuickOutput(output, length, MakeLocation(kStoredValueFunc, kValueWrite));
+  LinePosition& position = *output.linePosition;
+  position.column = ColumnAfterField(position.column, length, lastEnding);
+}
+
+// Whether the template is the held one, for a template of 8 to 16 bytes (both of the map's
+// pictures): any other goes step by step, which compares it in full. Kept to two words, so
+// that the choice of way sets up no frame.
+[[gnu::always_inline]] inline bool HeldTemplateOfTwoWords(const PictureState& state,
+                                                         std::string_view pictureTemplate) {
+  const size_t size = pictureTemplate.size();
+  return size >= 8 && size <= 16 && SameBytes(state.pictureTemplate, pictureTemplate);
+}
+
+}  // namespace
+
+// The choice of way only: everything else is out of line, reached by tail calls.
 void PrintPicturePair(uint16_t channel, std::string_view pictureTemplate, double first,
                       double second, ItemEnding lastEnding) {
   PictureState& state = ThePicture();
   channel_detail::OutputSide* const output = QuickChannelOutput(channel, 2 * kMaxWholeFieldItem);
-  if (output == nullptr || state.fieldChars == nullptr ||
-      !SameBytes(state.pictureTemplate, pictureTemplate)) [[unlikely]] {
+  if (output == nullptr || state.pairChars == nullptr || !HeldTemplateOfTwoWords(state, pictureTemplate))
+      [[unlikely]] {
     return PrintPicturePairStepByStep(channel, pictureTemplate, first, second, lastEnding);
   }
-  state.open = false;
-  state.cursor = 0;
-  ThePrintTarget() = PrintTarget{false, channel};
-  char* const firstItem = output->pending.Tail();
-  const size_t firstLength = state.fieldChars(first, firstItem);
-  char* const secondItem = firstItem + firstLength;
-  size_t secondLength = state.fieldChars(second, secondItem);
-  if (lastEnding == ItemEnding::kEndLine) {
-    secondItem[secondLength] = kLineEnd[0];
-    secondItem[secondLength + 1] = kLineEnd[1];
-    secondLength += kLineEnd.size();
-  }
-  CommitQuickOutput(*output, firstLength + secondLength, MakeLocation(kStoredValueFunc, kValueWrite));
-  LinePosition& position = *output->linePosition;
-  position.column = ColumnAfterField(ColumnAfterField(position.column, firstLength, ItemEnding::kStayOnLine),
-                                     secondLength, lastEnding);
+  PrintPicturePairQuickly(state, *output, channel, first, second, lastEnding);
 }
 
 // Rounded to double as a store is: a value beyond the double range is an overflow (error 6)
