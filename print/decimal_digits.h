@@ -151,6 +151,35 @@ inline uint64_t RoundedDigitsInteger(long double y, int n) {
   return static_cast<uint64_t>(product >> 63);
 }
 
+// For a double m from 1 up to 10^4, the coordinate picture's rounded digits in one integer:
+// RoundedDigitsInteger(y, 8 + E) of ScaleDoubleToDecadeBelow10000(m), the digits down to the
+// seventh decimal. The scaling divides as that one does (by 10^2 from 100 on, then by 10
+// from 1000 on; by 10 alone from 10 to 100), the test of 1000 read from m as there, and the
+// 80-bit result is stored once. The digits are fewer than 2^40, so the product over 2^62
+// fits a word, and the half up is taken on it: floor((P + 2^62) / 2^63) is
+// floor((floor(P / 2^62) + 1) / 2), since the bits below 2^62 never reach the next half.
+[[gnu::always_inline]] inline uint64_t CoordinateDigitsBelow10000(double m) {
+  constexpr int kHundred = 7;  // the entries of 10^2 and 10
+  static_assert(kPowersOfTen[kHundred].k == 2 && kPowersOfTen[kHundred + 1].k == 1);
+  long double y = m;
+  uint64_t scale = kPowersOfTenInteger[7];  // 10^(n - 1) for n = 8 + E
+  if (m >= 100) {
+    y = y / kBigPowersOfTen[kHundred];
+    scale = kPowersOfTenInteger[9];
+    if (m >= 1000) {
+      y = y / kBigPowersOfTen[kHundred + 1];
+      scale = kPowersOfTenInteger[10];
+    }
+  } else if (m >= 10) {
+    y = y / kBigPowersOfTen[kHundred + 1];
+    scale = kPowersOfTenInteger[8];
+  }
+  const Extended80 bits = FromLongDouble(y);
+  const unsigned __int128 product =
+      static_cast<unsigned __int128>(bits.significand) * (scale << bits.UnbiasedExponent());
+  return (static_cast<uint64_t>(product >> 62) + 1) >> 1;
+}
+
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_PRINT_DECIMAL_DIGITS_H_

@@ -287,8 +287,7 @@ constexpr std::array<uint32_t, kNegativeLeads + 1000> kCoordinateLeads = [] {
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1 && magnitude < 10000)) return 0;  // also nan
   const bool negative = value < 0;
-  const DecadeScale scale = ScaleDoubleToDecadeBelow10000(magnitude);
-  const uint64_t digits = RoundedDigitsInteger(scale.y, 8 + scale.exponent);  // n = D + E + 1
+  const uint64_t digits = CoordinateDigitsBelow10000(magnitude);  // n = D + E + 1
   const uint64_t whole = digits / 10000000;
   if (whole >= (negative ? 1000u : 10000u)) return 0;
   const uint32_t decimals = static_cast<uint32_t>(digits - whole * 10000000);

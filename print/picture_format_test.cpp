@@ -243,6 +243,33 @@ TEST_F(PictureFormatTest, QuickScalingsAreScaleToDecade) {
   }
 }
 
+// Seeded: the coordinate picture's digits in one step are RoundedDigitsInteger of
+// ScaleToDecade's scaled value, over every decade below 10^4, both sides of each power of
+// ten (where the scaling changes) and the halves of the seventh decimal.
+TEST_F(PictureFormatTest, CoordinateDigitsAreTheScaledValuesRoundedDigits) {
+  std::mt19937_64 random(577);
+  auto check = [](double m) {
+    if (!(m >= 1 && m < 1e4)) return;
+    const DecadeScale scale = ScaleToDecade(m);
+    ASSERT_EQ(CoordinateDigitsBelow10000(m), RoundedDigitsInteger(scale.y, 8 + scale.exponent))
+        << std::hexfloat << m;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    const double m = std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52,
+                                static_cast<int>(random() % 14));
+    check(m);
+    check((std::round(m * 1e7) + 0.5) / 1e7);
+  }
+  for (double power = 1; power <= 1e4; power *= 10) {
+    double below = power, above = power;
+    for (int step = 0; step < 1000; ++step) {
+      check(below = std::nextafter(below, 0.0));
+      check(above = std::nextafter(above, 1e300));
+    }
+    check(power);
+  }
+}
+
 // Seeded: the map's two pictures, through the way a picture print takes for them, give the
 // text formed digit by digit for values of every kind the map's coordinates and angles
 // can take and for the values where the quick way could go wrong: digits ending in 5 at

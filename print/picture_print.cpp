@@ -312,7 +312,7 @@ void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, d
 // with nothing in between that could see it open, so it leaves what EndPicturePrint leaves:
 // closed, its cursor at the start, the target the channel. The first item leaves the line
 // open, so the column moves on by both items, or is 0 after the closing CR LF.
-[[gnu::noinline]] void PrintPicturePairQuickly(PictureState& state, channel_detail::OutputSide& output,
+[[gnu::always_inline]] inline void PrintPicturePairQuickly(PictureState& state, channel_detail::OutputSide& output,
                                                uint16_t channel, double first, double second,
                                                ItemEnding lastEnding) {
   state.open = false;
@@ -321,11 +321,11 @@ void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, d
   static_assert(2 * kMaxWholeFieldItem >= 2 * kMaxPictureFieldChars);
   char* const items = output.pending.Tail();
   size_t length = state.pairChars(first, second, items);
-  if (lastEnding == ItemEnding::kEndLine) {
-    items[length] = kLineEnd[0];
-    items[length + 1] = kLineEnd[1];
-    length += kLineEnd.size();
-  }
+  // CR LF is put after the texts whatever the ending, in the room, and taken in only when
+  // the line ends: the bytes past what is taken in are not the file's.
+  items[length] = kLineEnd[0];
+  items[length + 1] = kLineEnd[1];
+  length += lastEnding == ItemEnding::kEndLine ? kLineEnd.size() : 0;
   CommitQuickOutput(output, length, MakeLocation(kStoredValueFunc, kValueWrite));
   LinePosition& position = *output.linePosition;
   position.column = ColumnAfterField(position.column, length, lastEnding);
@@ -342,7 +342,8 @@ void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, d
 
 }  // namespace
 
-// The choice of way only: everything else is out of line, reached by tail calls.
+// The general way is out of line, reached by a tail call, so that the quick way alone sets
+// up a frame.
 void PrintPicturePair(uint16_t channel, std::string_view pictureTemplate, double first,
                       double second, ItemEnding lastEnding) {
   PictureState& state = ThePicture();
