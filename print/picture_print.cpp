@@ -7,6 +7,7 @@
 #include "console/console_screen.h"
 #include "console/console_window.h"
 #include "files/channels.h"
+#include "print/coordinate_chars.h"
 #include "print/picture_format.h"
 #include "print/print_target.h"
 #include "run/error_numbers.h"
@@ -47,6 +48,7 @@ struct PictureState {
   PictureField field;
   FieldCharsFunction fieldChars = nullptr;  // when oneField: field's text the quicker way, if any
   FieldPairCharsFunction pairChars = nullptr;  // the same for two values, set with fieldChars
+  bool coordinateField = false;  // field is the coordinate picture's: its pair formed in line
 };
 
 PictureState thePicture;
@@ -112,6 +114,7 @@ void AnalyseTemplate(PictureState& state) {
   state.oneField = false;
   state.fieldChars = nullptr;
   state.pairChars = nullptr;
+  state.coordinateField = false;
   const std::string_view picture = state.pictureTemplate;
   if (picture.empty() || !StartsNumericField(picture, 0)) return;
   size_t i = 0;
@@ -121,6 +124,7 @@ void AnalyseTemplate(PictureState& state) {
   state.field = field;
   state.fieldChars = FieldCharsFor(field);
   state.pairChars = FieldPairCharsFor(field);
+  state.coordinateField = state.pairChars == FieldPairCharsFor(kCoordField);
 }
 
 // Copies and parses a template that differs from the last one; false after raising that
@@ -320,7 +324,9 @@ void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, d
   ThePrintTarget() = PrintTarget{false, channel};
   static_assert(2 * kMaxWholeFieldItem >= 2 * kMaxPictureFieldChars);
   char* const items = output.pending.Tail();
-  size_t length = state.pairChars(first, second, items);
+  // The coordinate picture's pair is what its pairChars forms, formed here in line.
+  size_t length = state.coordinateField ? CoordinatePairCharsInline(first, second, items)
+                                        : state.pairChars(first, second, items);
   // CR LF is put after the texts whatever the ending, in the room, and taken in only when
   // the line ends: the bytes past what is taken in are not the file's.
   items[length] = kLineEnd[0];
