@@ -71,6 +71,21 @@ void BM_CoordinateFieldText(benchmark::State& state) {
 }
 BENCHMARK(BM_CoordinateFieldText);
 
+// Both texts of a point line at once, as the point line's print forms them.
+void BM_CoordinatePairText(benchmark::State& state) {
+  const FieldPairCharsFunction pair = FieldPairCharsFor(kCoordField);
+  char text[2 * kMaxPictureFieldChars];
+  double x = 3960.7671234567;
+  double y = 1235.6812345678;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pair(x, y, text));
+    x += 1.234567e-5;
+    y -= 0.987654e-5;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CoordinatePairText);
+
 void BM_CoordinateFieldTextTheGeneralWay(benchmark::State& state) {
   char text[kMaxPictureFieldChars];
   double x = 139.7671234567;

@@ -2,6 +2,7 @@
 #define GEOSHIFT_PRINT_DECIMAL_DIGITS_H_
 
 #include <cstdint>
+#include <cstring>
 
 #include "text/extended80.h"
 #include "text/powers_of_ten.h"
@@ -154,29 +155,40 @@ inline uint64_t RoundedDigitsInteger(long double y, int n) {
 // For a double m from 1 up to 10^4, the coordinate picture's rounded digits in one integer:
 // RoundedDigitsInteger(y, 8 + E) of ScaleDoubleToDecadeBelow10000(m), the digits down to the
 // seventh decimal. The scaling divides as that one does (by 10^2 from 100 on, then by 10
-// from 1000 on; by 10 alone from 10 to 100), the test of 1000 read from m as there, and the
-// 80-bit result is stored once. The digits are fewer than 2^40, so the product over 2^62
-// fits a word, and the half up is taken on it: floor((P + 2^62) / 2^63) is
-// floor((floor(P / 2^62) + 1) / 2), since the bits below 2^62 never reach the next half.
+// from 1000 on; by 10 alone from 10 to 100), the test of 1000 read from m as there.
+// Only the significand of the 80-bit result is read back: its power of two (0 to 3, as
+// 1 <= y < 10) is read from m, for y >= c (c = 2, 4, 8) exactly when m >= c * 10^E. From
+// there up the rounded quotients cannot fall below c; below it m is at least 2^-53 of
+// itself short, which one or two roundings to 64 bits (2^-64 each) cannot make up. Reading
+// the power from the stored 80 bits would load two bytes the store cannot forward.
+// The digits are fewer than 2^40, so the product over 2^62 fits a word, and the half up is
+// taken on it: floor((P + 2^62) / 2^63) is floor((floor(P / 2^62) + 1) / 2), since the
+// bits below 2^62 never reach the next half.
 [[gnu::always_inline]] inline uint64_t CoordinateDigitsBelow10000(double m) {
   constexpr int kHundred = 7;  // the entries of 10^2 and 10
   static_assert(kPowersOfTen[kHundred].k == 2 && kPowersOfTen[kHundred + 1].k == 1);
   long double y = m;
   uint64_t scale = kPowersOfTenInteger[7];  // 10^(n - 1) for n = 8 + E
+  double p = 1;
   if (m >= 100) {
     y = y / kBigPowersOfTen[kHundred];
     scale = kPowersOfTenInteger[9];
+    p = 100;
     if (m >= 1000) {
       y = y / kBigPowersOfTen[kHundred + 1];
       scale = kPowersOfTenInteger[10];
+      p = 1000;
     }
   } else if (m >= 10) {
     y = y / kBigPowersOfTen[kHundred + 1];
     scale = kPowersOfTenInteger[8];
+    p = 10;
   }
-  const Extended80 bits = FromLongDouble(y);
+  const int e = (m >= 2 * p) + (m >= 4 * p) + (m >= 8 * p);  // y's power of two
+  uint64_t significand;  // the first 8 bytes of the x87 image
+  std::memcpy(&significand, &y, 8);
   const unsigned __int128 product =
-      static_cast<unsigned __int128>(bits.significand) * (scale << bits.UnbiasedExponent());
+      static_cast<unsigned __int128>(significand) * (scale << e);
   return (static_cast<uint64_t>(product >> 62) + 1) >> 1;
 }
 

@@ -245,7 +245,8 @@ TEST_F(PictureFormatTest, QuickScalingsAreScaleToDecade) {
 
 // Seeded: the coordinate picture's digits in one step are RoundedDigitsInteger of
 // ScaleToDecade's scaled value, over every decade below 10^4, both sides of each power of
-// ten (where the scaling changes) and the halves of the seventh decimal.
+// ten (where the scaling changes) and of 2, 4 and 8 times each (where the scaled value's
+// power of two does), and the halves of the seventh decimal.
 TEST_F(PictureFormatTest, CoordinateDigitsAreTheScaledValuesRoundedDigits) {
   std::mt19937_64 random(577);
   auto check = [](double m) {
@@ -261,12 +262,14 @@ TEST_F(PictureFormatTest, CoordinateDigitsAreTheScaledValuesRoundedDigits) {
     check((std::round(m * 1e7) + 0.5) / 1e7);
   }
   for (double power = 1; power <= 1e4; power *= 10) {
-    double below = power, above = power;
-    for (int step = 0; step < 1000; ++step) {
-      check(below = std::nextafter(below, 0.0));
-      check(above = std::nextafter(above, 1e300));
+    for (const double edge : {power, 2 * power, 4 * power, 8 * power}) {
+      double below = edge, above = edge;
+      for (int step = 0; step < 1000; ++step) {
+        check(below = std::nextafter(below, 0.0));
+        check(above = std::nextafter(above, 1e300));
+      }
+      check(edge);
     }
-    check(power);
   }
 }
 
