@@ -21,6 +21,7 @@
 #include "host/fault_handler.h"
 #include "host/file_system.h"
 #include "run/error_record.h"
+#include "run/raised_by.h"
 #include "run/run_state.h"
 
 namespace geoshift {
@@ -76,17 +77,6 @@ class ChannelsTest : public testing::Test {
 
   std::filesystem::path folder_;
 };
-
-template <typename F>
-UnhandledRunError RaisedBy(F f) {
-  try {
-    f();
-  } catch (const UnhandledRunError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no error was raised";
-  return UnhandledRunError{0, 0, 0};
-}
 
 #define EXPECT_RAISES(call, expectedError, expectedLocation)        \
   do {                                                              \

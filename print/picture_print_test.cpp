@@ -12,23 +12,13 @@
 #include "print/picture_format.h"
 #include "print/print_statements.h"
 #include "print/print_test_files.h"
+#include "run/raised_by.h"
 #include "run/run_state.h"
 
 namespace geoshift {
 namespace {
 
 using PicturePrintTest = ChannelFiles;
-
-template <typename F>
-UnhandledRunError RaisedBy(F f) {
-  try {
-    f();
-  } catch (const UnhandledRunError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no error was raised";
-  return UnhandledRunError{0, 0, 0};
-}
 
 TEST_F(PicturePrintTest, ValuesFollowTheKeywordOnOneLine) {
   BeginChannelPrint(2);

@@ -38,25 +38,12 @@ inline void CheckFloatStatus() {
   if (raised != 0) [[unlikely]] RaiseFloatStatus(raised);
 }
 
-// Rounds a working-precision value once to double, then checks the flags: the store of a
-// numbered statement. The status is read after the rounding store: the reads take the
-// stored double as an input, so the compiler cannot move the store behind them.
-inline double StoreDouble(long double value) {
-  double stored = static_cast<double>(value);
-  uint16_t x87;
-  uint32_t sse;
-  asm volatile("fnstsw %0" : "=a"(x87) : "m"(stored));
-  asm volatile("stmxcsr %0" : "=m"(sse) : "m"(stored));
-  const unsigned raised = (x87 | sse) & kCheckedFloatFlags;
-  if (raised != 0) [[unlikely]] RaiseFloatStatus(raised);
-  return stored;
-}
-
-// The same store straight into the variable the statement assigns, where the value is
-// wanted in memory anyway: the rounding store is the variable's, and the flags are read after
-// it, which saves the copy from a temporary. When the check raises an error the variable
-// already holds the rounded value; the error ends the run, and while an error is being
-// handled (the error returns) the value would be stored all the same.
+// Rounds a working-precision value once to double straight into the variable a numbered
+// statement assigns, then checks the flags. The status is read after the rounding store:
+// the reads take the stored double as an input, so the compiler cannot move the store
+// behind them. When the check raises an error the variable already holds the rounded
+// value; the error ends the run, and while an error is being handled (the error returns)
+// the value would be stored all the same.
 inline void StoreDoubleTo(double& variable, long double value) {
   variable = static_cast<double>(value);
   uint16_t x87;
@@ -65,6 +52,13 @@ inline void StoreDoubleTo(double& variable, long double value) {
   asm volatile("stmxcsr %0" : "=m"(sse) : "m"(variable));
   const unsigned raised = (x87 | sse) & kCheckedFloatFlags;
   if (raised != 0) [[unlikely]] RaiseFloatStatus(raised);
+}
+
+// The same as a value: the store of a numbered statement.
+inline double StoreDouble(long double value) {
+  double stored;
+  StoreDoubleTo(stored, value);
+  return stored;
 }
 
 // The store of a value formed from finite doubles by additions, subtractions and

@@ -131,10 +131,28 @@ StoreOutcome Outcome(Store store) {
   return outcome;
 }
 
-// The store into the variable rounds, checks and raises as StoreDouble does: seeded values
-// over the whole extended range, both signs, with the double's overflow edge, its
-// subnormals and values that round at a tie among them.
-TEST_F(FloatStatusTest, StoreIntoTheVariableIsTheStoreOfTheValue) {
+// What the C library sees of the same rounding: the double, or the overflow it raised
+// (the only checked flag the store of a finite value can raise), as the error a store
+// reports for it.
+StoreOutcome ByTheLibrary(long double value) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  volatile double stored = static_cast<double>(Unknown(value));
+  StoreOutcome outcome;
+  if (std::fetestexcept(FE_OVERFLOW) != 0) {
+    outcome.error = 6;
+    outcome.location = 0xE003;
+  } else {
+    const double bits = stored;
+    std::memcpy(&outcome.bits, &bits, sizeof bits);
+  }
+  std::feclearexcept(FE_ALL_EXCEPT);
+  return outcome;
+}
+
+// Every form of the store rounds, checks and raises as the C library reads the rounding:
+// seeded values over the whole extended range, both signs, with the double's overflow
+// edge, its subnormals and values that round at a tie among them.
+TEST_F(FloatStatusTest, EveryStoreRoundsAndRaisesAsTheLibrarySees) {
   std::mt19937_64 random(20261218);
   std::vector<long double> values = {0.0L, -0.0L, 1.5L, 1.0L / 3, -1e-320L, 0x1p-1075L,
                                      static_cast<long double>(DBL_MAX),
@@ -151,24 +169,25 @@ TEST_F(FloatStatusTest, StoreIntoTheVariableIsTheStoreOfTheValue) {
   }
   for (const long double value : values) {
     SetWorkingFloatMode();
-    const StoreOutcome want = Outcome([value] { return StoreDouble(Unknown(value)); });
+    const StoreOutcome want = ByTheLibrary(value);
     SetWorkingFloatMode();
+    ASSERT_EQ(Outcome([value] { return StoreDouble(Unknown(value)); }), want)
+        << static_cast<double>(value);
     double variable = 0;
-    StoreOutcome got = Outcome([&variable, value] {
-      StoreDoubleTo(variable, Unknown(value));
-      return variable;
-    });
-    if (got.error) got.bits = 0;  // the variable is not the result when the store fails
-    ASSERT_EQ(got, want) << static_cast<double>(value);
+    // The variable is not the result when the store fails.
+    auto intoVariable = [&variable, value](auto store) {
+      SetWorkingFloatMode();
+      StoreOutcome got = Outcome([&] {
+        store(variable, Unknown(value));
+        return variable;
+      });
+      if (got.error) got.bits = 0;
+      return got;
+    };
+    ASSERT_EQ(intoVariable(StoreDoubleTo), want) << static_cast<double>(value);
     // With no flag pending before it, the store that reads the status only for a value
     // that is not finite gives the same.
-    SetWorkingFloatMode();
-    got = Outcome([&variable, value] {
-      StoreFiniteArithmeticTo(variable, Unknown(value));
-      return variable;
-    });
-    if (got.error) got.bits = 0;
-    ASSERT_EQ(got, want) << static_cast<double>(value);
+    ASSERT_EQ(intoVariable(StoreFiniteArithmeticTo), want) << static_cast<double>(value);
   }
 }
 
