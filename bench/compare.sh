@@ -10,7 +10,7 @@
 #
 # Usage: bench/compare.sh [--points N] [--per-region N] [--decimals N] [--runs N]
 #                         [--no-large] [--no-install] [--build DIR]
-# Each figure is the median of --runs runs (default 5; 3 on the large map); peak memory is
+# Each figure is the median of --runs runs (default 5; 3 pairs with the large map); peak memory is
 # the largest maximum resident set size of those runs (/usr/bin/time -v). The maps are
 # written to a temporary folder that is removed at the end.
 set -euo pipefail
@@ -128,6 +128,7 @@ rate() { awk -v n="$1" -v ms="$2" 'BEGIN { printf "%.2f M points/s", n / ms / 10
 echo "writing a map of $points points, $perRegion per region, $decimals decimals ..." >&2
 python3 bench/make_map.py --points "$points" --per-region "$perRegion" --decimals "$decimals" \
   --mid "$work/map.mif" 2>"$work/made"
+sync
 total=$(awk '{ print $2 + $6 }' "$work/made")
 bytes=$(stat -c %s "$work/map.mif")
 echo
@@ -213,13 +214,29 @@ fi
 if [ "$large" = 1 ]; then
   echo
   echo "writing a map ten times larger ..." >&2
-  python3 bench/make_map.py --points $((points * 10)) --per-region "$perRegion" \
-    --decimals "$decimals" "$work/map.mif" 2>"$work/made"
-  bigTotal=$(awk '{ print $2 + $6 }' "$work/made")
   rm -f "$work/copy.mif" "$work/mawk.mif" "$work/map.mid"
   rm -rf "$work/ogr"
-  run_timed 'rm -f map_new.mif' "printf '$answers' | '$geoshift'" 3
-  ms=$(less_shell "$ms")
-  echo "ten times larger ($bigTotal points, $(awk -v b="$(stat -c %s "$work/map.mif")" 'BEGIN { printf "%.1f MB", b / 1e6 }')):" \
-    "$ms ms ($(ratio "$ms" "$gsMs") x the time; $(rate "$bigTotal" "$ms")), peak memory $(mib "$rss") ($(ratio "$rss" "$gsRss") x)"
+  python3 bench/make_map.py --points $((points * 10)) --per-region "$perRegion" \
+    --decimals "$decimals" "$work/big.mif" 2>"$work/made"
+  # The new map's pages reach the disk now, not while geoshift reads it.
+  sync
+  bigTotal=$(awk '{ print $2 + $6 }' "$work/made")
+  # The two maps a run of each in turn, so that the machine's drift over the script does
+  # not read as growth: the figures are the medians of the pairs' ratios.
+  bigTimes=() timeRatios=() memoryRatios=() bigPeak=0
+  for ((p = 0; p < 3; p++)); do
+    run_timed 'rm -f map_new.mif' "printf '$answers' | '$geoshift'" 1
+    smallMs=$(less_shell "$ms") smallRss=$rss
+    run_timed 'rm -f big_new.mif' "printf '${answers/map/big}' | '$geoshift'" 1
+    bigMs=$(less_shell "$ms")
+    [ "$rss" -gt "$bigPeak" ] && bigPeak=$rss
+    bigTimes+=("$bigMs")
+    timeRatios+=("$(ratio "$bigMs" "$smallMs")")
+    memoryRatios+=("$(ratio "$rss" "$smallRss")")
+  done
+  ms=$(median "${bigTimes[@]}")
+  echo "ten times larger ($bigTotal points, $(awk -v b="$(stat -c %s "$work/big.mif")" 'BEGIN { printf "%.1f MB", b / 1e6 }')):" \
+    "$ms ms ($(rate "$bigTotal" "$ms")), peak memory $(mib "$bigPeak");" \
+    "$(median "${timeRatios[@]}") x the time and $(median "${memoryRatios[@]}") x the memory" \
+    "of the first map (medians of 3 runs of each in turn)"
 fi
