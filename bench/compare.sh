@@ -10,9 +10,10 @@
 #
 # Usage: bench/compare.sh [--points N] [--per-region N] [--decimals N] [--runs N]
 #                         [--no-large] [--no-install] [--build DIR]
-# Each figure is the median of --runs runs (default 5; 3 pairs with the large map); peak memory is
-# the largest maximum resident set size of those runs (/usr/bin/time -v). The maps are
-# written to a temporary folder that is removed at the end.
+# The tools run in --runs rounds (default 5) of one run each; each time is the median of
+# its runs and each ratio the median of the rounds' ratios (3 pairs with the large map).
+# Peak memory is the largest maximum resident set size of the runs (/usr/bin/time -v).
+# The maps are written to a temporary folder that is removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -142,71 +143,77 @@ run_timed ':' 'true'
 shellMs=$ms
 less_shell() { awk -v t="$1" -v s="$shellMs" 'BEGIN { printf "%.1f", (t > s ? t - s : 0.1) }'; }
 
-results=()
-run_timed 'rm -f map_new.mif' "printf '$answers' | '$geoshift'"
-ms=$(less_shell "$ms")
-gsMs=$ms gsRss=$rss
-results+=("geoshift (stream host)|$ms|$rss")
-
-# The terminal host against the stream host, a run of each in turn, so that a change in the
-# machine's load during the script does not show as a difference between the hosts: the
-# figure is the median of the pairs' ratios.
-tmuxMs= tmuxRatio=
-if command -v tmux >/dev/null; then
-  terminalTimes=() pairRatios=()
-  for ((p = 0; p < runs; p++)); do
-    run_timed 'rm -f map_new.mif' "printf '$answers' | '$geoshift'" 1
-    streamMs=$(less_shell "$ms")
-    run_terminal 1 || break
-    terminalTimes+=("$ms")
-    pairRatios+=("$(ratio "$ms" "$streamMs")")
-  done
-  if [ ${#pairRatios[@]} = "$runs" ]; then
-    tmuxMs=$(median "${terminalTimes[@]}")
-    tmuxRatio=$(median "${pairRatios[@]}")
+# The tools a run of each in turn, round after round, so that the machine's drift over the
+# script (a shared machine's speed can change by a third from one minute to the next) does
+# not read as a difference between them: each time is the median of its runs, and each
+# ratio the median of the rounds' ratios to geoshift's run of the same round.
+haveTmux=0 haveMawk=0 haveOgr=0
+command -v tmux >/dev/null && haveTmux=1
+command -v mawk >/dev/null && haveMawk=1
+command -v ogr2ogr >/dev/null && haveOgr=1
+pipeline="+proj=pipeline +step +proj=affine +xoff=0 +yoff=0 +s11=$cosA +s12=-$sinA +s21=$sinA +s22=$cosA"
+gsTimes=() catTimes=() mawkTimes=() ogrTimes=() terminalTimes=()
+catRatios=() mawkRatios=() ogrRatios=() terminalRatios=()
+gsRss=0 catRss=0 mawkRss=0 ogrRss=0
+for ((round = 0; round < runs; round++)); do
+  run_timed 'rm -f map_new.mif' "printf '$answers' | '$geoshift'" 1
+  gs=$(less_shell "$ms"); gsTimes+=("$gs"); [ "$rss" -gt "$gsRss" ] && gsRss=$rss
+  if [ "$haveTmux" = 1 ]; then
+    if run_terminal 1; then
+      terminalTimes+=("$ms"); terminalRatios+=("$(ratio "$ms" "$gs")")
+    else
+      haveTmux=0
+    fi
   fi
-fi
-
-run_timed 'rm -f copy.mif' 'cat map.mif > copy.mif'
-ms=$(less_shell "$ms")
-catMs=$ms
-results+=("cat (I/O floor)|$ms|$rss")
-
-mawkMs=
-if command -v mawk >/dev/null; then
-  run_timed 'rm -f mawk.mif' "mawk -v c=$cosA -v s=$sinA 'BEGIN { RS = \"\\r\\n\"; ORS = \"\\r\\n\" }
-    NF == 2 && \$1 + 0 == \$1 && \$2 + 0 == \$2 {
-      printf \"%12.7f%12.7f\\r\\n\", \$1 * c - \$2 * s, \$1 * s + \$2 * c; next }
-    { print }' map.mif > mawk.mif"
-  ms=$(less_shell "$ms")
-  mawkMs=$ms
-  results+=("mawk affine on point lines|$ms|$rss")
-fi
-
-ogrMs=
-if command -v ogr2ogr >/dev/null; then
-  pipeline="+proj=pipeline +step +proj=affine +xoff=0 +yoff=0 +s11=$cosA +s12=-$sinA +s21=$sinA +s22=$cosA"
-  if run_timed 'rm -rf ogr && mkdir ogr' \
-    "ogr2ogr -f 'MapInfo File' -s_srs EPSG:4326 -t_srs EPSG:4326 -ct '$pipeline' ogr/map.mif map.mif"; then
-    ms=$(less_shell "$ms")
-    ogrMs=$ms
-    results+=("ogr2ogr PROJ affine to MIF|$ms|$rss")
+  run_timed 'rm -f copy.mif' 'cat map.mif > copy.mif' 1
+  t=$(less_shell "$ms"); catTimes+=("$t"); catRatios+=("$(ratio "$t" "$gs")"); [ "$rss" -gt "$catRss" ] && catRss=$rss
+  if [ "$haveMawk" = 1 ]; then
+    run_timed 'rm -f mawk.mif' "mawk -v c=$cosA -v s=$sinA 'BEGIN { RS = \"\\r\\n\"; ORS = \"\\r\\n\" }
+      NF == 2 && \$1 + 0 == \$1 && \$2 + 0 == \$2 {
+        printf \"%12.7f%12.7f\\r\\n\", \$1 * c - \$2 * s, \$1 * s + \$2 * c; next }
+      { print }' map.mif > mawk.mif" 1
+    t=$(less_shell "$ms"); mawkTimes+=("$t"); mawkRatios+=("$(ratio "$t" "$gs")"); [ "$rss" -gt "$mawkRss" ] && mawkRss=$rss
   fi
+  if [ "$haveOgr" = 1 ]; then
+    if run_timed 'rm -rf ogr && mkdir ogr' \
+      "ogr2ogr -f 'MapInfo File' -s_srs EPSG:4326 -t_srs EPSG:4326 -ct '$pipeline' ogr/map.mif map.mif" 1; then
+      t=$(less_shell "$ms"); ogrTimes+=("$t"); ogrRatios+=("$(ratio "$t" "$gs")"); [ "$rss" -gt "$ogrRss" ] && ogrRss=$rss
+    else
+      haveOgr=0
+    fi
+  fi
+done
+gsMs=$(median "${gsTimes[@]}")
+results=("geoshift (stream host)|$gsMs|1.00|$gsRss")
+results+=("cat (I/O floor)|$(median "${catTimes[@]}")|$(median "${catRatios[@]}")|$catRss")
+mawkMs= ogrMs= tmuxMs=
+if [ "$haveMawk" = 1 ]; then
+  mawkMs=$(median "${mawkTimes[@]}")
+  results+=("mawk affine on point lines|$mawkMs|$(median "${mawkRatios[@]}")|$mawkRss")
+fi
+if [ "$haveOgr" = 1 ]; then
+  ogrMs=$(median "${ogrTimes[@]}")
+  results+=("ogr2ogr PROJ affine to MIF|$ogrMs|$(median "${ogrRatios[@]}")|$ogrRss")
+fi
+if [ "$haveTmux" = 1 ]; then
+  tmuxMs=$(median "${terminalTimes[@]}")
+  tmuxRatio=$(median "${terminalRatios[@]}")
 fi
 
 printf '%-30s %12s %12s %16s %12s\n' tool "time (ms)" "geoshift is" "points/s" "peak memory"
 for r in "${results[@]}"; do
-  IFS='|' read -r name t k <<<"$r"
-  printf '%-30s %12s %11sx %16s %12s\n' "$name" "$t" "$(ratio "$t" "$gsMs")" "$(rate "$total" "$t")" "$(mib "$k")"
+  IFS='|' read -r name t x k <<<"$r"
+  printf '%-30s %12s %11sx %16s %12s\n' "$name" "$t" "$x" "$(rate "$total" "$t")" "$(mib "$k")"
 done
 [ -n "$mawkMs" ] || echo "mawk: not installed, no figure"
 [ -n "$ogrMs" ] || echo "ogr2ogr: not installed or failed (Debian package gdal-bin), no figure"
-echo "('geoshift is' = the tool's time / geoshift's time: how many times faster geoshift is;"
+echo "('geoshift is' = the tool's time / geoshift's time in the same round, the median of $runs"
+echo " rounds of a run of each tool in turn: how many times faster geoshift is;"
 echo " every time is less the $shellMs ms a shell takes to start and end)"
 echo
 if [ -n "$tmuxMs" ]; then
   echo "terminal host (tmux, from the last answer to the end): $tmuxMs ms;" \
-    "$tmuxRatio x the stream host (median of $runs runs of each in turn)"
+    "$tmuxRatio x the stream host (median of the rounds' ratios)"
 else
   echo "terminal host: tmux not installed, no figure"
 fi
