@@ -9,11 +9,14 @@
 # and peak memory stays the same.
 #
 # Usage: bench/compare.sh [--points N] [--per-region N] [--decimals N] [--runs N]
-#                         [--no-large] [--no-install] [--build DIR]
+#                         [--no-large] [--no-install] [--build DIR] [--cpu N | --no-pin]
 # The tools run in --runs rounds (default 5) of one run each; each time is the median of
 # its runs and each ratio the median of the rounds' ratios (3 pairs with the large map).
 # Peak memory is the largest maximum resident set size of the runs (/usr/bin/time -v).
-# The maps are written to a temporary folder that is removed at the end.
+# The maps are written to a temporary folder that is removed at the end. Every timed
+# command runs on one processor (--cpu, default 0): on a virtual machine the processors
+# can differ in speed by half, and a run that lands on another one than the last would
+# move its figure by that much.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -25,6 +28,7 @@ runs=5
 large=1
 install=1
 build="$top/build"
+cpu=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --points) points=$2; shift 2 ;;
@@ -34,6 +38,8 @@ while [ $# -gt 0 ]; do
     --no-large) large=0; shift ;;
     --no-install) install=0; shift ;;
     --build) build=$2; shift 2 ;;
+    --cpu) cpu=$2; shift 2 ;;
+    --no-pin) cpu=; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -51,6 +57,15 @@ if [ ${#need[@]} -gt 0 ] && [ "$install" = 1 ] && [ "$(id -u)" = 0 ]; then
     echo "could not install ${need[*]}" >&2
 fi
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (Debian package time)" >&2; exit 1; }
+
+pin=(env)
+if [ -n "$cpu" ]; then
+  if command -v taskset >/dev/null; then
+    pin=(taskset -c "$cpu")
+  else
+    echo "taskset is missing (Debian package util-linux): the runs are not pinned" >&2
+  fi
+fi
 
 echo "building geoshift in $build ..." >&2
 cmake -S "$top" -B "$build" >/dev/null
@@ -75,7 +90,7 @@ run_timed() {
   for ((i = 0; i < n; i++)); do
     (cd "$work" && eval "$cleanup")
     start=$(date +%s%N)
-    (cd "$work" && /usr/bin/time -f '%M' -o "$work/rss" bash -c "$command") >/dev/null 2>&1 ||
+    (cd "$work" && "${pin[@]}" /usr/bin/time -f '%M' -o "$work/rss" bash -c "$command") >/dev/null 2>&1 ||
       { echo "failed: $command" >&2; return 1; }
     end=$(date +%s%N)
     times+=($(((end - start) / 1000)))
@@ -93,7 +108,7 @@ run_terminal() {
   for ((i = 0; i < n; i++)); do
     rm -f "$work/map_new.mif"
     "${tmuxCmd[@]}" new-session -d -s bench -x 80 -y 24 \
-      "cd '$work' && '$geoshift'; date +%s%N > '$work/ended'; tmux wait-for -S bench-done"
+      "cd '$work' && ${pin[*]} '$geoshift'; date +%s%N > '$work/ended'; tmux wait-for -S bench-done"
     # Each answer once its question shows (keys typed ahead of a question may be dropped,
     # as the console does); the time runs from the last answer.
     local k=0
@@ -134,7 +149,8 @@ total=$(awk '{ print $2 + $6 }' "$work/made")
 bytes=$(stat -c %s "$work/map.mif")
 echo
 echo "map: $total points ($points in regions), $(awk -v b="$bytes" 'BEGIN { printf "%.1f MB", b / 1e6 }'), $decimals decimals"
-echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), load $(cut -d' ' -f1-3 /proc/loadavg);" \
+  "$([ "${pin[0]}" = taskset ] && echo "every run on CPU $cpu" || echo "runs not pinned")"
 echo
 
 # Every command runs under a shell of its own; the time that shell takes to start and end
