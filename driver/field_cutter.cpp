@@ -38,6 +38,21 @@ inline const char* FindBlankInGeneral(std::string_view text, size_t start) {
 }
 
 #if defined(__SSE2__)
+constexpr size_t kBlock = 16;
+
+// The blanks among the first left bytes of a block of 16 read from a text's buffer: bit i
+// for byte i; the bits of bytes past the text's end are dropped.
+inline uint32_t BlanksInBlock(__m128i block, size_t left) {
+  uint32_t blanks =
+      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(kBlank))));
+  if (left < kBlock) blanks &= (uint32_t{1} << left) - 1;
+  return blanks;
+}
+
+inline __m128i LoadBlock(const char* bytes) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
 // The same search for a text that s holds, when the 16 bytes from start lie inside the
 // buffer of s (its capacity and the terminating byte after it): one comparison of those 16
 // bytes with the blank, the bits of the bytes past the text's end dropped. A coordinate
@@ -45,13 +60,9 @@ inline const char* FindBlankInGeneral(std::string_view text, size_t start) {
 // first 16 text bytes is the rest searched as above. The first set bit below the text's end
 // is the first blank of the text from start, so the result is the general search's.
 inline const char* FindBlank(const TextVariable& s, std::string_view text, size_t start) {
-  constexpr size_t kBlock = 16;
   if (start + kBlock > s.capacity() + 1) return FindBlankInGeneral(text, start);
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + start));
-  uint32_t blanks =
-      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(kBlank))));
   const size_t left = text.size() - start;
-  if (left < kBlock) blanks &= (uint32_t{1} << left) - 1;
+  const uint32_t blanks = BlanksInBlock(LoadBlock(text.data() + start), left);
   if (blanks != 0) return text.data() + start + __builtin_ctz(blanks);
   if (left <= kBlock) return nullptr;
   return FindBlankInGeneral(text, start + kBlock);
@@ -215,15 +226,12 @@ void CutFirstField(TextVariable& s, Result& result) {
 // the capacity of every text is at least 15. Bits of bytes past the text's end are dropped,
 // and the field is stored as the whole block, of which only its bytes are returned.
 inline bool CutShortLeadingField(TextVariable& s, CutFieldRoom& room, std::string_view& field) {
-  constexpr size_t kBlock = 16;
   const size_t size = s.size();
   if (size < 2 || size > kLongestSixteenBitText || s.capacity() + 1 < kBlock) return false;
   const char* const bytes = s.data();
   if (bytes[0] == kBlank) return false;
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  uint32_t blanks =
-      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(kBlank))));
-  if (size < kBlock) blanks &= (uint32_t{1} << size) - 1;
+  const __m128i block = LoadBlock(bytes);
+  const uint32_t blanks = BlanksInBlock(block, size);
   if (blanks == 0) return false;
   // The blank's position, 2 to 16: the field with its blank.
   const size_t p = static_cast<size_t>(__builtin_ctz(blanks)) + 1;

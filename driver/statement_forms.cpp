@@ -52,15 +52,6 @@ long double CoordinateValue(std::string_view field) {
 
 namespace {
 
-// The Double request of TextToNumber for a field of which kCoordinateReadAhead bytes from
-// its start are readable: ScanCoordinateDoubleAhead takes exactly what
-// ScanCoordinateDouble takes, with the same value, and the rest goes the general way.
-long double CoordinateValueReadAhead(std::string_view field) {
-  double coordinate;
-  if (ScanCoordinateDoubleAhead(field.data(), field.data() + field.size(), coordinate)) return coordinate;
-  return TextToNumberInGeneral(field, kDoubleNumber).value;
-}
-
 // The room for the field that NextCoordinateValue cuts: the field lives only until it is
 // converted. It is far longer than kCoordinateReadAhead, and a cut field starts at its
 // first byte.

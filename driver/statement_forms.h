@@ -8,6 +8,7 @@
 #include "print/line_position.h"
 #include "print/picture_print.h"
 #include "text/decimal_scan.h"
+#include "text/number_parse.h"
 #include "text/text_ops.h"
 
 namespace geoshift {
@@ -44,16 +45,20 @@ long double CoordinateValue(std::string_view field);
 inline bool ReadableAhead(const TextVariable& text) {
   return text.capacity() + 1 >= static_cast<size_t>(kCoordinateReadAhead);
 }
-// The same for the whole of a text variable, whose buffer lets a coordinate be read ahead
-// of its end: it is the second field of every point line, so the read is in line. A text
-// the read-ahead scan does not take is one the bounded scan does not take either; it goes
-// the general way.
-inline long double CoordinateValue(const TextVariable& text) {
+// CoordinateValue for a field of which kCoordinateReadAhead bytes from its start are
+// readable: ScanCoordinateDoubleAhead takes exactly what the bounded scan of TextToNumber
+// takes, with the same value, so a text it does not take goes straight the general way.
+inline long double CoordinateValueReadAhead(std::string_view field) {
   double coordinate;
-  if (ReadableAhead(text) && ScanCoordinateDoubleAhead(text.data(), text.data() + text.size(), coordinate))
-      [[likely]] {
+  if (ScanCoordinateDoubleAhead(field.data(), field.data() + field.size(), coordinate)) [[likely]] {
     return coordinate;
   }
+  return TextToNumberInGeneral(field, kDoubleNumber).value;
+}
+// The same for the whole of a text variable, whose buffer lets a coordinate be read ahead
+// of its end: it is the second field of every point line, so the read is in line.
+inline long double CoordinateValue(const TextVariable& text) {
+  if (ReadableAhead(text)) [[likely]] return CoordinateValueReadAhead(text);
   return CoordinateValue(std::string_view(text));
 }
 // The next field of line, cut off by the field cutter, as a coordinate or angle value.

@@ -186,26 +186,6 @@ Extended80 ScaleByPowerOfTen(Extended80 x, int t) {
   return x;
 }
 
-// The normalisation and the scaling of an M of at most 64 bits by 10^-count, count at most
-// 8, as NormaliseSignificand and ScaleByPowerOfTen give them: the same multiplications in
-// the same order, on the bare significand with the exponent (of the leading bit) as a
-// plain integer.
-[[gnu::always_inline]] inline uint64_t ScaledFraction(uint64_t m, unsigned count, int& exponent) {
-  const int shift = __builtin_clzll(m);  // m > 0
-  uint64_t significand = m << shift;
-  exponent = kExtendedSignificandBits - 1 - shift;
-  constexpr int kFirstEntry = kPowerOfTenEntries - 4;  // 10^-8
-  static_assert(kPowersOfTen[kFirstEntry].k == 8);
-#pragma GCC unroll 4
-  for (int i = kFirstEntry; i < kPowerOfTenEntries; ++i) {
-    if ((count & static_cast<unsigned>(kPowersOfTen[i].k)) != 0) {
-      exponent += int{kPowersOfTen[i].smallExponent} - kExtendedExponentBias + 1;
-      significand = MultiplySignificandsRounded(significand, kPowersOfTen[i].smallSignificand, exponent);
-    }
-  }
-  return significand;
-}
-
 // The bit of each byte of the sixteen from at, by class: bit i for byte i.
 struct SixteenByteClasses {
   unsigned digits;
@@ -223,8 +203,9 @@ struct SixteenByteClasses {
   };
 }
 
-// One step of ScaledFraction with the number of decimals known: table entry index is
-// multiplied when its power is one of the decimals' bits.
+// One step of the scaling by 10^-kDecimals, as ScaleByPowerOfTen makes it on the bare
+// significand with the exponent (of the leading bit) as a plain integer: table entry
+// kIndex is multiplied when its power is one of the decimals' bits.
 template <unsigned kDecimals, int kIndex>
 [[gnu::always_inline]] inline uint64_t ScaleStep(uint64_t significand, int& exponent) {
   constexpr PowerOfTenEntry kEntry = kPowersOfTen[kIndex];
@@ -235,9 +216,9 @@ template <unsigned kDecimals, int kIndex>
   return significand;
 }
 
-// ScanCoordinateDouble's value from the integer digits' and the decimals' values: M, its
-// normalisation, ScaledFraction's products (the same, in the same order, the table entries
-// as constants) and the rounding to double, which for M below 10^16 scaled by 10^-8 at
+// A coordinate's value from the integer digits' and the decimals' values: M, its
+// normalisation as NormaliseSignificand makes it, ScaleByPowerOfTen's products (the same,
+// in the same order, the table entries as constants) and the rounding to double, which for M below 10^16 scaled by 10^-8 at
 // the least always lies in the range of normal doubles.
 template <unsigned kDecimals>
 double CoordinateFromDigits(uint64_t integerValue, uint64_t decimalsValue, bool negative) {
@@ -349,15 +330,9 @@ bool ScanCoordinateDouble(const char* begin, const char* end, double& value) {
   // No digit at all ("", "-", ".", "+."), or a ninth digit of either run, or anything but
   // a blank after the number: the text is not of this shape.
   if (integerDigits + fractionDigits == 0 || (at != end && *at != kBlank)) return false;
-  uint64_t m = integerDigits == 0 ? 0 : DigitsValue(integerWord, integerDigits);
-  if (fractionDigits != 0) m = m * kTenTo[fractionDigits] + DigitsValue(fractionWord, fractionDigits);
-  if (m == 0) {
-    value = 0;  // +0, whatever the sign
-    return true;
-  }
-  int exponent;
-  const uint64_t significand = ScaledFraction(m, fractionDigits, exponent);
-  return RoundToNormalDouble(significand, exponent, negative, value);
+  const uint64_t integerValue = integerDigits == 0 ? 0 : DigitsValue(integerWord, integerDigits);
+  const uint64_t fractionValue = fractionDigits == 0 ? 0 : DigitsValue(fractionWord, fractionDigits);
+  return kCoordinateFromDigits[fractionDigits](integerValue, fractionValue, negative, value);
 }
 
 bool ScanCoordinateDoubleAhead(const char* begin, const char* end, double& value) {
