@@ -47,8 +47,8 @@ BENCHMARK(BM_StreamOutputJapaneseLine);
 void BM_ServiceStreamConsoleInFull(benchmark::State& state) {
   const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
   {
-    auto window = CreateConsoleWindow(
-        std::make_unique<StreamHost>(devNull, devNull, devNull, /*utf8=*/true));
+    auto window =
+        CreateConsoleWindow(std::make_unique<StreamHost>(devNull, devNull, devNull, /*utf8=*/true));
     for (auto _ : state) benchmark::DoNotOptimize(window->Service());
     window->Close();
   }
@@ -58,7 +58,9 @@ BENCHMARK(BM_ServiceStreamConsoleInFull);
 
 // A pasted answer line in UTF-8 with a special key in it.
 void BM_DecodePastedAnswer(benchmark::State& state) {
-  const std::string bytes = "\xe7\x94\xba_town_2024\x1b[D\x7f" "1\r";
+  const std::string bytes =
+      "\xe7\x94\xba_town_2024\x1b[D\x7f"
+      "1\r";
   KeyDecoder decoder;
   int64_t now = 0;
   for (auto _ : state) benchmark::DoNotOptimize(decoder.Feed(bytes, ++now * 1000));

@@ -46,7 +46,8 @@ const std::vector<std::string>& SixDecimalFields() {
 const std::vector<double>& CoordinateValues() {
   static const std::vector<double> values = [] {
     std::vector<double> out;
-    for (const std::string& field : CoordinateFields()) out.push_back(std::strtod(field.c_str(), nullptr));
+    for (const std::string& field : CoordinateFields())
+      out.push_back(std::strtod(field.c_str(), nullptr));
     return out;
   }();
   return values;
@@ -90,8 +91,9 @@ void BM_CoordinateScan(benchmark::State& state) {
   for (auto _ : state) {
     const std::string& field = fields[i];
     double value;
-    const bool taken = ahead ? ScanCoordinateDoubleAhead(field.data(), field.data() + field.size(), value)
-                             : ScanCoordinateDouble(field.data(), field.data() + field.size(), value);
+    const bool taken =
+        ahead ? ScanCoordinateDoubleAhead(field.data(), field.data() + field.size(), value)
+              : ScanCoordinateDouble(field.data(), field.data() + field.size(), value);
     benchmark::DoNotOptimize(taken);
     benchmark::DoNotOptimize(value);
     i = (i + 1) % fields.size();

@@ -18,12 +18,17 @@ bool IsSeparator(char byte) { return byte == ',' || byte == ':'; }
 // The type asked of ParseNumber for each kind of target.
 NumberTypeMask RequestFor(ValueType type) {
   switch (type) {
-    case ValueType::kInt16: return kInt16Number;
-    case ValueType::kInt32: return kInt32Number;
-    case ValueType::kSingle: return kSingleNumber;
-    case ValueType::kByte: return kByteNumber;
+    case ValueType::kInt16:
+      return kInt16Number;
+    case ValueType::kInt32:
+      return kInt32Number;
+    case ValueType::kSingle:
+      return kSingleNumber;
+    case ValueType::kByte:
+      return kByteNumber;
     case ValueType::kDouble:
-    case ValueType::kText: break;
+    case ValueType::kText:
+      break;
   }
   return kDoubleNumber;
 }
@@ -35,17 +40,28 @@ bool ParseRadixForm(std::string_view field, double& value) {
   if (field.size() < 2) return false;
   int base;
   switch (field[1]) {
-    case 'H': case 'h': base = 16; break;
-    case 'O': case 'o': base = 8; break;
-    default: return false;
+    case 'H':
+    case 'h':
+      base = 16;
+      break;
+    case 'O':
+    case 'o':
+      base = 8;
+      break;
+    default:
+      return false;
   }
   value = 0;
   for (char byte : field.substr(2)) {
     int digit;
-    if (byte >= '0' && byte <= '9') digit = byte - '0';
-    else if (base == 16 && byte >= 'A' && byte <= 'F') digit = byte - 'A' + 10;
-    else if (base == 16 && byte >= 'a' && byte <= 'f') digit = byte - 'a' + 10;
-    else break;
+    if (byte >= '0' && byte <= '9')
+      digit = byte - '0';
+    else if (base == 16 && byte >= 'A' && byte <= 'F')
+      digit = byte - 'A' + 10;
+    else if (base == 16 && byte >= 'a' && byte <= 'f')
+      digit = byte - 'a' + 10;
+    else
+      break;
     if (digit >= base) break;
     value = value * base + digit;
   }

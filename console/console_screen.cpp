@@ -81,7 +81,8 @@ void ConsoleScreen::SetCell(int row, int column, uint8_t byte) {
 
 std::string ConsoleScreen::RowText(int row) const {
   std::string text;
-  for (int column = 0; column < columns_; ++column) text.push_back(static_cast<char>(Cell(row, column)));
+  for (int column = 0; column < columns_; ++column)
+    text.push_back(static_cast<char>(Cell(row, column)));
   return text;
 }
 

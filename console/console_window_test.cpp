@@ -88,7 +88,9 @@ TEST_F(ConsoleWindowTest, ServicePaintsOnlyWhatChanged) {
 }
 
 TEST_F(ConsoleWindowTest, CtrlCInTheLineIsTheInterruptionAtOnce) {
-  host().waitEvents.push_back(Host::Keys("ab\x03" "cd\r"));
+  host().waitEvents.push_back(
+      Host::Keys("ab\x03"
+                 "cd\r"));
   try {
     window().ReadLine();
     FAIL() << "the line was read";

@@ -77,7 +77,8 @@ bool LineEditor::HandleControl(uint8_t code) {
       }
       return true;
     case kKeyDelete:
-      if (cursor_ < length) text_.erase(static_cast<size_t>(cursor_), static_cast<size_t>(CharLengthAt(cursor_)));
+      if (cursor_ < length)
+        text_.erase(static_cast<size_t>(cursor_), static_cast<size_t>(CharLengthAt(cursor_)));
       return true;
     case kKeyEraseToEnd:
       text_.resize(static_cast<size_t>(cursor_));
@@ -150,7 +151,8 @@ int LineEditor::CharLengthAt(int index) const {
   int i = 0;
   const int length = static_cast<int>(text_.size());
   while (i < length) {
-    int step = (IsLeadByte(static_cast<uint8_t>(text_[static_cast<size_t>(i)])) && i + 1 < length) ? 2 : 1;
+    int step =
+        (IsLeadByte(static_cast<uint8_t>(text_[static_cast<size_t>(i)])) && i + 1 < length) ? 2 : 1;
     if (i >= index) return step;
     if (i + step > index) return step;  // index inside a character: treat as its start
     i += step;
@@ -164,7 +166,8 @@ int LineEditor::PreviousCharStart(int index) const {
   const int length = static_cast<int>(text_.size());
   while (i < index && i < length) {
     previous = i;
-    i += (IsLeadByte(static_cast<uint8_t>(text_[static_cast<size_t>(i)])) && i + 1 < length) ? 2 : 1;
+    i +=
+        (IsLeadByte(static_cast<uint8_t>(text_[static_cast<size_t>(i)])) && i + 1 < length) ? 2 : 1;
   }
   return previous;
 }
@@ -178,7 +181,8 @@ std::vector<int> LineEditor::LayOut(int& end) const {
   std::vector<int> offsets(text_.size());
   int offset = startColumn_;
   for (int i = 0; i < length;) {
-    bool isDouble = IsLeadByte(static_cast<uint8_t>(text_[static_cast<size_t>(i)])) && i + 1 < length;
+    bool isDouble =
+        IsLeadByte(static_cast<uint8_t>(text_[static_cast<size_t>(i)])) && i + 1 < length;
     if (isDouble && offset % columns == columns - 1) ++offset;
     offsets[static_cast<size_t>(i++)] = offset++;
     if (isDouble) offsets[static_cast<size_t>(i++)] = offset++;
@@ -201,10 +205,12 @@ void LineEditor::Render() {
   auto put = [&](int offset, uint8_t byte) {
     screen_.SetCell(startRow_ + offset / columns, offset % columns, byte);
   };
-  for (int offset = startColumn_; offset < std::max(end, renderedEnd_); ++offset) put(offset, ConsoleScreen::kBlank);
+  for (int offset = startColumn_; offset < std::max(end, renderedEnd_); ++offset)
+    put(offset, ConsoleScreen::kBlank);
   for (size_t i = 0; i < text_.size(); ++i) put(offsets[i], static_cast<uint8_t>(text_[i]));
   renderedEnd_ = end;
-  int cursorOffset = cursor_ < static_cast<int>(text_.size()) ? offsets[static_cast<size_t>(cursor_)] : end;
+  int cursorOffset =
+      cursor_ < static_cast<int>(text_.size()) ? offsets[static_cast<size_t>(cursor_)] : end;
   screen_.SetCursor(startRow_ + cursorOffset / columns, cursorOffset % columns);
 }
 

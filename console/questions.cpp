@@ -40,9 +40,12 @@ QuestionContext& TheQuestion() {
 
 uint8_t FlagsFor(PromptMode mode) {
   switch (mode) {
-    case PromptMode::kMarkOnly: return kShowMark;
-    case PromptMode::kPromptOnly: return kShowPrompt;
-    case PromptMode::kPromptAndMark: return kShowPrompt | kShowMark;
+    case PromptMode::kMarkOnly:
+      return kShowMark;
+    case PromptMode::kPromptOnly:
+      return kShowPrompt;
+    case PromptMode::kPromptAndMark:
+      return kShowPrompt | kShowMark;
   }
   return kShowMark;
 }

@@ -14,7 +14,8 @@ namespace {
 using Host = ScriptedConsoleHost;
 
 const std::string kRetry =
-    "\x82\xe0\x82\xa4\x88\xea\x93\x78\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\r\n";
+    "\x82\xe0\x82\xa4\x88\xea\x93\x78\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82"
+    "\xa2\r\n";
 // 回転角度　°： in code page 932 (14 bytes).
 const std::string kAnglePrompt = "\x89\xf1\x93\x5d\x8a\x70\x93\x78\x81\x40\x81\x8b\x81\x46";
 
@@ -30,12 +31,15 @@ class QuestionTest : public testing::Test {
   // Types the lines, one Enter each, then asks one question of the targets.
   Asked Ask(std::initializer_list<std::string> lines, std::initializer_list<AnswerTarget> targets,
             const std::string& prompt = "P") {
-    for (const std::string& line : lines) console.host->waitEvents.push_back(Host::Keys(line + "\r"));
+    for (const std::string& line : lines)
+      console.host->waitEvents.push_back(Host::Keys(line + "\r"));
     BeginQuestion(0, PromptMode::kPromptAndMark, prompt);
     ReadAnswers(targets);
     std::string transcript = console.host->Transcript();
     int retries = 0;
-    for (size_t at = transcript.find(kRetry); at != std::string::npos; at = transcript.find(kRetry, at + 1)) ++retries;
+    for (size_t at = transcript.find(kRetry); at != std::string::npos;
+         at = transcript.find(kRetry, at + 1))
+      ++retries;
     return {retries, transcript};
   }
   ScriptedConsole console;
@@ -77,15 +81,14 @@ TEST_P(DoubleAnswers, AreStoredOrRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Questions, DoubleAnswers,
     testing::Values(NumberCase{"12abc", 12, false}, NumberCase{"abc", 7, true},
-                    NumberCase{"", 7, true}, NumberCase{"   ", 7, true},
-                    NumberCase{"1,2", 7, true}, NumberCase{"12:30", 7, true},
-                    NumberCase{"12,", 7, true}, NumberCase{"1 2", 7, true},
-                    NumberCase{"- 5", 7, true}, NumberCase{"-5", -5, false},
-                    NumberCase{"  -5  ", -5, false}, NumberCase{"1e3", 1000, false},
-                    NumberCase{".", 0, false}, NumberCase{"\"5\"", 7, true},
-                    NumberCase{"&H1F", 31, false}, NumberCase{"&h1f", 31, false},
-                    NumberCase{"&O17", 15, false}, NumberCase{"&O19", 1, false},
-                    NumberCase{"&X1", 7, true}));
+                    NumberCase{"", 7, true}, NumberCase{"   ", 7, true}, NumberCase{"1,2", 7, true},
+                    NumberCase{"12:30", 7, true}, NumberCase{"12,", 7, true},
+                    NumberCase{"1 2", 7, true}, NumberCase{"- 5", 7, true},
+                    NumberCase{"-5", -5, false}, NumberCase{"  -5  ", -5, false},
+                    NumberCase{"1e3", 1000, false}, NumberCase{".", 0, false},
+                    NumberCase{"\"5\"", 7, true}, NumberCase{"&H1F", 31, false},
+                    NumberCase{"&h1f", 31, false}, NumberCase{"&O17", 15, false},
+                    NumberCase{"&O19", 1, false}, NumberCase{"&X1", 7, true}));
 
 // A Text question answered with the line; a refused one is followed by "next".
 struct TextCase {

@@ -36,9 +36,8 @@ struct ObjectKind {
   ObjectHandler handler;
 };
 constexpr ObjectKind kObjectKinds[] = {
-    {78, "Region ", convertRegion},   {97, "Pline ", convertPline},
-    {125, "Line ", convertLine},      {143, "Point ", convertPoint},
-    {153, "Arc ", convertArc},        {177, "Ellipse ", convertEllipse},
+    {78, "Region ", convertRegion}, {97, "Pline ", convertPline}, {125, "Line ", convertLine},
+    {143, "Point ", convertPoint},  {153, "Arc ", convertArc},    {177, "Ellipse ", convertEllipse},
     {199, "Text", convertText},
 };
 

@@ -20,7 +20,8 @@ inline constexpr std::string_view kBannerRegionPline =
     "\x83\x87\x83\x93\x91\xce\x89\x9e";  // 40 bytes
 //   Line,Point,Arc,Ellipse,Textの各形式に対応
 inline constexpr std::string_view kBannerOtherKinds =
-    "  Line,Point,Arc,Ellipse,Text\x82\xcc\x8a\x65\x8c\x60\x8e\xae\x82\xc9\x91\xce\x89\x9e";  // 43 bytes
+    "  Line,Point,Arc,Ellipse,Text\x82\xcc\x8a\x65\x8c\x60\x8e\xae\x82\xc9\x91\xce\x89\x9e";  // 43
+                                                                                              // bytes
 //   　緯度・経度データ形式用␣   (two blanks and an ideographic space first, a blank last)
 inline constexpr std::string_view kBannerLatLong =
     "  \x81\x40\x88\xdc\x93\x78\x81\x45\x8c\x6f\x93\x78\x83\x66\x81\x5b\x83\x5e\x8c\x60\x8e\xae"

@@ -194,7 +194,8 @@ void CutFirstField(TextVariable& s, Result& result) {
   }
   Statement(272);
   int32_t p = static_cast<int32_t>(blankPosition);
-  if (p > static_cast<int32_t>(kLongestSixteenBitText)) [[unlikely]] p = NarrowToInt16(p);
+  if (p > static_cast<int32_t>(kLongestSixteenBitText)) [[unlikely]]
+    p = NarrowToInt16(p);
   Statement(273);
   result.LeftPart(text.substr(start), p);  // the field with its blank
   Statement(274);
@@ -263,9 +264,7 @@ inline bool CutShortLeadingField(TextVariable& s, CutFieldRoom& room, std::strin
   return true;
 }
 #else
-inline bool CutShortLeadingField(TextVariable&, CutFieldRoom&, std::string_view&) {
-  return false;
-}
+inline bool CutShortLeadingField(TextVariable&, CutFieldRoom&, std::string_view&) { return false; }
 #endif
 
 }  // namespace

@@ -34,21 +34,21 @@ TEST_P(FieldCutterCases, CutsOneFieldAndLeavesTheRest) {
   EXPECT_EQ(s, c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WorkedCases, FieldCutterCases,
-    ::testing::Values(CutCase{"Region  3", "Region ", " 3"},  //
-                      CutCase{" 3", "3", "3"},                //
-                      CutCase{"12.5 3.75", "12.5 ", "3.75"},  //
-                      CutCase{"3.75", "3.75", "3.75"},        //
-                      CutCase{"   ", "", ""},                 // blanks stripped, nothing left
-                      CutCase{" ", " ", " "},                 // a lone blank stays
-                      CutCase{"", "", ""},                    //
-                      CutCase{"1.5  2.5", "1.5 ", " 2.5"},    //
-                      CutCase{"Text", "Text", "Text"},        //
-                      CutCase{"Text ", "Text ", ""},          //
-                      CutCase{"  Region  2", "Region ", " 2"},
-                      // Double-byte characters are bytes like any other.
-                      CutCase{"\x8d\xc0\x95\x57 x", "\x8d\xc0\x95\x57 ", "x"}));
+INSTANTIATE_TEST_SUITE_P(WorkedCases, FieldCutterCases,
+                         ::testing::Values(CutCase{"Region  3", "Region ", " 3"},  //
+                                           CutCase{" 3", "3", "3"},                //
+                                           CutCase{"12.5 3.75", "12.5 ", "3.75"},  //
+                                           CutCase{"3.75", "3.75", "3.75"},        //
+                                           CutCase{"   ", "", ""},  // blanks stripped, nothing left
+                                           CutCase{" ", " ", " "},  // a lone blank stays
+                                           CutCase{"", "", ""},     //
+                                           CutCase{"1.5  2.5", "1.5 ", " 2.5"},  //
+                                           CutCase{"Text", "Text", "Text"},      //
+                                           CutCase{"Text ", "Text ", ""},        //
+                                           CutCase{"  Region  2", "Region ", " 2"},
+                                           // Double-byte characters are bytes like any other.
+                                           CutCase{"\x8d\xc0\x95\x57 x", "\x8d\xc0\x95\x57 ",
+                                                   "x"}));
 
 TEST(FieldCutter, ReturnsTheLastFieldAgainAndAgain) {
   std::string s = "1.5  2.5";
@@ -187,7 +187,8 @@ CutOutcome ViewOutcome(const std::string& line) {
 }
 // The view form called from another module, which enters and leaves the program's.
 CutOutcome ViewOutcomeFromAnotherModule(const std::string& line) {
-  return Outcome(line, [](std::string& s) { return DATA_KIRIDASHI(s, room); }, "CALLER");
+  return Outcome(
+      line, [](std::string& s) { return DATA_KIRIDASHI(s, room); }, "CALLER");
 }
 // The view form on a text whose buffer is kept from line to line, as the data loop keeps
 // it: the buffer last held a longer text of blanks, so blanks lie past the end of the
@@ -350,9 +351,17 @@ TEST(ToCount, RoundsHalvesToEven) {
     long double x;
     int32_t count;
   };
-  const Case cases[] = {{0.5L, 0},  {1.5L, 2},    {2.5L, 2},  {-2.5L, -2}, {-0.5L, 0},
-                        {2.4L, 2},  {2.6L, 3},    {-3.5L, -4}, {40000, 40000},
-                        {2147483647.0L, 2147483647}, {-2147483648.0L, INT32_MIN},
+  const Case cases[] = {{0.5L, 0},
+                        {1.5L, 2},
+                        {2.5L, 2},
+                        {-2.5L, -2},
+                        {-0.5L, 0},
+                        {2.4L, 2},
+                        {2.6L, 3},
+                        {-3.5L, -4},
+                        {40000, 40000},
+                        {2147483647.0L, 2147483647},
+                        {-2147483648.0L, INT32_MIN},
                         {2147483647.4L, 2147483647}};
   for (const Case& c : cases) EXPECT_EQ(toCount(c.x), c.count) << static_cast<double>(c.x);
 }

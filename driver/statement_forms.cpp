@@ -64,7 +64,8 @@ long double NextCoordinateValue(TextVariable& line) {
   const std::string_view field = DATA_KIRIDASHI(line, coordinateField);
   // The field is in the room when it was cut off, or is the whole of line when it was the
   // last; the one blank and the empty field are constants.
-  if (field.data() == coordinateField.bytes || (field.data() == line.data() && ReadableAhead(line))) {
+  if (field.data() == coordinateField.bytes ||
+      (field.data() == line.data() && ReadableAhead(line))) {
     return CoordinateValueReadAhead(field);
   }
   return CoordinateValue(field);

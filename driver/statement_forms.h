@@ -28,7 +28,8 @@ void FileText(std::string_view text);
 // A picture print of stored values on the output channel: the first ends StayOnLine, the
 // second (or the only one) ends with lastEnding. The pair is every point line of a map:
 // inline, one call to the statement.
-inline void PicturePair(std::string_view picture, double first, double second, ItemEnding lastEnding) {
+inline void PicturePair(std::string_view picture, double first, double second,
+                        ItemEnding lastEnding) {
   PrintPicturePair(kOutputChannel, picture, first, second, lastEnding);
 }
 void PictureSingle(std::string_view picture, double value, ItemEnding ending);
@@ -58,7 +59,8 @@ inline long double CoordinateValueReadAhead(std::string_view field) {
 // The same for the whole of a text variable, whose buffer lets a coordinate be read ahead
 // of its end: it is the second field of every point line, so the read is in line.
 inline long double CoordinateValue(const TextVariable& text) {
-  if (ReadableAhead(text)) [[likely]] return CoordinateValueReadAhead(text);
+  if (ReadableAhead(text)) [[likely]]
+    return CoordinateValueReadAhead(text);
   return CoordinateValue(std::string_view(text));
 }
 // The next field of line, cut off by the field cutter, as a coordinate or angle value.

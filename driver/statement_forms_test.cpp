@@ -77,11 +77,13 @@ TEST_F(CoordinateValueTest, CutFieldsAndRestsReadLikeTextToNumber) {
     TextVariable line = RandomLine(random);
     TextVariable copy = line;
     const std::string x = Outcome([&] { return NextCoordinateValue(line); });
-    const std::string expectedX = Outcome([&] { return TextToNumber(DATA_KIRIDASHI(copy), kDoubleNumber).value; });
+    const std::string expectedX =
+        Outcome([&] { return TextToNumber(DATA_KIRIDASHI(copy), kDoubleNumber).value; });
     ASSERT_EQ(copy, line);
     ASSERT_EQ(x, expectedX) << "x of '" << copy << "'";
     const std::string y = Outcome([&] { return CoordinateValue(line); });
-    const std::string expectedY = Outcome([&] { return TextToNumber(std::string_view(line), kDoubleNumber).value; });
+    const std::string expectedY =
+        Outcome([&] { return TextToNumber(std::string_view(line), kDoubleNumber).value; });
     ASSERT_EQ(y, expectedY) << "y of '" << line << "'";
   }
 }
@@ -91,7 +93,8 @@ TEST_F(CoordinateValueTest, PointLineFields) {
   EXPECT_EQ(NextCoordinateValue(line), static_cast<long double>(132.010565));
   EXPECT_EQ(line, "41.169114");
   EXPECT_EQ(CoordinateValue(line), static_cast<long double>(41.169114));
-  EXPECT_EQ(NextCoordinateValue(line), static_cast<long double>(41.169114));  // the last field, whole
+  EXPECT_EQ(NextCoordinateValue(line),
+            static_cast<long double>(41.169114));  // the last field, whole
   TextVariable blank = " ";
   EXPECT_EQ(NextCoordinateValue(blank), 0);
 }

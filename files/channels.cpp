@@ -77,12 +77,12 @@ struct channel_detail::ChannelRecord {
   ChannelMode kind = ChannelMode::kInput;
   std::string path;
   FileHandle handle = -1;
-  uint64_t size = 0;                   // input channels: the file's size and the read
-  uint64_t position = 0;               // position (nothing reads them for output)
+  uint64_t size = 0;      // input channels: the file's size and the read
+  uint64_t position = 0;  // position (nothing reads them for output)
   LinePosition linePosition;
-  ReadWindow window;                   // input channels
-  channel_detail::OutputSide output;   // output channels
-  bool writeFailureReported = false;   // a failed write is raised once per channel
+  ReadWindow window;                  // input channels
+  channel_detail::OutputSide output;  // output channels
+  bool writeFailureReported = false;  // a failed write is raised once per channel
 };
 
 namespace {
@@ -448,7 +448,8 @@ namespace {
 }
 
 // The rest of a hand-over that writes the buffer out.
-[[gnu::noinline]] void CommitWritingOut(const ChannelOutputRoom& room, size_t used, size_t formedAfter) {
+[[gnu::noinline]] void CommitWritingOut(const ChannelOutputRoom& room, size_t used,
+                                        size_t formedAfter) {
   ChannelRecord& record = *room.record;
   if (!room.flushed && record.output.pending.size() + used > kOutputBufferSize) {
     WritePending(record, used + formedAfter);
@@ -515,7 +516,8 @@ void FlushOutputChannelsAfterFault() {
   for (ChannelRecord* record : TheChannels().table) {
     if (record == nullptr || record->kind != ChannelMode::kOutput) continue;
     size_t written = 0;
-    TheFileSystem().Write(record->handle, record->output.pending.data(), record->output.pending.size(), written);
+    TheFileSystem().Write(record->handle, record->output.pending.data(),
+                          record->output.pending.size(), written);
   }
 }
 

@@ -36,10 +36,10 @@ struct ChannelRecord;
 // ones telling how many bytes were formed after theirs (room.bytes is not looked at, and
 // flushed counts for the first commit only).
 struct ChannelOutputRoom {
-  char* bytes = nullptr;                  // null when refused
-  LinePosition* linePosition = nullptr;   // the channel's, for the print's column
+  char* bytes = nullptr;                 // null when refused
+  LinePosition* linePosition = nullptr;  // the channel's, for the print's column
   channel_detail::ChannelRecord* record = nullptr;
-  bool flushed = false;                   // the gathered bytes were written to make room
+  bool flushed = false;  // the gathered bytes were written to make room
 };
 ChannelOutputRoom ReserveChannelOutput(uint16_t channel, size_t count, LocationCode printLocation);
 void CommitChannelOutput(const ChannelOutputRoom& room, size_t used, LocationCode printLocation,
@@ -63,9 +63,9 @@ inline constinit ChannelRecord* channelTable[256] = {};
 // What a hand-over to an output channel changes, kept apart from the rest of its record so
 // that the quick hand-over below can reach it inline.
 struct OutputSide {
-  OutputBuffer pending;                    // handed over, not yet written
-  LocationCode pendingLocation = 0;        // the print whose hand-over came last
-  LinePosition* linePosition = nullptr;    // the record's, for the print's column
+  OutputBuffer pending;                  // handed over, not yet written
+  LocationCode pendingLocation = 0;      // the print whose hand-over came last
+  LinePosition* linePosition = nullptr;  // the record's, for the print's column
 };
 // The output side of each channel open for output, or null (input channels, closed ones).
 inline constinit OutputSide* outputTable[256] = {};
@@ -83,13 +83,15 @@ inline bool IsChannelOpen(uint16_t channel) {
 // ReserveChannelOutput.
 inline constexpr size_t kOutputBufferSize = 65536;  // gathered bytes that are written out
 inline channel_detail::OutputSide* QuickChannelOutput(uint16_t channel, size_t count) {
-  channel_detail::OutputSide* const output = channel < 256 ? channel_detail::outputTable[channel] : nullptr;
+  channel_detail::OutputSide* const output =
+      channel < 256 ? channel_detail::outputTable[channel] : nullptr;
   if (output == nullptr || output->pending.size() + count >= kOutputBufferSize) return nullptr;
   return output;
 }
 // Hands over the `used` bytes formed at output.pending.Tail(), within the count of the
 // QuickChannelOutput that gave output, with every effect of CommitChannelOutput of them.
-inline void CommitQuickOutput(channel_detail::OutputSide& output, size_t used, LocationCode printLocation) {
+inline void CommitQuickOutput(channel_detail::OutputSide& output, size_t used,
+                              LocationCode printLocation) {
   output.pending.Add(used);
   output.pendingLocation = printLocation;
 }

@@ -31,7 +31,7 @@ class OneFileSystem : public FileSystem {
  public:
   std::string bytes;
   std::vector<size_t> readLimits;  // used in turn; empty: as much as asked for
-  int reads = 0;  // counts the reads, to take the limits in turn
+  int reads = 0;                   // counts the reads, to take the limits in turn
 
   int AbsolutePath(const std::string& name, std::string& absolute) override {
     absolute = "/" + name;
@@ -134,10 +134,17 @@ class RandomFile {
       if (Pick(8) == 0) PadToEdge(file);
     }
     switch (Pick(5)) {
-      case 0: file += '\x1a'; break;                 // the closing byte
-      case 1: AppendText(file, Pick(40)); break;     // a last line without a line end
-      case 2: file += '\r'; break;                   // a lone CR as the last byte
-      default: break;
+      case 0:
+        file += '\x1a';
+        break;  // the closing byte
+      case 1:
+        AppendText(file, Pick(40));
+        break;  // a last line without a line end
+      case 2:
+        file += '\r';
+        break;  // a lone CR as the last byte
+      default:
+        break;
     }
     return file;
   }
@@ -153,20 +160,35 @@ class RandomFile {
   void AppendText(std::string& file, size_t length) {
     for (size_t i = 0; i < length; ++i) {
       switch (Pick(60)) {
-        case 0: file += '\0'; break;
-        case 1: file += '\x1a'; break;
-        case 2: file += '\n'; break;
-        default: file += static_cast<char>(Pick(5) == 0 ? 0x80 + Pick(0x80) : '-' + Pick(13));
+        case 0:
+          file += '\0';
+          break;
+        case 1:
+          file += '\x1a';
+          break;
+        case 2:
+          file += '\n';
+          break;
+        default:
+          file += static_cast<char>(Pick(5) == 0 ? 0x80 + Pick(0x80) : '-' + Pick(13));
       }
     }
   }
 
   void AppendEnding(std::string& file) {
     switch (Pick(10)) {
-      case 0: file += '\r'; break;
-      case 1: file += '\n'; break;
-      case 2: file += "\r\r\n"; break;
-      default: file += "\r\n"; break;
+      case 0:
+        file += '\r';
+        break;
+      case 1:
+        file += '\n';
+        break;
+      case 2:
+        file += "\r\r\n";
+        break;
+      default:
+        file += "\r\n";
+        break;
     }
   }
 
@@ -235,11 +257,14 @@ TEST_F(LineReadingTest, LinesAtTheEdgesOfTheWindow) {
       {"CR as the window's last byte, LF in the next", std::string(kWindow - 1, 'a') + "\r\nb"},
       {"CR as the window's last byte, no LF", std::string(kWindow - 1, 'a') + "\rb\r\n"},
       {"CR as the file's last byte", "ab\r\ncd\r"},
-      {"0x1A just before the window edge", std::string(kWindow - 1, 'a') + "\x1a" "b\r\n"},
+      {"0x1A just before the window edge", std::string(kWindow - 1, 'a') + "\x1a"
+                                                                           "b\r\n"},
       {"NUL inside an ordinary line", "1.5 2\0.5\r\n3 4\r\n"s},
-      {"0x1A inside a line, then at the end", "a\x1a" "b\r\nc\x1a"},
-      {"line crossing the window edge", std::string(kWindow - 10, 'a') + "\r\n" +
-                                            std::string(40, 'b') + "\r\nc\r\n"},
+      {"0x1A inside a line, then at the end",
+       "a\x1a"
+       "b\r\nc\x1a"},
+      {"line crossing the window edge",
+       std::string(kWindow - 10, 'a') + "\r\n" + std::string(40, 'b') + "\r\nc\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

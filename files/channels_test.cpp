@@ -78,11 +78,11 @@ class ChannelsTest : public testing::Test {
   std::filesystem::path folder_;
 };
 
-#define EXPECT_RAISES(call, expectedError, expectedLocation)        \
-  do {                                                              \
-    const UnhandledRunError raised_ = RaisedBy([&] { call; });      \
-    EXPECT_EQ(raised_.error, expectedError);                        \
-    EXPECT_EQ(raised_.location, expectedLocation);                  \
+#define EXPECT_RAISES(call, expectedError, expectedLocation)   \
+  do {                                                         \
+    const UnhandledRunError raised_ = RaisedBy([&] { call; }); \
+    EXPECT_EQ(raised_.error, expectedError);                   \
+    EXPECT_EQ(raised_.location, expectedLocation);             \
   } while (false)
 
 struct LineCase {
@@ -104,7 +104,12 @@ TEST_F(ChannelsTest, LinesFollowTheLineRules) {
       {"NUL bytes vanish", "a\0b\0\r\n\0"sv, {"ab", ""}},
       {"0x1A as the last byte ends the line", "abc\x1a"sv, {"abc"}},
       {"0x1A after the last line end", "abc\r\n\x1a"sv, {"abc"}},
-      {"0x1A inside a line", "a\x1a" "b\r\n\x1a\x1a"sv, {"a\x1a" "b", "\x1a"}},
+      {"0x1A inside a line",
+       "a\x1a"
+       "b\r\n\x1a\x1a"sv,
+       {"a\x1a"
+        "b",
+        "\x1a"}},
       {"0x1A alone", "\x1a"sv, {}},
       {"double-byte text", "\x8d\xc0\x95\x57\r\n"sv, {"\x8d\xc0\x95\x57"}},
   };
@@ -118,7 +123,7 @@ TEST_F(ChannelsTest, LinesFollowTheLineRules) {
 }
 
 TEST_F(ChannelsTest, ALineEndSplitAcrossPiecesAndWindowsIsOneLineEnd) {
-  const std::string piece(255, 'p');       // CR at the 256th byte, LF after it
+  const std::string piece(255, 'p');           // CR at the 256th byte, LF after it
   const std::string window(32767 - 257, 'w');  // CR at the window's last byte, offset 32767
   const std::string bytes = piece + "\r\n" + window + "\r\n" + "last\r\n";
   ASSERT_EQ(bytes[32767], '\r');
@@ -196,19 +201,17 @@ TEST_F(ChannelsTest, ChannelNumbersAreChecked) {
   EXPECT_RAISES(AtEndOfFile(0), kChannelOutOfRange, 0x2F01);
   EXPECT_RAISES(AtEndOfFile(255), kChannelNotOpen, 0x2F02);
   EXPECT_RAISES(OpenChannel(Path("in"), ChannelMode::kInput, 3, 0), kChannelOutOfRange, 0x2002);
-  EXPECT_RAISES(OpenChannel(Path("in"), ChannelMode::kInput, 3, 256), kChannelOutOfRange,
-                0x2002);
+  EXPECT_RAISES(OpenChannel(Path("in"), ChannelMode::kInput, 3, 256), kChannelOutOfRange, 0x2002);
   OpenInput("in", "x", 255);
   EXPECT_TRUE(IsChannelOpen(255));
-  EXPECT_RAISES(OpenChannel(Path("in"), ChannelMode::kInput, 3, 255), kChannelAlreadyOpen,
-                0x2003);
+  EXPECT_RAISES(OpenChannel(Path("in"), ChannelMode::kInput, 3, 255), kChannelAlreadyOpen, 0x2003);
   EXPECT_FALSE(IsChannelOpen(0));
   EXPECT_FALSE(IsChannelOpen(256));
 }
 
 TEST_F(ChannelsTest, ClosingSkipsUnopenedChannelsAndStopsAtABadNumber) {
-  CloseChannels();      // nothing open
-  CloseChannels({9});   // not open: no error
+  CloseChannels();     // nothing open
+  CloseChannels({9});  // not open: no error
   OpenInput("a", "x", 3);
   OpenInput("b", "x", 4);
   EXPECT_RAISES(CloseChannels({3, 0, 4}), kChannelOutOfRange, 0x1E01);
@@ -255,8 +258,7 @@ TEST_F(ChannelsTest, OutputKeepsEverythingHandedOverBeforeAnError) {
 
 TEST_F(ChannelsTest, ExistingOutputFileIsLeftUntouched) {
   MakeFile("town_new.mif", "earlier run\r\n");
-  EXPECT_RAISES(OpenChannel(Path("town_new.mif"), ChannelMode::kOutput, 1, 2), kFileExists,
-                0x2008);
+  EXPECT_RAISES(OpenChannel(Path("town_new.mif"), ChannelMode::kOutput, 1, 2), kFileExists, 0x2008);
   EXPECT_EQ(LastHostError(), EEXIST);
   EXPECT_FALSE(IsChannelOpen(2));
   CloseChannels();

@@ -16,27 +16,27 @@ struct HostErrorRow {
 
 // errno values by the error number whose meaning they share.
 constexpr HostErrorRow kHostErrors[] = {
-    {EINVAL, kInvalidArgument},     // invalid parameter
-    {ENOENT, kFileNotFound},        // file not found
-    {ENOTDIR, kFileNotFound},       // a folder of the path is not a folder: path not found
-    {ELOOP, kFileNotFound},         // the path cannot be followed
+    {EINVAL, kInvalidArgument},  // invalid parameter
+    {ENOENT, kFileNotFound},     // file not found
+    {ENOTDIR, kFileNotFound},    // a folder of the path is not a folder: path not found
+    {ELOOP, kFileNotFound},      // the path cannot be followed
     {EMFILE, kTooManyFiles},
     {ENFILE, kTooManyFiles},
     {EACCES, kAccessRefused},
     {EPERM, kAccessRefused},
-    {EISDIR, kAccessRefused},       // a folder cannot be opened as a file
-    {EBUSY, kAccessRefused},        // in use elsewhere: sharing violation
+    {EISDIR, kAccessRefused},  // a folder cannot be opened as a file
+    {EBUSY, kAccessRefused},   // in use elsewhere: sharing violation
     {ETXTBSY, kAccessRefused},
     {EWOULDBLOCK, kAccessRefused},  // a lock held elsewhere: lock violation
     {ENOMEM, kOutOfMemory},
-    {ENXIO, kDeviceFault},          // a device file with no device behind it
+    {ENXIO, kDeviceFault},  // a device file with no device behind it
     {ENODEV, kDeviceFault},
     {ENOSPC, kDiskFull},
     {EDQUOT, kDiskFull},
-    {EFBIG, kDiskFull},             // the file cannot grow further
+    {EFBIG, kDiskFull},  // the file cannot grow further
     {EROFS, kWriteProtected},
     {ENOTSUP, kNotSupported},
-    {EILSEQ, kBadFileName},         // a name the host's character set cannot spell
+    {EILSEQ, kBadFileName},  // a name the host's character set cannot spell
     {EEXIST, kFileExists},
     {ENAMETOOLONG, kNameTooLong},
 };
@@ -47,9 +47,12 @@ uint16_t ErrorForHostError(int hostError, HostOperation operation) {
   // An I/O error is a read fault or a write fault; at an open it names nothing more.
   if (hostError == EIO) {
     switch (operation) {
-      case HostOperation::kRead: return kReadPastEnd;
-      case HostOperation::kWrite: return kDiskFull;
-      case HostOperation::kOpen: return kInternalFailure;
+      case HostOperation::kRead:
+        return kReadPastEnd;
+      case HostOperation::kWrite:
+        return kDiskFull;
+      case HostOperation::kOpen:
+        return kInternalFailure;
     }
   }
   for (const HostErrorRow& row : kHostErrors) {

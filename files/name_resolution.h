@@ -12,9 +12,9 @@ inline constexpr size_t kMaxFileNameLength = 260;
 
 // A typed file name checked and put in the form that is opened.
 struct ResolvedName {
-  uint16_t error = 0;       // 0, or the error the name raises (5 or 55)
-  std::string name;         // the name with its drive number turned into a letter
-  bool hasDrive = false;    // the name still begins with a drive letter and a colon
+  uint16_t error = 0;     // 0, or the error the name raises (5 or 55)
+  std::string name;       // the name with its drive number turned into a letter
+  bool hasDrive = false;  // the name still begins with a drive letter and a colon
 };
 
 // The checks a name passes before anything is opened: empty and device names, the drive

@@ -36,8 +36,8 @@ TEST(ResolveFileName, ChecksDevicesDrivesAndWildcards) {
       {"Lpt0:", 55, "", false},
       {"COM4:", 55, "", false},
       {"LPT1:(9600)", 55, "", false},
-      {"COM1:town", 5, "", false},   // no options: an ordinary name with a bad drive part
-      {"LPT0:(x)", 5, "", false},    // LPT0 takes no options
+      {"COM1:town", 5, "", false},  // no options: an ordinary name with a bad drive part
+      {"LPT0:(x)", 5, "", false},   // LPT0 takes no options
       {"COM5:", 5, "", false},
   };
   for (const NameCase& c : cases) {

@@ -89,8 +89,9 @@ MemoryFileSystem& Files() {
 // The error record of the reports goes to a folder of the fuzzer's own, never the user's.
 void UseTemporarySettings() {
   // Memory-backed where there is such a folder: most runs write a record.
-  const std::filesystem::path base =
-      std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+  const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                         ? "/dev/shm"
+                                         : std::filesystem::temp_directory_path();
   static std::string folder = (base / "geoshift-fuzz-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) std::abort();
   setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
@@ -125,8 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string& transcript = Transcript();
   const size_t report = transcript.find(kReportStart);
-  const bool reported = report != std::string::npos &&
-                        transcript.find(kReportError, report) != std::string::npos;
+  const bool reported =
+      report != std::string::npos && transcript.find(kReportError, report) != std::string::npos;
   FUZZ_CHECK(status == kExitComplete || status == kExitErrorReport, input);
   FUZZ_CHECK(reported == (status == kExitErrorReport), input);
   // The end of the run closed every file, and the new map got its closing byte.

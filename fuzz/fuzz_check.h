@@ -18,8 +18,8 @@ namespace geoshift::fuzzing {
 
 }  // namespace geoshift::fuzzing
 
-#define FUZZ_CHECK(condition, input) \
-  do {                               \
+#define FUZZ_CHECK(condition, input)                                    \
+  do {                                                                  \
     if (!(condition)) ::geoshift::fuzzing::Broken(#condition, (input)); \
   } while (0)
 

@@ -20,8 +20,8 @@ constexpr char kName[] = "map.mif";
 // What reading the file line by line until its end gives, straight from the line rules.
 struct Reading {
   std::vector<std::string> lines;
-  bool tooLong = false;   // a line reached 32 768 bytes: error 15
-  size_t leftOver = 0;    // bytes left when the end test first says "end"
+  bool tooLong = false;  // a line reached 32 768 bytes: error 15
+  size_t leftOver = 0;   // bytes left when the end test first says "end"
 };
 
 Reading ReadByTheRules(std::string_view file) {
@@ -40,7 +40,8 @@ Reading ReadByTheRules(std::string_view file) {
 }
 
 // The same through the channel.
-Reading ReadThroughTheChannel(std::optional<std::string>& afterEnd, std::optional<uint16_t>& afterEndError) {
+Reading ReadThroughTheChannel(std::optional<std::string>& afterEnd,
+                              std::optional<uint16_t>& afterEndError) {
   Reading r;
   OpenChannel(kName, ChannelMode::kInput, 3, 1);
   try {

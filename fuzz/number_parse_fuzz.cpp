@@ -16,7 +16,7 @@
 namespace geoshift::fuzzing {
 namespace {
 
-constexpr NumberTypeMask kRequests[] = {kAnyNumberType, kInt16Number, kInt32Number,
+constexpr NumberTypeMask kRequests[] = {kAnyNumberType, kInt16Number,  kInt32Number,
                                         kSingleNumber,  kDoubleNumber, kByteNumber};
 
 // Only the errors the conversion names may come out of it: a number out of range (6 at
@@ -29,12 +29,18 @@ bool IsWhole(long double v) { return std::isfinite(v) && v == std::nearbyint(v);
 bool InTypeRange(const ParsedNumber& n) {
   const long double v = n.value;
   switch (n.type) {
-    case kInt16Number: return IsWhole(v) && v >= -32768.0L && v <= 32767.0L;
-    case kInt32Number: return IsWhole(v) && v >= -2147483648.0L && v <= 2147483647.0L;
-    case kByteNumber: return IsWhole(v) && v >= 0 && v <= 255;
-    case kSingleNumber: return std::isfinite(v) && static_cast<long double>(static_cast<float>(v)) == v;
-    case kDoubleNumber: return std::isfinite(v) && static_cast<long double>(static_cast<double>(v)) == v;
-    default: return false;
+    case kInt16Number:
+      return IsWhole(v) && v >= -32768.0L && v <= 32767.0L;
+    case kInt32Number:
+      return IsWhole(v) && v >= -2147483648.0L && v <= 2147483647.0L;
+    case kByteNumber:
+      return IsWhole(v) && v >= 0 && v <= 255;
+    case kSingleNumber:
+      return std::isfinite(v) && static_cast<long double>(static_cast<float>(v)) == v;
+    case kDoubleNumber:
+      return std::isfinite(v) && static_cast<long double>(static_cast<double>(v)) == v;
+    default:
+      return false;
   }
 }
 
@@ -109,7 +115,8 @@ void CheckTextToNumber(std::string_view text, NumberTypeMask finalRequest, std::
     const ParsedNumber n = TextToNumber(text, finalRequest);
     FUZZ_CHECK(InTypeRange(n), input);
     FUZZ_CHECK(n.type != kByteNumber, input);
-    if (finalRequest == kDoubleNumber) FUZZ_CHECK(n.type == kDoubleNumber || n.type == kInt16Number, input);
+    if (finalRequest == kDoubleNumber)
+      FUZZ_CHECK(n.type == kDoubleNumber || n.type == kInt16Number, input);
   } catch (const UnhandledRunError& e) {
     FUZZ_CHECK((e.error == kOverflow && e.location == kOutOfRangeLocation) ||
                    (e.error == kOutOfMemory && e.location == kScratchLocation),
@@ -136,10 +143,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* position = text.c_str();
   ParsedNumber n;
   if (ParseNumber(position, request, n)) {
-    FUZZ_CHECK(position >= text.c_str() && position <= text.c_str() + std::strlen(text.c_str()), input);
+    FUZZ_CHECK(position >= text.c_str() && position <= text.c_str() + std::strlen(text.c_str()),
+               input);
     FUZZ_CHECK(InTypeRange(n), input);
-    if (request != kAnyNumberType) FUZZ_CHECK(n.type == request, input);
-    else FUZZ_CHECK(n.type != kByteNumber, input);
+    if (request != kAnyNumberType)
+      FUZZ_CHECK(n.type == request, input);
+    else
+      FUZZ_CHECK(n.type != kByteNumber, input);
   }
 
   CheckTextToNumber(text, kAnyNumberType, input);

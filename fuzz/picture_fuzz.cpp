@@ -76,7 +76,8 @@ void CheckField(double v, const PictureField& field, std::string_view input) {
   const double half = 0.5 * std::pow(10.0, -field.fracDigits);
   const double slack = std::fabs(v) * kScalingSlack + 1e-300;
   // A minus sign takes one of the positions before the point.
-  const double limit = v < 0 ? std::pow(10.0, field.intPositions - 1) : std::pow(10.0, field.intPositions);
+  const double limit =
+      v < 0 ? std::pow(10.0, field.intPositions - 1) : std::pow(10.0, field.intPositions);
   const double magnitude = std::fabs(v);
 
   if (!text.empty() && text[0] == '%') {

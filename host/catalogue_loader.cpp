@@ -71,8 +71,7 @@ std::optional<std::string> LookUpErrorText(int error, size_t bufferSize) {
   void* library = dlopen(real.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return std::nullopt;
   std::optional<std::string> text;
-  auto entry =
-      reinterpret_cast<ErrorTextEntryPoint>(dlsym(library, kErrorTextEntryPointName));
+  auto entry = reinterpret_cast<ErrorTextEntryPoint>(dlsym(library, kErrorTextEntryPointName));
   if (entry != nullptr) {
     std::string buffer(bufferSize, '\0');
     if (entry(error, buffer.data(), bufferSize) != 0) {

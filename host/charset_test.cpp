@@ -31,20 +31,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RoundTrip>& p) { return p.param.name; });
 
 TEST(CharsetWhole, RefusesACharacterCp932Lacks) {
-  EXPECT_EQ(Utf8ToCp932("caf\xc3\xa9"), std::nullopt);  // é
+  EXPECT_EQ(Utf8ToCp932("caf\xc3\xa9"), std::nullopt);       // é
   EXPECT_EQ(Utf8ToCp932("\xf0\x9f\x98\x80"), std::nullopt);  // an emoji
 }
 
 TEST(CharsetWhole, RefusesMalformedInput) {
-  EXPECT_EQ(Cp932ToUtf8("\x81"), std::nullopt);       // a lead byte without its trail
-  EXPECT_EQ(Cp932ToUtf8("\x81\x20"), std::nullopt);   // a trail byte out of range
+  EXPECT_EQ(Cp932ToUtf8("\x81"), std::nullopt);      // a lead byte without its trail
+  EXPECT_EQ(Cp932ToUtf8("\x81\x20"), std::nullopt);  // a trail byte out of range
   EXPECT_EQ(Cp932ToUtf8("\xa0"), std::nullopt);
-  EXPECT_EQ(Utf8ToCp932("\xe5\xba"), std::nullopt);   // a cut-off character
+  EXPECT_EQ(Utf8ToCp932("\xe5\xba"), std::nullopt);  // a cut-off character
 }
 
 TEST(CharsetCodePoint, NamesSingleAndDoubleByteCharacters) {
   EXPECT_EQ(Cp932CharToCodePoint('A'), U'A');
-  EXPECT_EQ(Cp932CharToCodePoint(0xB6), U'\uFF76');  // ｶ
+  EXPECT_EQ(Cp932CharToCodePoint(0xB6), U'\uFF76');        // ｶ
   EXPECT_EQ(Cp932CharToCodePoint(0x8D, 0xC0), U'\u5EA7');  // 座
   EXPECT_EQ(Cp932CharToCodePoint(0x81, 0x20), std::nullopt);
   EXPECT_EQ(Cp932CharToCodePoint(0x80), std::nullopt);
@@ -75,7 +75,11 @@ TEST(CharsetStream, HoldsACp932LeadByteForTheNextPiece) {
 TEST(CharsetStream, ReplacesEachRefusedCharacterOnceAndCountsIt) {
   CharsetStream s("UTF-8", "CP932", "?");
   std::string out;
-  s.Convert("a\xc3\xa9" "b\xff" "c\xe5\xba", out);
+  s.Convert(
+      "a\xc3\xa9"
+      "b\xff"
+      "c\xe5\xba",
+      out);
   s.Finish(out);
   EXPECT_EQ(out, "a?b?c?");
   EXPECT_EQ(s.TakeRefused(), 3);

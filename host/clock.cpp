@@ -34,7 +34,7 @@ LocalDateTime LocalNow() {
   tm parts{};
   if (localtime_r(&seconds, &parts) == nullptr) return {};
   return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-          parts.tm_hour, parts.tm_min, parts.tm_sec};
+          parts.tm_hour,        parts.tm_min,     parts.tm_sec};
 }
 
 }  // namespace geoshift

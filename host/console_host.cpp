@@ -21,8 +21,7 @@ std::unique_ptr<ConsoleHost> CreateConsoleHost(std::string_view title) {
   }();
   (void)localeSet;
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return CreateTerminalHost(title);
-  return std::make_unique<StreamHost>(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO,
-                                      LocaleIsUtf8());
+  return std::make_unique<StreamHost>(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, LocaleIsUtf8());
 }
 
 }  // namespace geoshift

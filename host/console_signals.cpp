@@ -21,11 +21,18 @@ bool installed = false;
 void OnSignal(int signo) {
   const int savedErrno = errno;
   switch (signo) {
-    case SIGINT: arrived.fetch_or(kInterruptBit, std::memory_order_relaxed); break;
+    case SIGINT:
+      arrived.fetch_or(kInterruptBit, std::memory_order_relaxed);
+      break;
     case SIGHUP:
-    case SIGTERM: arrived.fetch_or(kCloseBit, std::memory_order_relaxed); break;
-    case SIGWINCH: arrived.fetch_or(kResizeBit, std::memory_order_relaxed); break;
-    default: break;
+    case SIGTERM:
+      arrived.fetch_or(kCloseBit, std::memory_order_relaxed);
+      break;
+    case SIGWINCH:
+      arrived.fetch_or(kResizeBit, std::memory_order_relaxed);
+      break;
+    default:
+      break;
   }
   if (wakePipe[1] >= 0) {
     const char byte = 1;

@@ -50,9 +50,9 @@ struct Prepared {
   FixedText<PATH_MAX> storeBase;  // the folder above the record's folder
   FixedText<64> modeText;
   FixedText<64> versionText;
-  FixedText<128> textLead;        // "続行不可能なエラーが発生しました "
-  FixedText<64> unknownModule;    // "(モジュール名不明)"
-  FixedText<32> textTail;         // "行]\r\n"
+  FixedText<128> textLead;      // "続行不可能なエラーが発生しました "
+  FixedText<64> unknownModule;  // "(モジュール名不明)"
+  FixedText<32> textTail;       // "行]\r\n"
   bool utf8Output = false;
   const uint16_t* statementNumber = nullptr;
 };
@@ -71,8 +71,7 @@ volatile sig_atomic_t faultUnderWay = 0;
 constexpr char kLeadCp932[] =
     "\x91\xb1\x8ds\x95s\x89\xc2\x94\x5c\x82\xc8\x83G\x83\x89\x81[\x82\xaa\x94\xad\x90\xb6"
     "\x82\xb5\x82\xdc\x82\xb5\x82\xbd ";
-constexpr char kUnknownModuleCp932[] =
-    "(\x83\x82\x83W\x83\x85\x81[\x83\x8b\x96\xbc\x95s\x96\xbe)";
+constexpr char kUnknownModuleCp932[] = "(\x83\x82\x83W\x83\x85\x81[\x83\x8b\x96\xbc\x95s\x96\xbe)";
 constexpr char kTailCp932[] = "\x8ds]\r\n";  // 行]
 
 // A byte buffer that fills up and silently stops at its end.
@@ -86,7 +85,9 @@ struct Builder {
     size += n;
   }
   template <size_t N>
-  void Add(const FixedText<N>& text) { Add(text.bytes, text.size); }
+  void Add(const FixedText<N>& text) {
+    Add(text.bytes, text.size);
+  }
   void Add(const char* text) { Add(text, std::strlen(text)); }
   void AddUnsigned(uintmax_t value) {
     char digits[24];
@@ -189,8 +190,8 @@ void WriteFaultRecord(int signal, const void* address) {
   // A fresh file of our own: whatever stands at the temporary name (a link planted there
   // could lead to any of the user's files) is taken away, never written through.
   unlink(prepared.temporaryPath.bytes);
-  int fd = open(prepared.temporaryPath.bytes,
-                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = open(prepared.temporaryPath.bytes, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                0600);
   if (fd < 0) return;
   fchmod(fd, 0600);
   WriteAll(fd, out.bytes, out.size);

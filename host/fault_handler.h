@@ -25,9 +25,9 @@ void SetFaultTerminalRestoreHook(FaultHook hook);
 void SetFaultOutputFlushHook(FaultHook hook);
 
 struct FaultReportSetup {
-  std::string recordPath;               // the error record's file; empty: no record
-  std::string modeText;                 // XMODE, as the record stores it
-  std::string versionText;              // XRTL
+  std::string recordPath;                     // the error record's file; empty: no record
+  std::string modeText;                       // XMODE, as the record stores it
+  std::string versionText;                    // XRTL
   const uint16_t* statementNumber = nullptr;  // read at the moment of the fault
 };
 

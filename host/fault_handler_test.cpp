@@ -25,7 +25,7 @@ struct Case {
   const char* module;  // code page 932; empty: no module registered
   const char* locale;
   int signal;
-  std::string text;    // standard error, after the two hooks' marks
+  std::string text;  // standard error, after the two hooks' marks
   std::string xmodl;
 };
 
@@ -109,8 +109,8 @@ TEST(FaultReport, ReportsAndRecordsTheFaultThenEndsByTheSignal) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), c.signal);
     EXPECT_EQ(ReadWholeFile(errPath), "[flush][restore]" + c.text);
-    std::string expected = "CODE=63\nLINE=57\nXMODL=" + c.xmodl +
-                           "\nXLINE=123\nXMODE=独立型\nXRTL=GEOSHIFT RT 1.00\n";
+    std::string expected =
+        "CODE=63\nLINE=57\nXMODL=" + c.xmodl + "\nXLINE=123\nXMODE=独立型\nXRTL=GEOSHIFT RT 1.00\n";
     std::string got = ReadWholeFile(record);
     EXPECT_EQ(got.substr(0, expected.size()), expected);
     std::string tail = got.substr(std::min(got.size(), expected.size()));

@@ -20,7 +20,9 @@ std::string Show(std::string_view cells) {
 }
 
 TEST(GlyphsOfRow, DoubleByteCharacterCoversTwoCells) {
-  EXPECT_EQ(Show("a\x8d\xc0" "b"), "0061@0*1 5EA7@1*2 0062@3*1 ");
+  EXPECT_EQ(Show("a\x8d\xc0"
+                 "b"),
+            "0061@0*1 5EA7@1*2 0062@3*1 ");
 }
 
 TEST(GlyphsOfRow, HalfWidthKatakanaCoversOneCell) {
@@ -34,7 +36,9 @@ TEST(GlyphsOfRow, ControlBytesAreBlanks) {
 TEST(GlyphsOfRow, BytesThatAreNoCharacterKeepTheirCells) {
   // A lead byte before a byte that cannot trail it, a lead byte in the last cell, and
   // bytes code page 932 does not use.
-  EXPECT_EQ(Show("\x81 " "\x80\xa0\xfd" "\x8d"),
+  EXPECT_EQ(Show("\x81 "
+                 "\x80\xa0\xfd"
+                 "\x8d"),
             "003F@0*1 0020@1*1 003F@2*1 003F@3*1 003F@4*1 003F@5*1 ");
 }
 

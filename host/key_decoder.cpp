@@ -22,29 +22,44 @@ int TildeKey(int n, bool shift) {
     case 1:
     case 7:
       return shift ? kKeyClearLine : kKeyHome;
-    case 2: return kKeyInsert;
-    case 3: return kKeyDelete;
+    case 2:
+      return kKeyInsert;
+    case 3:
+      return kKeyDelete;
     case 4:
-    case 8: return kKeyEnd;
-    case 5: return kKeyPageUp;
-    case 6: return kKeyPageDown;
-    default: return -1;
+    case 8:
+      return kKeyEnd;
+    case 5:
+      return kKeyPageUp;
+    case 6:
+      return kKeyPageDown;
+    default:
+      return -1;
   }
 }
 
 // The keys of "ESC [ x" and "ESC O x" that a final letter names alone.
 int LetterKey(char final, bool shift) {
   switch (final) {
-    case 'A': return kKeyUp;
-    case 'B': return kKeyDown;
-    case 'C': return kKeyRight;
-    case 'D': return kKeyLeft;
-    case 'H': return shift ? kKeyClearLine : kKeyHome;
-    case 'F': return kKeyEnd;
+    case 'A':
+      return kKeyUp;
+    case 'B':
+      return kKeyDown;
+    case 'C':
+      return kKeyRight;
+    case 'D':
+      return kKeyLeft;
+    case 'H':
+      return shift ? kKeyClearLine : kKeyHome;
+    case 'F':
+      return kKeyEnd;
     case 'E':  // the keypad's middle key without Num Lock: the Clear key
-    case 'G': return kKeyClearLine;
-    case 'Z': return kKeyTab;  // Shift+Tab types a tab
-    default: return -1;
+    case 'G':
+      return kKeyClearLine;
+    case 'Z':
+      return kKeyTab;  // Shift+Tab types a tab
+    default:
+      return -1;
   }
 }
 
@@ -52,15 +67,24 @@ int LetterKey(char final, bool shift) {
 int KeypadKey(char final) {
   if (final >= 'p' && final <= 'y') return '0' + (final - 'p');
   switch (final) {
-    case 'M': return kKeyEnter;
-    case 'j': return '*';
-    case 'k': return '+';
-    case 'l': return ',';
-    case 'm': return '-';
-    case 'n': return '.';
-    case 'o': return '/';
-    case 'X': return '=';
-    default: return -1;
+    case 'M':
+      return kKeyEnter;
+    case 'j':
+      return '*';
+    case 'k':
+      return '+';
+    case 'l':
+      return ',';
+    case 'm':
+      return '-';
+    case 'n':
+      return '.';
+    case 'o':
+      return '/';
+    case 'X':
+      return '=';
+    default:
+      return -1;
   }
 }
 

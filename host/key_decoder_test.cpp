@@ -16,9 +16,15 @@ std::string Render(const std::vector<TerminalInput>& inputs) {
   std::string beeps;
   for (const TerminalInput& in : inputs) {
     switch (in.kind) {
-      case TerminalInput::kKeys: s += in.keys; break;
-      case TerminalInput::kDoubleClick: s += "<dbl>"; break;
-      case TerminalInput::kRefused: beeps += "<beep>"; break;
+      case TerminalInput::kKeys:
+        s += in.keys;
+        break;
+      case TerminalInput::kDoubleClick:
+        s += "<dbl>";
+        break;
+      case TerminalInput::kRefused:
+        beeps += "<beep>";
+        break;
     }
   }
   return s + beeps;
@@ -50,7 +56,11 @@ const KeyCase kKeyCases[] = {
     {"Ctrl+C", "\x03", "\x03"},
     {"Ctrl+X", "\x18", "\x18"},
     {"Tab", "\t", "\t"},
-    {"Ctrl+Space and Ctrl+backslash give nothing", std::string("\x00\x1c\x1f" "a", 4), "a"},
+    {"Ctrl+Space and Ctrl+backslash give nothing",
+     std::string("\x00\x1c\x1f"
+                 "a",
+                 4),
+     "a"},
     {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", "\x1e\x1f\x1c\x1d"},
     {"arrows in application mode", "\x1bOA\x1bOD", "\x1e\x1d"},
     {"arrows with Ctrl", "\x1b[1;5C\x1b[1;5D", "\x1c\x1d"},
@@ -68,9 +78,15 @@ const KeyCase kKeyCases[] = {
     {"keypad Enter", "\x1bOM", "\x0d"},
     {"F1 to F4 give nothing", "\x1bOP\x1bOQ\x1bOR\x1bOS", ""},
     {"F5 to F12 give nothing", "\x1b[15~\x1b[17~\x1b[21~\x1b[24~", ""},
-    {"Linux console F1 gives nothing", "\x1b[[A" "x", "x"},
+    {"Linux console F1 gives nothing",
+     "\x1b[[A"
+     "x",
+     "x"},
     {"modified F1 gives nothing", "\x1b[1;2P", ""},
-    {"unknown sequences give nothing", "\x1b[99~\x1b[?1;2c" "z", "z"},
+    {"unknown sequences give nothing",
+     "\x1b[99~\x1b[?1;2c"
+     "z",
+     "z"},
     {"lone ESC after silence", "\x1b", "\x1b"},
     {"Alt+key is ESC and the key", "\x1bx", "\x1bx"},
     {"two ESCs", "\x1b\x1b[A", "\x1b\x1e"},
@@ -78,8 +94,14 @@ const KeyCase kKeyCases[] = {
     {"sequence broken by a control byte", "\x1b[1\r", "\x0d"},
     {"zenkaku", "\xe5\xba\xa7\xe6\xa8\x99", "\x8d\xc0\x95\x57"},
     {"half-width katakana", "\xef\xbd\xb6", "\xb6"},
-    {"a character CP932 lacks", "a\xc3\xa9" "b", "ab<beep>"},
-    {"malformed UTF-8", "\xff" "a", "a<beep>"},
+    {"a character CP932 lacks",
+     "a\xc3\xa9"
+     "b",
+     "ab<beep>"},
+    {"malformed UTF-8",
+     "\xff"
+     "a",
+     "a<beep>"},
     {"SGR double click", "\x1b[<0;5;5M\x1b[<0;5;5m\x1b[<0;5;5M\x1b[<0;5;5m", "<dbl>"},
     {"SGR clicks of two buttons", "\x1b[<0;5;5M\x1b[<2;5;5M", ""},
     {"SGR wheel is no click", "\x1b[<64;5;5M\x1b[<64;5;5M", ""},
@@ -131,8 +153,7 @@ TEST(KeyDecoder, DoubleClickNeedsTwoPressesCloseInTime) {
 
 TEST(KeyDecoder, KeepsOrderOfKeysAroundAClick) {
   KeyDecoder decoder;
-  const std::vector<TerminalInput> out =
-      decoder.Feed("a\x1b[<0;1;1M\x1b[<0;1;1Mb", 0);
+  const std::vector<TerminalInput> out = decoder.Feed("a\x1b[<0;1;1M\x1b[<0;1;1Mb", 0);
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0].keys, "a");
   EXPECT_EQ(out[1].kind, TerminalInput::kDoubleClick);

@@ -84,9 +84,13 @@ TEST(StreamHostOutput, ConvertsToUtf8EvenWhenACharacterIsSplitBetweenHandOvers) 
 
 TEST(StreamHostOutput, ShowsABrokenCharacterAsTheReplacementMark) {
   StreamFixture f(/*utf8=*/true);
-  f.host.Output("a\xa0" "b\x81");
+  f.host.Output(
+      "a\xa0"
+      "b\x81");
   f.host.Close();
-  EXPECT_EQ(f.out.Drain(), "a\xef\xbf\xbd" "b\xef\xbf\xbd");
+  EXPECT_EQ(f.out.Drain(),
+            "a\xef\xbf\xbd"
+            "b\xef\xbf\xbd");
 }
 
 TEST(StreamHostOutput, IsHeldUntilTheProgramWaitsForKeys) {

@@ -149,8 +149,8 @@ void TerminalHost::Start() {
   if (tcgetattr(STDIN_FILENO, &modes) == 0) {
     // What raw() leaves to chance: flow control (Ctrl+S, Ctrl+Q), the literal-next and
     // discard keys (Ctrl+V, Ctrl+O), eighth-bit stripping, CR/LF translation.
-    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP |
-                                            BRKINT | INPCK | PARMRK);
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT |
+                                            INPCK | PARMRK);
     modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     modes.c_cflag |= CS8;
     modes.c_cc[VMIN] = 1;
@@ -159,9 +159,9 @@ void TerminalHost::Start() {
     def_prog_mode();
   }
   // Whatever happens from here on, a fault can put the terminal back.
-  ArmTerminalRestore(STDOUT_FILENO, saved_,
-                     std::string(kMouseOff) + Capability("sgr0") + Capability("cnorm") +
-                         Capability("rmcup"));
+  ArmTerminalRestore(
+      STDOUT_FILENO, saved_,
+      std::string(kMouseOff) + Capability("sgr0") + Capability("cnorm") + Capability("rmcup"));
   curs_set(0);
   werase(stdscr);
   wrefresh(stdscr);
@@ -190,9 +190,8 @@ void TerminalHost::Present(const ScreenImage& screen) {
 }
 
 void TerminalHost::DrawRow(int row) {
-  const std::string_view cells =
-      std::string_view(wanted_).substr(static_cast<size_t>(row) * static_cast<size_t>(columns_),
-                                       static_cast<size_t>(columns_));
+  const std::string_view cells = std::string_view(wanted_).substr(
+      static_cast<size_t>(row) * static_cast<size_t>(columns_), static_cast<size_t>(columns_));
   wmove(stdscr, row, 0);
   wclrtoeol(stdscr);
   for (const GridGlyph& g : GlyphsOfRow(cells)) DrawGlyph(stdscr, row, g.column, g);

@@ -5,8 +5,8 @@
 #include "driver/field_cutter.h"
 #include "driver/statement_forms.h"
 #include "objects/text_angle_line.h"
-#include "print/print_statements.h"
 #include "print/picture_format.h"
+#include "print/print_statements.h"
 #include "run/float_status.h"
 #include "run/run_state.h"
 
@@ -74,8 +74,7 @@ void convertEllipse(ConversionState& state) {
   state.mappedY = MappedY(t, state.cx, state.cy);
   Statement(195);
   ComputedPicturePair(kCoordPicture, static_cast<long double>(state.mappedX) - state.hw,
-                      static_cast<long double>(state.mappedY) - state.hh,
-                      ItemEnding::kStayOnLine);
+                      static_cast<long double>(state.mappedY) - state.hh, ItemEnding::kStayOnLine);
   Statement(196);
   ComputedPicturePair(kCoordPicture, static_cast<long double>(state.mappedX) + state.hw,
                       static_cast<long double>(state.mappedY) + state.hh, ItemEnding::kEndLine);

@@ -13,16 +13,16 @@ TEST(TextAngleLine, IsAngleOnlyAfterTheIndentation) {
   const Case cases[] = {
       {"    Angle 30", true},
       {"    Angle  30", true},
-      {"      Angle 30", true},   // more blanks after the indentation are dropped too
+      {"      Angle 30", true},    // more blanks after the indentation are dropped too
       {"\t\t\t\tAngle 30", true},  // the four bytes are dropped whatever they are
       {"\tAngle 30", false},       // one tab of indentation takes "Ang" with it
-      {"    Angle", false},       // no blank after the word: not the field "Angle "
-      {"    angle 30", false},    // case matters
+      {"    Angle", false},        // no blank after the word: not the field "Angle "
+      {"    angle 30", false},     // case matters
       {"    Justify Center", false},
       {"Text", false},
-      {"Angle 30", false},        // the word itself would be dropped
+      {"Angle 30", false},  // the word itself would be dropped
       {"", false},
-      {"ab", false},              // shorter than the indentation
+      {"ab", false},  // shorter than the indentation
       {"    ", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsTextAngleLine(c.line), c.isAngle) << c.line;

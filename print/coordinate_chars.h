@@ -81,12 +81,15 @@ inline constexpr std::array<uint32_t, kNegativeLeads + 1000> kCoordinateLeads = 
 // Both values of a point line through the coordinate picture, one text after the other at
 // out (2 * kMaxPictureFieldChars bytes, any of which may be written): each the quick way,
 // or PictureFieldChars for a value the quick way does not take. Returns the total length.
-[[gnu::always_inline]] inline size_t CoordinatePairCharsInline(double first, double second, char* out) {
+[[gnu::always_inline]] inline size_t CoordinatePairCharsInline(double first, double second,
+                                                               char* out) {
   size_t firstLength = coordinate_detail::FitCoordinateChars(first, out);
-  if (firstLength == 0) [[unlikely]] firstLength = PictureFieldChars(first, kCoordField, out);
+  if (firstLength == 0) [[unlikely]]
+    firstLength = PictureFieldChars(first, kCoordField, out);
   char* const secondOut = out + firstLength;
   size_t secondLength = coordinate_detail::FitCoordinateChars(second, secondOut);
-  if (secondLength == 0) [[unlikely]] secondLength = PictureFieldChars(second, kCoordField, secondOut);
+  if (secondLength == 0) [[unlikely]]
+    secondLength = PictureFieldChars(second, kCoordField, secondOut);
   return firstLength + secondLength;
 }
 

@@ -185,10 +185,9 @@ inline uint64_t RoundedDigitsInteger(long double y, int n) {
     p = 10;
   }
   const int e = (m >= 2 * p) + (m >= 4 * p) + (m >= 8 * p);  // y's power of two
-  uint64_t significand;  // the first 8 bytes of the x87 image
+  uint64_t significand;                                      // the first 8 bytes of the x87 image
   std::memcpy(&significand, &y, 8);
-  const unsigned __int128 product =
-      static_cast<unsigned __int128>(significand) * (scale << e);
+  const unsigned __int128 product = static_cast<unsigned __int128>(significand) * (scale << e);
   return (static_cast<uint64_t>(product >> 62) + 1) >> 1;
 }
 

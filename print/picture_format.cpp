@@ -115,7 +115,7 @@ inline uint64_t EightDigitChars(uint32_t x) {
   const uint64_t abcdEfgh = (x / 10000) | (static_cast<uint64_t>(x % 10000) << 32);
   const uint64_t abEf = ((abcdEfgh * 10486) >> 20) & 0x0000007F0000007FULL;  // n / 100
   const uint64_t abCdEfGh = abEf | ((abcdEfgh - abEf * 100) << 16);
-  const uint64_t aCEG = ((abCdEfGh * 103) >> 10) & 0x000F000F000F000FULL;     // n / 10
+  const uint64_t aCEG = ((abCdEfGh * 103) >> 10) & 0x000F000F000F000FULL;  // n / 10
   const uint64_t digits = aCEG | ((abCdEfGh - aCEG * 10) << 8);
   return digits + 0x3030303030303030ULL;
 }
@@ -133,8 +133,12 @@ inline uint32_t FourDigitChars(uint32_t x) {
 // value / 10^d and value % 10^d, with the divisions of the two pictures' d by constants.
 uint64_t SplitDecimals(uint64_t value, int d, uint64_t& decimals) {
   switch (d) {
-    case 1: decimals = value % 10; return value / 10;
-    case 7: decimals = value % 10000000; return value / 10000000;
+    case 1:
+      decimals = value % 10;
+      return value / 10;
+    case 7:
+      decimals = value % 10000000;
+      return value / 10000000;
     default: {
       const uint64_t scale = PowerOfTenInteger(d);
       decimals = value % scale;
@@ -148,8 +152,7 @@ uint64_t SplitDecimals(uint64_t value, int d, uint64_t& decimals) {
 // an area of blanks: the decimals first, then the point, then the whole part with its
 // leading zeros turned into blanks, then the sign. The text is built with a word of room
 // before it, then copied whole (out holds kMaxPictureFieldChars).
-size_t PutEightAndEight(uint64_t digits, int before, int d, int blanks, bool negative,
-                        char* out) {
+size_t PutEightAndEight(uint64_t digits, int before, int d, int blanks, bool negative, char* out) {
   constexpr uint64_t kBlankWord = 0x2020202020202020ULL;
   char area[8 + kMaxPictureFieldChars + 8];
   std::memset(area, ' ', sizeof area);
@@ -174,8 +177,8 @@ size_t PutEightAndEight(uint64_t digits, int before, int d, int blanks, bool neg
 // Steps 5 to 9 of the fixed conversion for a value of 1 or more (E >= 0): the rounded
 // digits come as one integer of exactly N + D digits, with the point set N digits in.
 // Returns 0 when the value overflows its field.
-size_t FixedTextOfLargeValue(const DecadeScale& scale, bool negative, int room,
-                             PictureField field, char* out) {
+size_t FixedTextOfLargeValue(const DecadeScale& scale, bool negative, int room, PictureField field,
+                             char* out) {
   const int d = field.hasPoint ? field.fracDigits : 0;
   const int n = d + scale.exponent + 1;  // at most 17 positions: n <= 17
   const RoundedDigits rounded = RoundDigits(scale.y, n);
@@ -279,7 +282,8 @@ size_t FieldPairCharsOf(double first, double second, char* out) {
 }
 
 bool SameField(PictureField a, PictureField b) {
-  return a.intPositions == b.intPositions && a.fracDigits == b.fracDigits && a.hasPoint == b.hasPoint;
+  return a.intPositions == b.intPositions && a.fracDigits == b.fracDigits &&
+         a.hasPoint == b.hasPoint;
 }
 
 size_t CopyText(const std::string& text, char* out) {
@@ -290,7 +294,8 @@ size_t CopyText(const std::string& text, char* out) {
 }  // namespace
 
 size_t PictureFieldChars(double value, PictureField field, char* out) {
-  if (!std::isfinite(value) || value == 0) return CopyText(PictureFieldTextByDigits(value, field), out);
+  if (!std::isfinite(value) || value == 0)
+    return CopyText(PictureFieldTextByDigits(value, field), out);
   const bool negative = value < 0;
   const int room = negative ? field.intPositions - 1 : field.intPositions;
   const DecadeScale scale = ScaleToDecadeQuickly(std::fabs(static_cast<long double>(value)));

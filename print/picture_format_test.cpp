@@ -90,15 +90,12 @@ struct DigitsCase {
 
 TEST_F(PictureFormatTest, MakeDigitsRoundsHalfUpOnTheNextDigitOnly) {
   const DigitsCase cases[] = {
-      {1.25L, 2, "13", 0},     // d2 = 5: up
-      {1.2499999L, 2, "12", 0},
-      {9.96L, 2, "1", 1},      // all nines: a new leading digit
-      {1.9951L, 3, "2", 0},    // the carried nines are dropped
-      {1.5L, 5, "15", 0},      // trailing zeros dropped
-      {1.0L, 3, "1", 0},       // the first digit stays
-      {6.0L, 0, "1", 1},
-      {4.9L, 0, "", 0},
-      {9.0L, -1, "", 0},
+      {1.25L, 2, "13", 0},                           // d2 = 5: up
+      {1.2499999L, 2, "12", 0}, {9.96L, 2, "1", 1},  // all nines: a new leading digit
+      {1.9951L, 3, "2", 0},                          // the carried nines are dropped
+      {1.5L, 5, "15", 0},                            // trailing zeros dropped
+      {1.0L, 3, "1", 0},                             // the first digit stays
+      {6.0L, 0, "1", 1},        {4.9L, 0, "", 0},   {9.0L, -1, "", 0},
   };
   for (const DigitsCase& c : cases) {
     const DecimalDigits d = MakeDigits(c.y, c.n);
@@ -177,7 +174,7 @@ TEST_F(PictureFormatTest, MakeDigitsAgreesWithTheDigitByDigitWay) {
 // text formed digit by digit, over values of every size and sign, round decimals, the
 // halves and nines near each field's last decimal, and the overflow boundaries.
 TEST_F(PictureFormatTest, QuickFieldTextAgreesWithTheDigitByDigitWay) {
-  const PictureField fields[] = {kCoordField, kAngleField, {1, 0, false}, {1, 0, true},
+  const PictureField fields[] = {kCoordField,  kAngleField,  {1, 0, false},  {1, 0, true},
                                  {3, 2, true}, {9, 8, true}, {17, 0, false}, {1, 16, true}};
   std::mt19937_64 random(4711);
   auto check = [&fields](double value) {
@@ -304,10 +301,10 @@ TEST_F(PictureFormatTest, MapPicturesTakeTheDigitByDigitText) {
     check(wide(random));
     check(angles(random));
     const double c = coordinates(random);
-    checkAround((std::round(c * 1e7) + 0.5) / 1e7);   // a 5 after the seventh decimal
+    checkAround((std::round(c * 1e7) + 0.5) / 1e7);  // a 5 after the seventh decimal
     check(std::round(c * 1e7) / 1e7);
     const double a = angles(random);
-    checkAround(std::round(a * 10) / 10 + 0.05);      // a 5 after the first decimal
+    checkAround(std::round(a * 10) / 10 + 0.05);  // a 5 after the first decimal
     // Any significand at any exponent, from the smallest to the largest double.
     check(std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52,
                      -1074 + static_cast<int>(random() % 2098)));
@@ -322,12 +319,13 @@ TEST_F(PictureFormatTest, MapPicturesTakeTheDigitByDigitText) {
       checkAround(std::pow(10.0, digits));
     }
   }
-  for (double edge : {9999.99999995, 9999.99999996, 999.99999995, 999.99999996, 999999.95,
-                      99999.95, 99999.96, 1.0, 2.0, 0.99999999, 0.00000005, 1e-300, 5e-324,
-                      1.7976931348623157e308}) {
+  for (double edge :
+       {9999.99999995, 9999.99999996, 999.99999995, 999.99999996, 999999.95, 99999.95, 99999.96,
+        1.0, 2.0, 0.99999999, 0.00000005, 1e-300, 5e-324, 1.7976931348623157e308}) {
     checkAround(edge);
   }
-  for (double special : {0.0, -0.0, double{INFINITY}, -double{INFINITY}, double{NAN}}) check(special);
+  for (double special : {0.0, -0.0, double{INFINITY}, -double{INFINITY}, double{NAN}})
+    check(special);
 }
 
 // Seeded: both values of a point line formed at once give the two texts formed digit by
@@ -385,7 +383,8 @@ TEST_F(PictureFormatTest, GeneralFormReadsBackAcrossTheRange) {
     const size_t letter = text.find('D');
     if (letter != std::string::npos) text[letter] = 'e';
     const double back = std::strtod(text.c_str(), nullptr);
-    ASSERT_LE(std::fabs(back - value), std::fabs(value) * 5.1e-15) << value << " -> \"" << text << '"';
+    ASSERT_LE(std::fabs(back - value), std::fabs(value) * 5.1e-15)
+        << value << " -> \"" << text << '"';
   }
 }
 

@@ -39,12 +39,12 @@ constexpr int kMaxFieldDigits = 17;
 // numeric field and nothing else (both of the map's pictures) is parsed only then.
 struct PictureState {
   std::string pictureTemplate;
-  bool open = false;       // a statement is under way with pictureTemplate
+  bool open = false;  // a statement is under way with pictureTemplate
   // Where the next value's field is looked for. Unset and the template's start are the
   // same place (a value that finds the cursor unset starts at the start), so both are 0.
   size_t cursor = 0;
-  std::string item;        // reused for every value: one hand-over each
-  bool oneField = false;   // pictureTemplate is one numeric field, which is field
+  std::string item;       // reused for every value: one hand-over each
+  bool oneField = false;  // pictureTemplate is one numeric field, which is field
   PictureField field;
   FieldCharsFunction fieldChars = nullptr;  // when oneField: field's text the quicker way, if any
   FieldPairCharsFunction pairChars = nullptr;  // the same for two values, set with fieldChars
@@ -56,7 +56,8 @@ PictureState thePicture;
 PictureState& ThePicture() { return thePicture; }
 
 bool StartsNumericField(std::string_view picture, size_t i) {
-  return picture[i] == '#' || (picture[i] == '.' && i + 1 < picture.size() && picture[i + 1] == '#');
+  return picture[i] == '#' ||
+         (picture[i] == '.' && i + 1 < picture.size() && picture[i + 1] == '#');
 }
 
 bool StartsTextField(char byte) { return byte == '!' || byte == '&' || byte == '\\'; }
@@ -87,10 +88,12 @@ void HandOver(const PrintTarget& target, std::string_view item, LocationCode wri
   if (target.console) {
     ConsoleWindow* console = CurrentConsole();
     if (console == nullptr || console->IsClosed()) return RaiseError(kNoConsole, writeLocation);
-    if (int error = console->WriteText(item)) RaiseError(static_cast<uint16_t>(error), writeLocation);
+    if (int error = console->WriteText(item))
+      RaiseError(static_cast<uint16_t>(error), writeLocation);
     return;
   }
-  const uint16_t column = AdvanceColumn(ChannelLinePosition(target.channel).column, item.data(), item.size());
+  const uint16_t column =
+      AdvanceColumn(ChannelLinePosition(target.channel).column, item.data(), item.size());
   WriteToChannel(target.channel, item, writeLocation);
   ChannelLinePosition(target.channel).column = column;
 }
@@ -153,7 +156,7 @@ uint16_t ColumnAfterField(uint16_t column, size_t length, ItemEnding ending) {
 
 // The field text and its ending at item, which has room for kMaxWholeFieldItem bytes.
 [[gnu::always_inline]] inline size_t FormWholeFieldItem(const PictureState& state, double value,
-                                                     ItemEnding ending, char* item) {
+                                                        ItemEnding ending, char* item) {
   size_t length = state.fieldChars != nullptr ? state.fieldChars(value, item)
                                               : PictureFieldChars(value, state.field, item);
   if (ending == ItemEnding::kEndLine) {
@@ -166,8 +169,9 @@ uint16_t ColumnAfterField(uint16_t column, size_t length, ItemEnding ending) {
 
 // A value through a one-field template from its start to the console: the field text and
 // the ending formed as the general way below would form them, and handed over at once.
-[[gnu::noinline]] void PrintWholeFieldToConsole(const PictureState& state, const PrintTarget& target,
-                                                double value, ItemEnding ending, LocationCode writeLocation) {
+[[gnu::noinline]] void PrintWholeFieldToConsole(const PictureState& state,
+                                                const PrintTarget& target, double value,
+                                                ItemEnding ending, LocationCode writeLocation) {
   char item[kMaxWholeFieldItem];
   const size_t length = FormWholeFieldItem(state, value, ending, item);
   HandOver(target, std::string_view(item, length), writeLocation);
@@ -201,7 +205,8 @@ void PrintWholeFieldToChannel(const PictureState& state, uint16_t channel, doubl
                                             double value, ItemEnding ending, uint8_t func) {
   const LocationCode fieldLocation = MakeLocation(func, kValueNoField);
   // A closed statement has no template left.
-  const std::string_view picture = state.open ? std::string_view(state.pictureTemplate) : std::string_view();
+  const std::string_view picture =
+      state.open ? std::string_view(state.pictureTemplate) : std::string_view();
   size_t i = state.cursor;
   std::string& item = state.item;
   try {
@@ -210,7 +215,8 @@ void PrintWholeFieldToChannel(const PictureState& state, uint16_t channel, doubl
     if (i == picture.size()) return RaiseError(kInvalidArgument, fieldLocation);
     if (StartsTextField(picture[i])) return RaiseError(kTypeMismatch, fieldLocation);
     PictureField field = ParseField(picture, i);
-    if (field.intPositions + field.fracDigits > kMaxFieldDigits) return RaiseError(kInvalidArgument, fieldLocation);
+    if (field.intPositions + field.fracDigits > kMaxFieldDigits)
+      return RaiseError(kInvalidArgument, fieldLocation);
     item.append(PictureFieldText(value, field));
     i = CopyLiteral(picture, i, item);
     if (ending == ItemEnding::kEndLine) item.append(kLineEnd);
@@ -230,7 +236,8 @@ void PrintValue(double value, ItemEnding ending, uint8_t func) {
   if (state.open && state.oneField && state.cursor == 0) {
     // The field is the whole template: the cursor stays at the start.
     const LocationCode writeLocation = MakeLocation(func, kValueWrite);
-    if (target.console) return PrintWholeFieldToConsole(state, target, value, ending, writeLocation);
+    if (target.console)
+      return PrintWholeFieldToConsole(state, target, value, ending, writeLocation);
     return PrintWholeFieldToChannel(state, target.channel, value, ending, writeLocation);
   }
   PrintThroughTemplate(state, target, value, ending, func);
@@ -239,17 +246,21 @@ void PrintValue(double value, ItemEnding ending, uint8_t func) {
 }  // namespace
 
 void BeginPicturePrint(uint16_t channel, std::string_view pictureTemplate) {
-  if (!IsValidChannelNumber(channel)) return RaiseError(kChannelOutOfRange, kPicturePrintOutOfRange);
+  if (!IsValidChannelNumber(channel))
+    return RaiseError(kChannelOutOfRange, kPicturePrintOutOfRange);
   if (!IsChannelOpen(channel)) return RaiseError(kChannelNotOpen, kPicturePrintNotOpen);
   PictureState& state = ThePicture();
   state.open = false;
-  if (!SameBytes(state.pictureTemplate, pictureTemplate) && !TakeTemplate(state, pictureTemplate)) return;
+  if (!SameBytes(state.pictureTemplate, pictureTemplate) && !TakeTemplate(state, pictureTemplate))
+    return;
   state.open = true;
   ThePrintTarget() = PrintTarget{false, channel};
   state.cursor = 0;
 }
 
-void PrintPictureValue(double value, ItemEnding ending) { PrintValue(value, ending, kStoredValueFunc); }
+void PrintPictureValue(double value, ItemEnding ending) {
+  PrintValue(value, ending, kStoredValueFunc);
+}
 
 namespace {
 
@@ -274,7 +285,8 @@ void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, d
     secondItem[secondLength + 1] = kLineEnd[1];
     secondLength += kLineEnd.size();
   }
-  const uint16_t firstColumn = ColumnAfterField(room.linePosition->column, firstLength, ItemEnding::kStayOnLine);
+  const uint16_t firstColumn =
+      ColumnAfterField(room.linePosition->column, firstLength, ItemEnding::kStayOnLine);
   CommitChannelOutput(room, firstLength, writeLocation, secondLength);
   room.linePosition->column = firstColumn;
   const uint16_t secondColumn = ColumnAfterField(firstColumn, secondLength, lastEnding);
@@ -289,12 +301,12 @@ void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, d
 // to opening the statement on the channel; both values then find the channel open and the
 // template's one field at the cursor, and EndPicturePrint closes the statement. Anything
 // else goes statement step by statement step.
-[[gnu::noinline]] void PrintPicturePairStepByStep(uint16_t channel, std::string_view pictureTemplate,
-                                                  double first, double second, ItemEnding lastEnding) {
+[[gnu::noinline]] void PrintPicturePairStepByStep(uint16_t channel,
+                                                  std::string_view pictureTemplate, double first,
+                                                  double second, ItemEnding lastEnding) {
   PictureState& state = ThePicture();
   if (!IsChannelOpen(channel) || state.fieldChars == nullptr ||
-      !SameBytes(state.pictureTemplate, pictureTemplate))
-      [[unlikely]] {
+      !SameBytes(state.pictureTemplate, pictureTemplate)) [[unlikely]] {
     BeginPicturePrint(channel, pictureTemplate);
     PrintPictureValue(first, ItemEnding::kStayOnLine);
     PrintPictureValue(second, lastEnding);
@@ -307,7 +319,6 @@ void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, d
   EndPicturePrint();
 }
 
-
 // The point line of nearly every map point: the quick case above on a channel whose buffer
 // has room for both items before it is due to be written out (QuickChannelOutput). The
 // reservation and both commits then write nothing out and cannot fail, so the two
@@ -316,9 +327,10 @@ void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, d
 // with nothing in between that could see it open, so it leaves what EndPicturePrint leaves:
 // closed, its cursor at the start, the target the channel. The first item leaves the line
 // open, so the column moves on by both items, or is 0 after the closing CR LF.
-[[gnu::always_inline]] inline void PrintPicturePairQuickly(PictureState& state, channel_detail::OutputSide& output,
-                                               uint16_t channel, double first, double second,
-                                               ItemEnding lastEnding) {
+[[gnu::always_inline]] inline void PrintPicturePairQuickly(PictureState& state,
+                                                           channel_detail::OutputSide& output,
+                                                           uint16_t channel, double first,
+                                                           double second, ItemEnding lastEnding) {
   state.open = false;
   state.cursor = 0;
   ThePrintTarget() = PrintTarget{false, channel};
@@ -341,7 +353,7 @@ void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, d
 // pictures): any other goes step by step, which compares it in full. Kept to two words, so
 // that the choice of way sets up no frame.
 [[gnu::always_inline]] inline bool HeldTemplateOfTwoWords(const PictureState& state,
-                                                         std::string_view pictureTemplate) {
+                                                          std::string_view pictureTemplate) {
   const size_t size = pictureTemplate.size();
   return size >= 8 && size <= 16 && SameBytes(state.pictureTemplate, pictureTemplate);
 }
@@ -354,8 +366,8 @@ void PrintPicturePair(uint16_t channel, std::string_view pictureTemplate, double
                       double second, ItemEnding lastEnding) {
   PictureState& state = ThePicture();
   channel_detail::OutputSide* const output = QuickChannelOutput(channel, 2 * kMaxWholeFieldItem);
-  if (output == nullptr || state.pairChars == nullptr || !HeldTemplateOfTwoWords(state, pictureTemplate))
-      [[unlikely]] {
+  if (output == nullptr || state.pairChars == nullptr ||
+      !HeldTemplateOfTwoWords(state, pictureTemplate)) [[unlikely]] {
     return PrintPicturePairStepByStep(channel, pictureTemplate, first, second, lastEnding);
   }
   PrintPicturePairQuickly(state, *output, channel, first, second, lastEnding);

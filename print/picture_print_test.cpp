@@ -111,9 +111,8 @@ TEST_F(PicturePrintTest, APicturePairOnARefusingChannelRaisesAsItsSteps) {
       BeginPicturePrint(channel, kCoordPicture);
       PrintPictureValue(1, ItemEnding::kStayOnLine);
     });
-    const UnhandledRunError pair = RaisedBy([channel] {
-      PrintPicturePair(channel, kCoordPicture, 1, 2, ItemEnding::kEndLine);
-    });
+    const UnhandledRunError pair = RaisedBy(
+        [channel] { PrintPicturePair(channel, kCoordPicture, 1, 2, ItemEnding::kEndLine); });
     EXPECT_NE(steps.error, 0) << channel;
     EXPECT_EQ(pair.error, steps.error) << channel;
     EXPECT_EQ(pair.location, steps.location) << channel;
@@ -138,7 +137,8 @@ struct PictureErrorCase {
   LocationCode location;
 };
 
-class PicturePrintErrors : public ChannelFiles, public testing::WithParamInterface<PictureErrorCase> {};
+class PicturePrintErrors : public ChannelFiles,
+                           public testing::WithParamInterface<PictureErrorCase> {};
 
 TEST_P(PicturePrintErrors, AreRaisedAtTheOpening) {
   try {
@@ -151,7 +151,8 @@ TEST_P(PicturePrintErrors, AreRaisedAtTheOpening) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Picture, PicturePrintErrors,
-                         testing::Values(PictureErrorCase{0, 50, 0x6201}, PictureErrorCase{256, 50, 0x6201},
+                         testing::Values(PictureErrorCase{0, 50, 0x6201},
+                                         PictureErrorCase{256, 50, 0x6201},
                                          PictureErrorCase{3, 57, 0x6202}));
 
 TEST_F(PicturePrintTest, EachEntryNamesItselfWhenTheWriteIsRefused) {

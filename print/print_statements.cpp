@@ -48,17 +48,21 @@ void PrintToConsole(std::string_view text, const std::string& item) {
   ConsoleWindow* console = CurrentConsole();
   if (console == nullptr || console->IsClosed()) return RaiseError(kNoConsole, kPrintItemPosition);
   const LinePosition position = console->GetLinePosition();
-  if (position.width != 0 && position.column != 0 && position.column + text.size() > position.width) {
-    if (int error = console->WriteText(kLineEnd)) return RaiseError(static_cast<uint16_t>(error), kPrintItemPosition);
+  if (position.width != 0 && position.column != 0 &&
+      position.column + text.size() > position.width) {
+    if (int error = console->WriteText(kLineEnd))
+      return RaiseError(static_cast<uint16_t>(error), kPrintItemPosition);
   }
   if (item.empty()) return;
-  if (int error = console->WriteText(item)) RaiseError(static_cast<uint16_t>(error), kPrintItemWrite);
+  if (int error = console->WriteText(item))
+    RaiseError(static_cast<uint16_t>(error), kPrintItemWrite);
 }
 
 // A channel has no width; its column is kept up to date all the same.
 void PrintToChannel(uint16_t channel, const std::string& item) {
   if (!IsChannelOpen(channel)) return RaiseError(kChannelNotOpen, kPrintItemPosition);
-  const uint16_t column = AdvanceColumn(ChannelLinePosition(channel).column, item.data(), item.size());
+  const uint16_t column =
+      AdvanceColumn(ChannelLinePosition(channel).column, item.data(), item.size());
   if (!item.empty()) WriteToChannel(channel, item, kPrintItemWrite);
   ChannelLinePosition(channel).column = column;
 }
@@ -73,7 +77,8 @@ void BeginConsolePrint() {
 }
 
 void BeginChannelPrint(uint16_t channel) {
-  if (!IsValidChannelNumber(channel)) return RaiseError(kChannelOutOfRange, kChannelPrintOutOfRange);
+  if (!IsValidChannelNumber(channel))
+    return RaiseError(kChannelOutOfRange, kChannelPrintOutOfRange);
   if (!IsChannelOpen(channel)) return RaiseError(kChannelNotOpen, kChannelPrintNotOpen);
   ThePrintTarget() = PrintTarget{false, channel};
 }

@@ -100,7 +100,8 @@ struct ChannelErrorCase {
   LocationCode location;
 };
 
-class ChannelPrintErrors : public ChannelFiles, public testing::WithParamInterface<ChannelErrorCase> {};
+class ChannelPrintErrors : public ChannelFiles,
+                           public testing::WithParamInterface<ChannelErrorCase> {};
 
 TEST_P(ChannelPrintErrors, AreRaisedAtTheOpening) {
   try {
@@ -113,7 +114,8 @@ TEST_P(ChannelPrintErrors, AreRaisedAtTheOpening) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Print, ChannelPrintErrors,
-                         testing::Values(ChannelErrorCase{0, 50, 0x5301}, ChannelErrorCase{256, 50, 0x5301},
+                         testing::Values(ChannelErrorCase{0, 50, 0x5301},
+                                         ChannelErrorCase{256, 50, 0x5301},
                                          ChannelErrorCase{3, 57, 0x5302}));
 
 TEST_F(ChannelPrintTest, AnInputChannelRefusesTheFirstItem) {

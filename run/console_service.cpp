@@ -41,7 +41,8 @@ void ServiceConsoleAtStatementStart() {
   TheRunState().serviceCountdown = kServiceInterval;
   int64_t now = 0;
   const bool clockRead = flushGate.Sample(now);
-  if (!clockRead && !ServicingWanted()) [[likely]] return;
+  if (!clockRead && !ServicingWanted()) [[likely]]
+    return;
   ServiceConsoleInFull(clockRead, now);
 }
 

@@ -143,7 +143,8 @@ struct Pipe {
     std::string all;
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(read, buffer, sizeof buffer)) > 0) all.append(buffer, static_cast<size_t>(n));
+    while ((n = ::read(read, buffer, sizeof buffer)) > 0)
+      all.append(buffer, static_cast<size_t>(n));
     return all;
   }
 };
@@ -171,10 +172,7 @@ TEST(ConsoleServiceStream, ASignalOrAGoneReaderIsSeenAtTheNextServicing) {
     int signo;
     bool interruptionShown;  // else the run ends without a word
   } cases[] = {
-      {SIGINT, true},
-      {SIGTERM, false},
-      {SIGHUP, false},
-      {0, false},  // the console's reader gone
+      {SIGINT, true}, {SIGTERM, false}, {SIGHUP, false}, {0, false},  // the console's reader gone
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.signo);

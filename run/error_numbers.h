@@ -8,14 +8,14 @@ namespace geoshift {
 // The error numbers shared by every subsystem. The location codes that go with them are
 // defined next to the operation that raises them.
 enum ErrorNumber : uint16_t {
-  kInvalidArgument = 5,       // negative count, start below 1, invalid float operation
-  kOverflow = 6,              // float, integer conversion, counter, number out of range
+  kInvalidArgument = 5,  // negative count, start below 1, invalid float operation
+  kOverflow = 6,         // float, integer conversion, counter, number out of range
   kOutOfMemory = 7,
   kDivisionByZero = 11,
-  kTypeMismatch = 13,         // a picture field that is not numeric
-  kTextTooLong = 15,          // line or text too long
+  kTypeMismatch = 13,  // a picture field that is not numeric
+  kTextTooLong = 15,   // line or text too long
   kTooManyTextOperands = 16,
-  kInternalFailure = 27,      // internal failure, or a host failure of no other kind
+  kInternalFailure = 27,  // internal failure, or a host failure of no other kind
   kNotSupported = 28,
   kChannelOutOfRange = 50,
   kWrongChannelMode = 51,
@@ -36,7 +36,7 @@ enum ErrorNumber : uint16_t {
   kAccessRefused = 75,
   kTextStoreFull = 82,
   kNoMemoryForItem = 89,
-  kInterruption = 98,         // shown as the interruption, not as an error
+  kInterruption = 98,  // shown as the interruption, not as an error
   kNoConsole = 1000,
   kNotAConsole = 1002,
   kConsoleNoLineInput = 1006,

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "host/clock.h"
 #include "host/charset.h"
+#include "host/clock.h"
 #include "host/settings_store.h"
 #include "run/run_state.h"
 
@@ -31,27 +31,26 @@ int LastHostError() { return lastHostError; }
 
 std::string FormatRecordTime(int year, int month, int day, int hour, int minute, int second) {
   char text[64];
-  std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02d", year, month, day, hour,
-                minute, second);
+  std::snprintf(text, sizeof text, "%d/%02d/%02d %02d:%02d:%02d", year, month, day, hour, minute,
+                second);
   return text;
 }
 
 void WriteErrorRecord(std::string_view module, uint16_t statement, uint16_t error,
                       LocationCode location) {
   LocalDateTime now = LocalNow();
-  UpdateSettingsFile(
-      kErrorRecordFile,
-      {
-          {"MODL", RecordText(module)},
-          {"LINE", std::to_string(statement)},
-          {"CODE", std::to_string(error)},
-          {"FUNC", std::to_string(location >> 8)},
-          {"INFO", std::to_string(location & 0xFF)},
-          {"TIME", FormatRecordTime(now.year, now.month, now.day, now.hour, now.minute,
-                                    now.second)},
-          {"MODE", RecordText(kRecordModeCp932)},
-          {"RTL", std::string(kRuntimeVersion)},
-      });
+  UpdateSettingsFile(kErrorRecordFile,
+                     {
+                         {"MODL", RecordText(module)},
+                         {"LINE", std::to_string(statement)},
+                         {"CODE", std::to_string(error)},
+                         {"FUNC", std::to_string(location >> 8)},
+                         {"INFO", std::to_string(location & 0xFF)},
+                         {"TIME", FormatRecordTime(now.year, now.month, now.day, now.hour,
+                                                   now.minute, now.second)},
+                         {"MODE", RecordText(kRecordModeCp932)},
+                         {"RTL", std::string(kRuntimeVersion)},
+                     });
 }
 
 }  // namespace geoshift

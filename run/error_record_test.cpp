@@ -72,8 +72,7 @@ TEST(ErrorRecord, ThatCannotBeWrittenLeavesTheReportGoingOn) {
   // The store's folder is taken by a plain file: nothing can be recorded.
   std::ofstream(home.store()) << "not a folder";
   ConsoleScript script;
-  EXPECT_EQ(RunProgram("geoshift", OpenFailsAt58, MakeTranscriptConsole(script)),
-            kExitErrorReport);
+  EXPECT_EQ(RunProgram("geoshift", OpenFailsAt58, MakeTranscriptConsole(script)), kExitErrorReport);
   EXPECT_EQ(script.written.rfind("\r\nGEOSHIFT [58", 0), 0u);
   EXPECT_EQ(ReadWholeFile(home.store()), "not a folder");
 }

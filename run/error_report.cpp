@@ -13,7 +13,7 @@
 namespace geoshift {
 namespace {
 
-constexpr std::string_view kLineWordAndBracket = "\x8ds]";    // 行]
+constexpr std::string_view kLineWordAndBracket = "\x8ds]";       // 行]
 constexpr std::string_view kErrorWord = ":\x83G\x83\x89\x81[[";  // :エラー[
 
 std::string BoxCaption() { return TheRunState().programName + ".EXE"; }

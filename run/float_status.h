@@ -35,7 +35,8 @@ void RaiseFloatStatus(unsigned raised);
 // alone: clearing them would cost more than the test, at every operation.
 inline void CheckFloatStatus() {
   const unsigned raised = RaisedFloatFlags();
-  if (raised != 0) [[unlikely]] RaiseFloatStatus(raised);
+  if (raised != 0) [[unlikely]]
+    RaiseFloatStatus(raised);
 }
 
 // Rounds a working-precision value once to double straight into the variable a numbered
@@ -51,7 +52,8 @@ inline void StoreDoubleTo(double& variable, long double value) {
   asm volatile("fnstsw %0" : "=a"(x87) : "m"(variable));
   asm volatile("stmxcsr %0" : "=m"(sse) : "m"(variable));
   const unsigned raised = (x87 | sse) & kCheckedFloatFlags;
-  if (raised != 0) [[unlikely]] RaiseFloatStatus(raised);
+  if (raised != 0) [[unlikely]]
+    RaiseFloatStatus(raised);
 }
 
 // The same as a value: the store of a numbered statement.
@@ -73,7 +75,8 @@ inline double StoreDouble(long double value) {
 // which costs a point line more than all of its arithmetic.
 inline void StoreFiniteArithmeticTo(double& variable, long double value) {
   variable = static_cast<double>(value);
-  if (!std::isfinite(variable)) [[unlikely]] CheckFloatStatus();
+  if (!std::isfinite(variable)) [[unlikely]]
+    CheckFloatStatus();
 }
 
 }  // namespace geoshift

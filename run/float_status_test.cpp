@@ -89,10 +89,12 @@ TEST_F(FloatStatusTest, CheckReportsTheStatementNumber) {
 // A computed value beyond the double range must never become infinity: its store raises
 // error 6. The midpoint between DBL_MAX and 2^1024 already rounds up to infinity.
 TEST_F(FloatStatusTest, StoreBeyondTheDoubleRangeIsAnOverflow) {
-  const long double justBelowMidpoint = std::nextafter(static_cast<long double>(DBL_MAX) + std::ldexp(1.0L, 970), 0.0L);
+  const long double justBelowMidpoint =
+      std::nextafter(static_cast<long double>(DBL_MAX) + std::ldexp(1.0L, 970), 0.0L);
   EXPECT_EQ(StoreDouble(justBelowMidpoint), DBL_MAX);
   EXPECT_EQ(StoreDouble(-1e-320L), -1e-320);  // an underflow is no error
-  for (long double beyond : {static_cast<long double>(DBL_MAX) + std::ldexp(1.0L, 970), 1e309L, -1e4000L}) {
+  for (long double beyond :
+       {static_cast<long double>(DBL_MAX) + std::ldexp(1.0L, 970), 1e309L, -1e4000L}) {
     try {
       StoreDouble(beyond);
       ADD_FAILURE() << "no error for " << static_cast<double>(beyond);
@@ -154,12 +156,18 @@ StoreOutcome ByTheLibrary(long double value) {
 // edge, its subnormals and values that round at a tie among them.
 TEST_F(FloatStatusTest, EveryStoreRoundsAndRaisesAsTheLibrarySees) {
   std::mt19937_64 random(20261218);
-  std::vector<long double> values = {0.0L, -0.0L, 1.5L, 1.0L / 3, -1e-320L, 0x1p-1075L,
-                                     static_cast<long double>(DBL_MAX),
-                                     static_cast<long double>(DBL_MAX) + std::ldexp(1.0L, 970),
-                                     std::nextafter(static_cast<long double>(DBL_MAX) +
-                                                        std::ldexp(1.0L, 970), 0.0L),
-                                     1e309L, -1e4000L};
+  std::vector<long double> values = {
+      0.0L,
+      -0.0L,
+      1.5L,
+      1.0L / 3,
+      -1e-320L,
+      0x1p-1075L,
+      static_cast<long double>(DBL_MAX),
+      static_cast<long double>(DBL_MAX) + std::ldexp(1.0L, 970),
+      std::nextafter(static_cast<long double>(DBL_MAX) + std::ldexp(1.0L, 970), 0.0L),
+      1e309L,
+      -1e4000L};
   for (int i = 0; i < 20000; ++i) {
     // A 64-bit significand with its top bit set, at an exponent around the double's range.
     const uint64_t significand = random() | (uint64_t{1} << 63);

@@ -78,8 +78,8 @@ int RunProgram(std::string_view programPath, DriverFunction driver,
   run.breakEnabled = true;
   if (console == nullptr) {
     ShowBoxWithoutConsole(run.programName + ".EXE", failure == ConsoleFailure::kNoMemory
-                                                         ? kNotEnoughMemory
-                                                         : kCannotOpenWindow);
+                                                        ? kNotEnoughMemory
+                                                        : kCannotOpenWindow);
     run = RunState{};
     return kExitErrorReport;
   }

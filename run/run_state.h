@@ -79,8 +79,10 @@ inline void StatementPrologue() {
   // Between two servicings the countdown runs from kServiceInterval down to 0; the start
   // that would take it below 0 services the console, which reloads it. Stepping first and
   // testing the sign makes the step and its test one decrement.
-  if (--run.serviceCountdown < 0) [[unlikely]] ServiceConsoleAtStatementStart();
-  if (run.breakPending && run.breakEnabled) [[unlikely]] HonourBreakRequest();
+  if (--run.serviceCountdown < 0) [[unlikely]]
+    ServiceConsoleAtStatementStart();
+  if (run.breakPending && run.breakEnabled) [[unlikely]]
+    HonourBreakRequest();
 }
 
 inline void SetStatementNumber(uint16_t number) { TheRunState().statementNumber = number; }

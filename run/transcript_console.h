@@ -19,10 +19,10 @@ struct ConsoleScript {
   // What the run did to the console, in order: "write:<bytes>", "empty", "caret:1",
   // "wait", "close", ... ("service" calls are counted, not logged).
   std::vector<std::string> calls;
-  std::string written;                   // every byte written, in order
-  std::vector<uint16_t> servicedAt;      // statementNumber at each servicing
-  std::function<bool(int)> onService;    // given the 1-based servicing; false: closed
-  std::function<bool()> onWaitForKey;    // false: the window was closed meanwhile
+  std::string written;                 // every byte written, in order
+  std::vector<uint16_t> servicedAt;    // statementNumber at each servicing
+  std::function<bool(int)> onService;  // given the 1-based servicing; false: closed
+  std::function<bool()> onWaitForKey;  // false: the window was closed meanwhile
   bool caretVisible = false;
   bool destroyed = false;
 };

@@ -13,7 +13,8 @@ namespace {
 
 // もう一度入力してください and CR LF.
 const std::string kRetry =
-    "\x82\xe0\x82\xa4\x88\xea\x93\x78\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\r\n";
+    "\x82\xe0\x82\xa4\x88\xea\x93\x78\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82"
+    "\xa2\r\n";
 // CR LF and 中断しました: the start of the interruption text.
 const std::string kInterrupted = "\r\n\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
 constexpr int kInterruptedStatus = 2;
@@ -29,8 +30,8 @@ TEST(ConsoleDialogue, AnUnusableAnswerAsksTheWholeQuestionAgain) {
   folder.Write("town.mif", kHeader);
   RunResult run = folder.Run("town\nabc\n1,2\n0\n0\n0\n0\n0\n1\n1\n");
   EXPECT_EQ(run.exitStatus, kComplete);
-  const std::string expected = Question(kAskOldX, "abc") + kRetry + Question(kAskOldX, "1,2") + kRetry +
-                               Question(kAskOldX, "0") + Question(kAskOldY, "0");
+  const std::string expected = Question(kAskOldX, "abc") + kRetry + Question(kAskOldX, "1,2") +
+                               kRetry + Question(kAskOldX, "0") + Question(kAskOldY, "0");
   EXPECT_NE(run.console.find(expected), std::string::npos) << run.console;
 }
 
@@ -49,7 +50,8 @@ TEST(ConsoleDialogue, CtrlXEndsTheLineAndInterruptsTheRun) {
   folder.Write("town.mif", kHeader);
   RunResult run = folder.Run("tow\x18\n");
   EXPECT_EQ(run.exitStatus, kInterruptedStatus);
-  EXPECT_NE(run.console.find(std::string(kAskFileName) + "? tow\r\n" + kInterrupted), std::string::npos)
+  EXPECT_NE(run.console.find(std::string(kAskFileName) + "? tow\r\n" + kInterrupted),
+            std::string::npos)
       << run.console;
 }
 
@@ -62,7 +64,8 @@ TEST(ConsoleDialogue, TheKeywordRowBreaksBeforeAKeywordThatWouldPassColumn80) {
   EXPECT_EQ(run.exitStatus, kComplete);
   std::string row;
   for (int i = 0; i < 13; ++i) row += "Point ";  // 78 columns
-  EXPECT_NE(run.console.find(CrLf({kDataStart}) + row + "\r\nPoint "), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find(CrLf({kDataStart}) + row + "\r\nPoint "), std::string::npos)
+      << run.console;
 }
 
 }  // namespace

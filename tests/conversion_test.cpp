@@ -12,8 +12,8 @@
 namespace geoshift::testing {
 namespace {
 
-const std::string kHeader = CrLf({"Version 300", "Charset \"WindowsJapanese\"", "Columns 1",
-                                  "  Name Char(20)", "Data", ""});
+const std::string kHeader = CrLf(
+    {"Version 300", "Charset \"WindowsJapanese\"", "Columns 1", "  Name Char(20)", "Data", ""});
 
 // A map: the header, then the data lines.
 std::string Map(const std::vector<std::string_view>& dataLines) {
@@ -42,24 +42,23 @@ class Conversion : public ::testing::Test {
 
 TEST_F(Conversion, RegionCopiesItsCountLinesAndMapsEveryPoint) {
   RunResult run = Convert({"Region  2", "  3", "139.5 35.25", "139.75 35.5", "139.125 35.375",
-                           "  4", "139 35", "139.5 35", "139.5 35.5", "139 35.5",
-                           "    Pen (1,2,0)", "    Brush (2,16777215,16777215)",
-                           "    Center 139.25 35.25"});
+                           "  4", "139 35", "139.5 35", "139.5 35.5", "139 35.5", "    Pen (1,2,0)",
+                           "    Brush (2,16777215,16777215)", "    Center 139.25 35.25"});
   EXPECT_EQ(run.exitStatus, kComplete);
-  EXPECT_EQ(Output(), Converted({"Region  2", "  3", " 139.5000000  35.2500000",
-                                 " 139.7500000  35.5000000", " 139.1250000  35.3750000", "  4",
-                                 " 139.0000000  35.0000000", " 139.5000000  35.0000000",
-                                 " 139.5000000  35.5000000", " 139.0000000  35.5000000",
-                                 "    Pen (1,2,0)", "    Brush (2,16777215,16777215)",
-                                 "    Center 139.25 35.25"}));
+  EXPECT_EQ(
+      Output(),
+      Converted({"Region  2", "  3", " 139.5000000  35.2500000", " 139.7500000  35.5000000",
+                 " 139.1250000  35.3750000", "  4", " 139.0000000  35.0000000",
+                 " 139.5000000  35.0000000", " 139.5000000  35.5000000", " 139.0000000  35.5000000",
+                 "    Pen (1,2,0)", "    Brush (2,16777215,16777215)", "    Center 139.25 35.25"}));
   EXPECT_NE(run.console.find(kDataStart + "Region "), std::string::npos);
 }
 
 // Short fields are read with double precision: the identity writes back what was read.
 TEST_F(Conversion, ShortCoordinatesKeepTheirValue) {
   Convert({"Pline 3", "139.5 35.1", "139.7671234 35.6895", "0.1 123.45"});
-  EXPECT_EQ(Output(), Converted({"Pline 3", " 139.5000000  35.1000000",
-                                 " 139.7671234  35.6895000", "   0.1000000 123.4500000"}));
+  EXPECT_EQ(Output(), Converted({"Pline 3", " 139.5000000  35.1000000", " 139.7671234  35.6895000",
+                                 "   0.1000000 123.4500000"}));
 }
 
 TEST_F(Conversion, PointLinesWithOneTwoOrThreeFields) {
@@ -69,50 +68,47 @@ TEST_F(Conversion, PointLinesWithOneTwoOrThreeFields) {
 }
 
 TEST_F(Conversion, PlineMultipleCopiesEachSectionCount) {
-  RunResult run = Convert({"Pline Multiple 2", "  2", "1 2", "3 4", "  3", "5 6", "7 8",
-                           "9 10", "    Pen (1,2,0)"});
-  EXPECT_EQ(Output(), Converted({"Pline Multiple 2", "  2", "   1.0000000   2.0000000",
-                                 "   3.0000000   4.0000000", "  3", "   5.0000000   6.0000000",
-                                 "   7.0000000   8.0000000", "   9.0000000  10.0000000",
-                                 "    Pen (1,2,0)"}));
+  RunResult run = Convert(
+      {"Pline Multiple 2", "  2", "1 2", "3 4", "  3", "5 6", "7 8", "9 10", "    Pen (1,2,0)"});
+  EXPECT_EQ(Output(),
+            Converted({"Pline Multiple 2", "  2", "   1.0000000   2.0000000",
+                       "   3.0000000   4.0000000", "  3", "   5.0000000   6.0000000",
+                       "   7.0000000   8.0000000", "   9.0000000  10.0000000", "    Pen (1,2,0)"}));
   EXPECT_NE(run.console.find(kDataStart + "Pline Multiple "), std::string::npos);
 }
 
 TEST_F(Conversion, IndentedKeywordIsHandledAndIndentedStyleLinesCopied) {
   Convert({"  Region  1", "  1", "1 2", "    Pen (1,2,0)"});
-  EXPECT_EQ(Output(), Converted({"  Region  1", "  1", "   1.0000000   2.0000000",
-                                 "    Pen (1,2,0)"}));
+  EXPECT_EQ(Output(),
+            Converted({"  Region  1", "  1", "   1.0000000   2.0000000", "    Pen (1,2,0)"}));
 }
 
 TEST_F(Conversion, LinePointArcAndEllipseAreRewrittenOnTheirKeywordLine) {
   RunResult run = Convert({
       "Line 139.5 35.25 139.75 35.5",
       "   Line   1  2  3  4",  // leading and repeated blanks are not kept
-      "Line 1 2 3",           // a missing field repeats the last one
-      "Line 1 2 3 4 5",       // a fifth number is ignored
-      "Point 139.5 35.25",
-      "    Symbol (35,0,12)",
-      "Arc 139.5 35.25 139.75 35.5 90 180",
+      "Line 1 2 3",            // a missing field repeats the last one
+      "Line 1 2 3 4 5",        // a fifth number is ignored
+      "Point 139.5 35.25", "    Symbol (35,0,12)", "Arc 139.5 35.25 139.75 35.5 90 180",
       "Arc 0 0 1 1 359.96 -30",  // rounds up to 360.0; below 0 gets 360 once
       "Arc 0 0 2 3",             // both angles from the last field
       "Ellipse 139.5 35.25 139.75 35.5",
       "Ellipse 139.75 35.5 139.5 35.25",  // corners in the other order
   });
   EXPECT_EQ(run.exitStatus, kComplete);
-  EXPECT_EQ(Output(),
-            Converted({
-                "Line  139.5000000  35.2500000 139.7500000  35.5000000",
-                "Line    1.0000000   2.0000000   3.0000000   4.0000000",
-                "Line    1.0000000   2.0000000   3.0000000   3.0000000",
-                "Line    1.0000000   2.0000000   3.0000000   4.0000000",
-                "Point  139.5000000  35.2500000",
-                "    Symbol (35,0,12)",
-                "Arc  139.5000000  35.2500000 139.7500000  35.5000000    90.0   180.0",
-                "Arc    0.0000000   0.0000000   1.0000000   1.0000000   360.0   330.0",
-                "Arc    0.0000000   0.0000000   2.0000000   3.0000000     3.0     3.0",
-                "Ellipse  139.5000000  35.2500000 139.7500000  35.5000000",
-                "Ellipse  139.5000000  35.2500000 139.7500000  35.5000000",
-            }));
+  EXPECT_EQ(Output(), Converted({
+                          "Line  139.5000000  35.2500000 139.7500000  35.5000000",
+                          "Line    1.0000000   2.0000000   3.0000000   4.0000000",
+                          "Line    1.0000000   2.0000000   3.0000000   3.0000000",
+                          "Line    1.0000000   2.0000000   3.0000000   4.0000000",
+                          "Point  139.5000000  35.2500000",
+                          "    Symbol (35,0,12)",
+                          "Arc  139.5000000  35.2500000 139.7500000  35.5000000    90.0   180.0",
+                          "Arc    0.0000000   0.0000000   1.0000000   1.0000000   360.0   330.0",
+                          "Arc    0.0000000   0.0000000   2.0000000   3.0000000     3.0     3.0",
+                          "Ellipse  139.5000000  35.2500000 139.7500000  35.5000000",
+                          "Ellipse  139.5000000  35.2500000 139.7500000  35.5000000",
+                      }));
   EXPECT_NE(run.console.find(kDataStart + "Line Line Line Line Point Arc Arc Arc Ellipse Ellipse "),
             std::string::npos);
 }
@@ -120,7 +116,8 @@ TEST_F(Conversion, LinePointArcAndEllipseAreRewrittenOnTheirKeywordLine) {
 // Arc angles get the rotation added and 360 once when negative, with no upper bound; the
 // box corners lie on the reference point, so they stay at 0 whatever the angle.
 TEST_F(Conversion, ArcAnglesTurnWithTheRotation) {
-  Convert({"Arc 0 0 0 0 0 90", "Arc 0 0 0 0 350 -60"}, Answers("town", "0", "0", "0", "0", "30", "1", "1"));
+  Convert({"Arc 0 0 0 0 0 90", "Arc 0 0 0 0 350 -60"},
+          Answers("town", "0", "0", "0", "0", "30", "1", "1"));
   EXPECT_EQ(Output(), Converted({
                           "Arc    0.0000000   0.0000000   0.0000000   0.0000000    30.0   120.0",
                           "Arc    0.0000000   0.0000000   0.0000000   0.0000000   380.0   330.0",
@@ -135,7 +132,8 @@ TEST_F(Conversion, ArcAngleBelowMinus360StaysNegative) {
 }
 
 TEST_F(Conversion, EllipseCentreMovesAndHalfSizesStretch) {
-  Convert({"Ellipse 139.5 35.25 139.75 35.5"}, Answers("town", "100", "30", "200", "40", "0", "1", "1"));
+  Convert({"Ellipse 139.5 35.25 139.75 35.5"},
+          Answers("town", "100", "30", "200", "40", "0", "1", "1"));
   EXPECT_EQ(Output(), Converted({"Ellipse  239.5000000  45.2500000 239.7500000  45.5000000"}));
 }
 
@@ -149,10 +147,10 @@ TEST_F(Conversion, ScaleXDoublesEllipseAndTextBoxWidths) {
 
 TEST_F(Conversion, TextAngleLineGetsTheRotation) {
   // 日本 and ＭＳ ゴシック in code page 932: copied byte for byte.
-  RunResult run = Convert({"Text", "    \"\x93\xfa\x96\x7b\"", "    0 0 2 1",
-                           "    Font (\"\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e\",0,12,0)",
-                           "    Angle 30"},
-                          Answers("town", "0", "0", "0", "0", "45", "1", "1"));
+  RunResult run = Convert(
+      {"Text", "    \"\x93\xfa\x96\x7b\"", "    0 0 2 1",
+       "    Font (\"\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e\",0,12,0)", "    Angle 30"},
+      Answers("town", "0", "0", "0", "0", "45", "1", "1"));
   EXPECT_EQ(Output(),
             Converted({"Text", "    \"\x93\xfa\x96\x7b\"",
                        "      0.0000000   0.0000000   2.0000000   1.0000000",
@@ -164,15 +162,15 @@ TEST_F(Conversion, TextAngleLineGetsTheRotation) {
 TEST_F(Conversion, EmptyFifthLineBecomesTheRotationAngle) {
   Convert({"Text", "\"A\"", "    0 0 1 1", "    Font (\"Arial\",0,9,0)", "", "Point 0 0"},
           Answers("town", "0", "0", "0", "0", "-30", "1", "1"));
-  EXPECT_EQ(Output(), Converted({"Text", "\"A\"", "      0.0000000   0.0000000   1.0000000   1.0000000",
-                                 "    Font (\"Arial\",0,9,0)", "    Angle   330.0",
-                                 "Point    0.0000000   0.0000000"}));
+  EXPECT_EQ(Output(),
+            Converted({"Text", "\"A\"", "      0.0000000   0.0000000   1.0000000   1.0000000",
+                       "    Font (\"Arial\",0,9,0)", "    Angle   330.0",
+                       "Point    0.0000000   0.0000000"}));
 }
 
 TEST_F(Conversion, TextAngleIsBroughtIntoRangeOnce) {
   const std::vector<std::string_view> text = {"Text", "\"A\"", "    0 0 0 0",
-                                                        "    Font (\"Arial\",0,9,0)",
-                                                        "    Angle 350"};
+                                              "    Font (\"Arial\",0,9,0)", "    Angle 350"};
   Convert(text, Answers("town", "0", "0", "0", "0", "10", "1", "1"));
   EXPECT_NE(Output().find("    Angle    360.0\r\n\x1a"), std::string::npos) << Output();
   MapFolder second;
@@ -186,17 +184,16 @@ TEST_F(Conversion, TextAngleIsBroughtIntoRangeOnce) {
 // of an empty one, and the line is read again by the data loop, also when it is the last
 // line of the file.
 TEST_F(Conversion, FifthLineThatIsNoAngleLineIsLeftForTheDataLoop) {
-  RunResult run = Convert({"Text", "\"A\"", "    0 0 1 1", "    Font (\"Arial\",0,9,0)", "Point 1 2",
-                           "Text", "\"B\"", "    0 0 1 1", "    Font (\"Arial\",0,9,0)", "ab",
-                           "Text", "\"C\"", "    0 0 1 1", "    Font (\"Arial\",0,9,0)",
-                           "    Justify Center"});
+  RunResult run =
+      Convert({"Text", "\"A\"", "    0 0 1 1", "    Font (\"Arial\",0,9,0)", "Point 1 2", "Text",
+               "\"B\"", "    0 0 1 1", "    Font (\"Arial\",0,9,0)", "ab", "Text", "\"C\"",
+               "    0 0 1 1", "    Font (\"Arial\",0,9,0)", "    Justify Center"});
   EXPECT_EQ(run.exitStatus, kComplete);
   const std::string_view box = "      0.0000000   0.0000000   1.0000000   1.0000000";
   EXPECT_EQ(Output(), Converted({"Text", "\"A\"", box, "    Font (\"Arial\",0,9,0)",
-                                 "    Angle     0.0", "Point    1.0000000   2.0000000",
-                                 "Text", "\"B\"", box, "    Font (\"Arial\",0,9,0)",
-                                 "    Angle     0.0", "ab",
-                                 "Text", "\"C\"", box, "    Font (\"Arial\",0,9,0)",
+                                 "    Angle     0.0", "Point    1.0000000   2.0000000", "Text",
+                                 "\"B\"", box, "    Font (\"Arial\",0,9,0)", "    Angle     0.0",
+                                 "ab", "Text", "\"C\"", box, "    Font (\"Arial\",0,9,0)",
                                  "    Angle     0.0", "    Justify Center"}));
   EXPECT_NE(run.console.find(kDataStart + "Text Point Text Text "), std::string::npos);
 }
@@ -204,8 +201,9 @@ TEST_F(Conversion, FifthLineThatIsNoAngleLineIsLeftForTheDataLoop) {
 TEST_F(Conversion, BoxLineWithoutIndentationLosesItsFirstFourBytes) {
   Convert({"Text", "\"A\"", "139.5 35.25 139.75 35.5", "    Font (\"Arial\",0,9,0)", ""});
   // "139.5" loses "139." and leaves 5 as the first corner's X; the width is 139.75 - 5.
-  EXPECT_EQ(Output(), Converted({"Text", "\"A\"", "      5.0000000  35.2500000 139.7500000  35.5000000",
-                                 "    Font (\"Arial\",0,9,0)", "    Angle     0.0"}));
+  EXPECT_EQ(Output(),
+            Converted({"Text", "\"A\"", "      5.0000000  35.2500000 139.7500000  35.5000000",
+                       "    Font (\"Arial\",0,9,0)", "    Angle     0.0"}));
 }
 
 TEST_F(Conversion, OverflowFormShiftsTheColumns) {
@@ -230,11 +228,11 @@ TEST_F(Conversion, ScalesNotAboveZeroBecomeOne) {
 }
 
 TEST_F(Conversion, OtherLinesAreCopiedUnchanged) {
-  Convert({"Rect 1 2 3 4", "    Pen (1,2,0)", "Multipoint 2", "1 2", "3 4", "REGION 1",
-           "Region", "Pline", "1 2", "Text ", "", "\t\x93\xfa\x96\x7b 1 2"});
-  EXPECT_EQ(Output(), Converted({"Rect 1 2 3 4", "    Pen (1,2,0)", "Multipoint 2", "1 2", "3 4",
-                                 "REGION 1", "Region", "Pline", "1 2", "Text ", "",
-                                 "\t\x93\xfa\x96\x7b 1 2"}));
+  Convert({"Rect 1 2 3 4", "    Pen (1,2,0)", "Multipoint 2", "1 2", "3 4", "REGION 1", "Region",
+           "Pline", "1 2", "Text ", "", "\t\x93\xfa\x96\x7b 1 2"});
+  EXPECT_EQ(Output(),
+            Converted({"Rect 1 2 3 4", "    Pen (1,2,0)", "Multipoint 2", "1 2", "3 4", "REGION 1",
+                       "Region", "Pline", "1 2", "Text ", "", "\t\x93\xfa\x96\x7b 1 2"}));
 }
 
 // A count below 1 runs no pass: the lines after the object are not eaten.
@@ -282,49 +280,84 @@ TEST_P(ConversionFailure, StopsWithTheReportAndKeepsWhatWasWritten) {
   folder.Write("town.mif", Map(c.data));
   RunResult run = folder.Run(c.answers);
   EXPECT_EQ(run.exitStatus, kReported);
-  EXPECT_NE(run.console.find(ReportHeader(c.statement, c.error)), std::string::npos)
-      << run.console;
+  EXPECT_NE(run.console.find(ReportHeader(c.statement, c.error)), std::string::npos) << run.console;
   EXPECT_EQ(folder.Read("town_new.mif"), kHeader + c.written + "\x1a");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConversionFailure,
     ::testing::Values(
-        FailureCase{"RegionCountBeyond32Bits", {"Region 1", "3000000000"}, 84, 6,
-                    CrLf({"Region 1"})},
+        FailureCase{
+            "RegionCountBeyond32Bits", {"Region 1", "3000000000"}, 84, 6, CrLf({"Region 1"})},
         FailureCase{"PolygonCountBeyond32Bits", {"Region 2147483648"}, 80, 6, ""},
-        FailureCase{"PlineCountBeyond32Bits", {"Pline -2147483649", "1 2"}, 105, 6,
+        FailureCase{"PlineCountBeyond32Bits",
+                    {"Pline -2147483649", "1 2"},
+                    105,
+                    6,
                     CrLf({"Pline -2147483649"})},
-        FailureCase{"SectionCountBeyond32Bits", {"Pline Multiple 1", "1e10"}, 112, 6,
+        FailureCase{"SectionCountBeyond32Bits",
+                    {"Pline Multiple 1", "1e10"},
+                    112,
+                    6,
                     CrLf({"Pline Multiple 1", "1e10"})},
-        FailureCase{"FileEndsInsideRegion", {"Region 1", "  3", "1 2", "3 4"}, 87, 54,
-                    CrLf({"Region 1", "  3", "   1.0000000   2.0000000",
-                          "   3.0000000   4.0000000"})},
-        FailureCase{"FileEndsInsidePline", {"Pline Multiple 2", "1", "1 2"}, 110, 54,
+        FailureCase{
+            "FileEndsInsideRegion",
+            {"Region 1", "  3", "1 2", "3 4"},
+            87,
+            54,
+            CrLf({"Region 1", "  3", "   1.0000000   2.0000000", "   3.0000000   4.0000000"})},
+        FailureCase{"FileEndsInsidePline",
+                    {"Pline Multiple 2", "1", "1 2"},
+                    110,
+                    54,
                     CrLf({"Pline Multiple 2", "1", "   1.0000000   2.0000000"})},
-        FailureCase{"FileEndsAfterTextBox", {"Text", "\"A\"", "    0 0 1 1"}, 219, 54,
+        FailureCase{"FileEndsAfterTextBox",
+                    {"Text", "\"A\"", "    0 0 1 1"},
+                    219,
+                    54,
                     CrLf({"Text", "\"A\"", "      0.0000000   0.0000000   1.0000000   1.0000000"})},
         FailureCase{"FileEndsBeforeTextAngleLine",
-                    {"Text", "\"A\"", "    0 0 1 1", "    Font (\"Arial\",0,9,0)"}, 221, 54,
+                    {"Text", "\"A\"", "    0 0 1 1", "    Font (\"Arial\",0,9,0)"},
+                    221,
+                    54,
                     CrLf({"Text", "\"A\"", "      0.0000000   0.0000000   1.0000000   1.0000000",
                           "    Font (\"Arial\",0,9,0)"})},
-        FailureCase{"TextBoxLineShorterThanItsIndentation", {"Text", "\"A\"", "ab"}, 206, 5,
+        FailureCase{"TextBoxLineShorterThanItsIndentation",
+                    {"Text", "\"A\"", "ab"},
+                    206,
+                    5,
                     CrLf({"Text", "\"A\""}) + "   "},
-        FailureCase{"CoordinateBeyondTheDoubleRange", {"Point 1e308 0", "Point 1 2"}, 149, 6,
-                    "Point ", Answers("town", "0", "0", "0", "0", "0", "2", "1")},
+        FailureCase{"CoordinateBeyondTheDoubleRange",
+                    {"Point 1e308 0", "Point 1 2"},
+                    149,
+                    6,
+                    "Point ",
+                    Answers("town", "0", "0", "0", "0", "0", "2", "1")},
         // A point of a region or a polyline: the offset from the reference point, then the
         // mapped coordinates, each raises the overflow at its own statement.
-        FailureCase{"RegionPointOffsetBeyondTheDoubleRange", {"Region 1", "  2", "1 2", "1e308 0"},
-                    89, 6, CrLf({"Region 1", "  2", "   0.0000000   2.0000000"}),
+        FailureCase{"RegionPointOffsetBeyondTheDoubleRange",
+                    {"Region 1", "  2", "1 2", "1e308 0"},
+                    89,
+                    6,
+                    CrLf({"Region 1", "  2", "   0.0000000   2.0000000"}),
                     Answers("town", "-1e308", "0", "-1e308", "0", "0", "1", "1")},
-        FailureCase{"RegionPointMappedXBeyondTheDoubleRange", {"Region 1", "  1", "1e300 1"},
-                    91, 6, CrLf({"Region 1", "  1"}),
+        FailureCase{"RegionPointMappedXBeyondTheDoubleRange",
+                    {"Region 1", "  1", "1e300 1"},
+                    91,
+                    6,
+                    CrLf({"Region 1", "  1"}),
                     Answers("town", "0", "0", "0", "0", "0", "1e10", "1")},
-        FailureCase{"PlinePointMappedYBeyondTheDoubleRange", {"Pline 2", "1 2", "1 1e300"},
-                    120, 6, CrLf({"Pline 2", "   1.0000000% 20000000000"}),
+        FailureCase{"PlinePointMappedYBeyondTheDoubleRange",
+                    {"Pline 2", "1 2", "1 1e300"},
+                    120,
+                    6,
+                    CrLf({"Pline 2", "   1.0000000% 20000000000"}),
                     Answers("town", "0", "0", "0", "0", "0", "1", "1e10")},
         // The corner's sum is not stored, but it is checked before it is printed.
-        FailureCase{"EllipseCornerBeyondTheDoubleRange", {"Ellipse 0 0 0 1e308"}, 196, 6,
+        FailureCase{"EllipseCornerBeyondTheDoubleRange",
+                    {"Ellipse 0 0 0 1e308"},
+                    196,
+                    6,
                     "Ellipse    0.0000000   0.0000000   0.0000000",
                     Answers("town", "0", "0", "0", "0", "0", "1", "2")}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });

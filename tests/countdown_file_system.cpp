@@ -6,13 +6,20 @@ namespace geoshift::testing {
 
 const char* FileOperationName(FileOperation operation) {
   switch (operation) {
-    case FileOperation::kOpen: return "open";
-    case FileOperation::kLock: return "lock";
-    case FileOperation::kSize: return "size";
-    case FileOperation::kSeek: return "seek";
-    case FileOperation::kRead: return "read";
-    case FileOperation::kWrite: return "write";
-    case FileOperation::kClose: return "close";
+    case FileOperation::kOpen:
+      return "open";
+    case FileOperation::kLock:
+      return "lock";
+    case FileOperation::kSize:
+      return "size";
+    case FileOperation::kSeek:
+      return "seek";
+    case FileOperation::kRead:
+      return "read";
+    case FileOperation::kWrite:
+      return "write";
+    case FileOperation::kClose:
+      return "close";
   }
   return "?";
 }

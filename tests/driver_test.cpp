@@ -43,8 +43,9 @@ TEST(Driver, HeaderEndsAtTheFirstEmptyLineOnly) {
   MapFolder folder;
   folder.Write("town.mif", CrLf({"Version 300", "   ", "Region 1", "", "Point 1 2"}));
   folder.Run(IdentityAnswers("town"));
-  EXPECT_EQ(folder.Read("town_new.mif"),
-            CrLf({"Version 300", "   ", "Region 1", "", "Point    1.0000000   2.0000000"}) + "\x1a");
+  EXPECT_EQ(
+      folder.Read("town_new.mif"),
+      CrLf({"Version 300", "   ", "Region 1", "", "Point    1.0000000   2.0000000"}) + "\x1a");
 }
 
 TEST(Driver, HeaderWithoutEmptyLineReadsPastTheEnd) {

@@ -108,8 +108,8 @@ class FaultInjection : public ::testing::Test {
   FaultInjection() : map_(RepeatedSampleMap(kCopies)), run_(map_) {}
 
   // What the output must hold after the failure the countdown injected.
-  void ExpectOutputAfter(const InjectionCase& c, bool persistent,
-                         const CountdownFileSystem& files, const std::string& output) {
+  void ExpectOutputAfter(const InjectionCase& c, bool persistent, const CountdownFileSystem& files,
+                         const std::string& output) {
     const std::string& whole = map_.converted;
     switch (c.operation) {
       case FileOperation::kOpen:
@@ -176,7 +176,8 @@ class FaultInjection : public ::testing::Test {
       EXPECT_EQ(status, kExitErrorReport);
       const uint16_t statement = files.failedStatement();
       EXPECT_NE(script.written.find(ReportHeader(statement, c.error)), std::string::npos)
-          << script.written.substr(script.written.size() - std::min<size_t>(200, script.written.size()));
+          << script.written.substr(script.written.size() -
+                                   std::min<size_t>(200, script.written.size()));
       EXPECT_EQ(ReadSetting(kErrorRecordFile, "LINE"), std::to_string(statement));
       EXPECT_EQ(ReadSetting(kErrorRecordFile, "CODE"), std::to_string(c.error));
       EXPECT_EQ(ReadSetting(kErrorRecordFile, "APIERR"), std::to_string(c.hostError));

@@ -2,10 +2,10 @@
 #define GEOSHIFT_TESTS_MAP_RUN_H_
 
 #include <filesystem>
-#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace geoshift::testing {
 

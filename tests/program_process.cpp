@@ -49,8 +49,7 @@ ProgramProcess::ProgramProcess(const Options& options) {
     consolePipe_ = pipeEnds[0];
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
   } else {
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());

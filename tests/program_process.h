@@ -42,7 +42,7 @@ class ProgramProcess {
   // Whether the process waits inside a write to its standard output (x86-64 numbers the
   // write call 1), as it does once an unread console's pipe is full.
   bool WaitingToWriteConsole() const;
-  std::string Errors() const;   // standard error
+  std::string Errors() const;  // standard error
   // The file offset of the descriptor the process holds open on path (for a file read or
   // written from its start: how far it got); nothing when it holds none.
   std::optional<uint64_t> OffsetOf(const std::string& path) const;

@@ -242,9 +242,7 @@ TEST_F(FullDisk, IsReportedAs67WithEverythingThatFitKept) {
   // About 500 KB in and 600 KB out on a disk of 1 MiB: the disk fills in the middle of
   // the conversion.
   const RepeatedMap map = RepeatedSampleMap(530);
-  {
-    std::ofstream(disk_ / "town.mif", std::ios::binary) << map.input;
-  }
+  { std::ofstream(disk_ / "town.mif", std::ios::binary) << map.input; }
   ProgramProcess program({disk_.string(), (folder_.path() / "config").string(),
                           SampleAnswers("town") + "\n"});  // the last line: the report's key
   ASSERT_TRUE(program.Started());

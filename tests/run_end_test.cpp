@@ -43,9 +43,9 @@ class RunEnd : public ::testing::Test {
   }
   // Runs the program with the typed input (printf format); returns its exit status.
   int Run(const std::string& typed) {
-    std::string command = "cd '" + folder_ + "' && printf '" + typed +
-                          "' | env LC_ALL=C HOME='" + folder_ + "' XDG_CONFIG_HOME='" +
-                          folder_ + "/config' '" GEOSHIFT_BINARY "' >out 2>err";
+    std::string command = "cd '" + folder_ + "' && printf '" + typed + "' | env LC_ALL=C HOME='" +
+                          folder_ + "' XDG_CONFIG_HOME='" + folder_ +
+                          "/config' '" GEOSHIFT_BINARY "' >out 2>err";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -62,8 +62,8 @@ TEST_F(RunEnd, MissingInputIsReportedAt57AndRecorded) {
       "\x82\xf1";
   EXPECT_NE(Output().find(header + text + kPrompt), std::string::npos);
   std::string record = Record();
-  for (const char* line : {"LINE=57\n", "CODE=63\n", "FUNC=32\n", "INFO=8\n", "APIERR=2\n",
-                           "MODL=GEOSHIFT\n"}) {
+  for (const char* line :
+       {"LINE=57\n", "CODE=63\n", "FUNC=32\n", "INFO=8\n", "APIERR=2\n", "MODL=GEOSHIFT\n"}) {
     EXPECT_NE(record.find(line), std::string::npos) << line << " in\n" << record;
   }
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/town_new.mif"));

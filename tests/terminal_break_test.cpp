@@ -21,7 +21,7 @@ namespace {
 
 using e2e::TmuxSession;
 
-constexpr int kCopies = 10000;                // about 10 MB: long enough to be stopped
+constexpr int kCopies = 10000;                 // about 10 MB: long enough to be stopped
 constexpr uint64_t kUnderWay = 9 * 32 * 1024;  // input read once the conversion is under way
 
 // The first field after the command of /proc/<pid>/stat: the state, then the parent.
@@ -79,7 +79,8 @@ bool WaitFor(const std::function<bool()>& condition) {
 // the key waits in the terminal as it would while the program is busy, and the program must
 // find it there and stop well before the end of the map.
 TEST(TerminalBreak, CtrlCTypedDuringTheConversionInterruptsIt) {
-  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed; this test types at the program on a terminal";
+  if (!TmuxSession::Available())
+    GTEST_SKIP() << "tmux is not installed; this test types at the program on a terminal";
   MapFolder folder;
   const RepeatedMap map = RepeatedSampleMap(kCopies);
   folder.Write("town.mif", map.input);
@@ -90,8 +91,7 @@ TEST(TerminalBreak, CtrlCTypedDuringTheConversionInterruptsIt) {
   options.environment = {{"LC_ALL", "C.UTF-8"},
                          {"HOME", folder.path().string()},
                          {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};
-  TmuxSession pane("'" + std::string(GEOSHIFT_BINARY) + "'; echo \"exit=$?\"; read done",
-                   options);
+  TmuxSession pane("'" + std::string(GEOSHIFT_BINARY) + "'; echo \"exit=$?\"; read done", options);
   ASSERT_TRUE(pane.Started());
   ASSERT_TRUE(pane.WaitForText("座標変換")) << pane.Capture();
   const pid_t program = ChildOf(pane.PanePid());

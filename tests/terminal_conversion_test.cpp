@@ -15,7 +15,8 @@ namespace {
 using e2e::TmuxSession;
 
 TEST(TerminalConversion, ConvertsTheSampleMapTypedAtTheTerminal) {
-  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed; this test types at the program on a terminal";
+  if (!TmuxSession::Available())
+    GTEST_SKIP() << "tmux is not installed; this test types at the program on a terminal";
   MapFolder folder;
   folder.Write("town.mif", ReadSourceFile("examples/town.mif"));
 

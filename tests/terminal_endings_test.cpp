@@ -9,8 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "tests/map_run.h"
@@ -62,8 +62,7 @@ void TypeAnswers(TmuxSession& pane, const std::string& name) {
 }
 
 const Ending kEndings[] = {
-    {"normal end",
-     [](TmuxSession& pane, pid_t) { TypeAnswers(pane, "town"); }, 0, ""},
+    {"normal end", [](TmuxSession& pane, pid_t) { TypeAnswers(pane, "town"); }, 0, ""},
     {"error report",
      [](TmuxSession& pane, pid_t) {
        TypeAnswers(pane, "nomap");
@@ -78,8 +77,7 @@ const Ending kEndings[] = {
        pane.SendKeys({"x"});
      },
      2, ""},
-    {"window closed (SIGHUP)", [](TmuxSession&, pid_t program) { kill(program, SIGHUP); }, 2,
-     ""},
+    {"window closed (SIGHUP)", [](TmuxSession&, pid_t program) { kill(program, SIGHUP); }, 2, ""},
     {"SIGTERM", [](TmuxSession&, pid_t program) { kill(program, SIGTERM); }, 2, ""},
     {"fault", [](TmuxSession&, pid_t program) { kill(program, SIGSEGV); }, 128 + SIGSEGV,
      "続行不可能なエラーが発生しました GEOSHIFT [24行]"},
@@ -118,11 +116,11 @@ TEST(TerminalEndings, EveryEndingLeavesTheTerminalsModesAndScreenAsTheyWere) {
     ASSERT_GT(program, 0);
 
     ending.act(pane, program);
-    ASSERT_TRUE(pane.WaitForText("exit=" + std::to_string(ending.exitStatus)))
-        << pane.Capture();
+    ASSERT_TRUE(pane.WaitForText("exit=" + std::to_string(ending.exitStatus))) << pane.Capture();
     const std::string screen = pane.Capture();
     EXPECT_EQ(screen.find("座標変換"), std::string::npos)
-        << "the program's screen is still shown:\n" << screen;
+        << "the program's screen is still shown:\n"
+        << screen;
     if (!ending.shownAfter.empty()) {
       EXPECT_NE(screen.find(ending.shownAfter), std::string::npos) << screen;
     }

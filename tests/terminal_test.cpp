@@ -38,9 +38,8 @@ std::string WrappedProgram() {
 TmuxSession::Options PaneOptions(const ScratchFolder& folder) {
   TmuxSession::Options options;
   options.workingDirectory = folder.path;
-  options.environment = {{"LC_ALL", "C.UTF-8"},
-                         {"HOME", folder.path},
-                         {"XDG_CONFIG_HOME", folder.path + "/config"}};
+  options.environment = {
+      {"LC_ALL", "C.UTF-8"}, {"HOME", folder.path}, {"XDG_CONFIG_HOME", folder.path + "/config"}};
   return options;
 }
 
@@ -86,7 +85,8 @@ TEST(TerminalDialogue, EditsAnswersRefusesANumberAndStopsAtCtrlC) {
   pane.SendKeys({"x"});
   ASSERT_TRUE(pane.WaitForText("exit=2")) << pane.Capture();
   EXPECT_EQ(pane.Capture().find("座標変換"), std::string::npos)
-      << "the program's screen is still shown:\n" << pane.Capture();
+      << "the program's screen is still shown:\n"
+      << pane.Capture();
   EXPECT_EQ(pane.Stty(), modesBefore);
   pane.SendKeys({"Enter"});
   EXPECT_EQ(pane.WaitForExit(), 0);

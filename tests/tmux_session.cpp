@@ -90,9 +90,10 @@ TmuxSession::TmuxSession(const std::string& command, const Options& options) {
                             "set -g remain-on-exit on\n"
                             "set -g default-terminal screen\n"
                             "set -g history-limit 0\n";
-  std::vector<std::string> args = {"new-session", "-d", "-s", kSession,
-                                   "-x", std::to_string(options.columns),
-                                   "-y", std::to_string(options.rows)};
+  std::vector<std::string> args = {"new-session", "-d",
+                                   "-s",          kSession,
+                                   "-x",          std::to_string(options.columns),
+                                   "-y",          std::to_string(options.rows)};
   if (!options.workingDirectory.empty()) {
     args.push_back("-c");
     args.push_back(options.workingDirectory);
@@ -155,9 +156,7 @@ bool TmuxSession::WaitForText(std::string_view text, std::chrono::milliseconds t
   return Capture().find(text) != std::string::npos;
 }
 
-std::string TmuxSession::Stty() {
-  return RunCommand({"stty", "-a", "-F", Format("#{pane_tty}")});
-}
+std::string TmuxSession::Stty() { return RunCommand({"stty", "-a", "-F", Format("#{pane_tty}")}); }
 
 int TmuxSession::PanePid() { return std::atoi(Format("#{pane_pid}").c_str()); }
 

@@ -17,10 +17,9 @@ struct TypedName {
 };
 
 constexpr TypedName kNames[] = {
-    {"a;touch made1", "made1"},     {"$(touch made2)", "made2"},
-    {"`touch made3`", "made3"},     {"a|touch made4", "made4"},
-    {"a&&touch made5", "made5"},    {"a >made6", "made6"},
-    {"'x';touch made7", "made7"},   {"a\" ;touch made8;\"", "made8"},
+    {"a;touch made1", "made1"},   {"$(touch made2)", "made2"},      {"`touch made3`", "made3"},
+    {"a|touch made4", "made4"},   {"a&&touch made5", "made5"},      {"a >made6", "made6"},
+    {"'x';touch made7", "made7"}, {"a\" ;touch made8;\"", "made8"},
 };
 
 TEST(TypedNames, ShellCharactersOnlyNameTheFile) {

@@ -79,13 +79,16 @@ constexpr uint64_t kWordDigits = 8;
     std::memcpy(&word, end - kWordDigits, kWordDigits);
     word >>= 8 * (kWordDigits - left);
   } else {
-    for (size_t i = 0; i < left; ++i) word |= uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+    for (size_t i = 0; i < left; ++i)
+      word |= uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
   }
   return word;
 }
 
 // The word's bytes less '0': the digits' values where the bytes are digits.
-[[gnu::always_inline]] inline uint64_t LessZeroDigit(uint64_t word) { return word - '0' * kEachByte; }
+[[gnu::always_inline]] inline uint64_t LessZeroDigit(uint64_t word) {
+  return word - '0' * kEachByte;
+}
 
 // How many of the word's bytes, from the first, are digits, given the bytes less '0'. A
 // byte is no digit when byte - '0' or byte - '0' + 0x76 has its top bit set ('0'..'9'
@@ -127,8 +130,9 @@ constexpr uint64_t kWordDigits = 8;
 // words side by side in one register.
 [[gnu::always_inline]] inline void TwoDigitRunValues(uint64_t first, uint64_t second,
                                                      uint64_t& firstValue, uint64_t& secondValue) {
-  const __m128i digits = _mm_and_si128(_mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first)),
-                                       _mm_set1_epi8(0x0F));
+  const __m128i digits =
+      _mm_and_si128(_mm_set_epi64x(static_cast<long long>(second), static_cast<long long>(first)),
+                    _mm_set1_epi8(0x0F));
   // Each 16-bit lane holds the digits a, b (a in the low byte): 10a + b in its low byte.
   const __m128i pairs = _mm_and_si128(
       _mm_add_epi16(_mm_mullo_epi16(digits, _mm_set1_epi16(10)), _mm_srli_epi16(digits, 8)),
@@ -157,7 +161,7 @@ int LeadingZeros128(unsigned __int128 v) {
 // without rounding.
 Extended80 NormaliseSignificand(unsigned __int128 m, bool negative) {
   const int width = 128 - LeadingZeros128(m);  // m > 0
-  int exponent;  // the power of two of the leading bit
+  int exponent;                                // the power of two of the leading bit
   uint64_t significand;
   if (width > kExtendedSignificandBits) {
     const int shift = width - kExtendedSignificandBits;
@@ -168,8 +172,7 @@ Extended80 NormaliseSignificand(unsigned __int128 m, bool negative) {
     significand = static_cast<uint64_t>(m) << shift;
     exponent = kExtendedSignificandBits - 1 - shift;
   }
-  return Extended80{significand, static_cast<uint16_t>(exponent + kExtendedExponentBias),
-                    negative};
+  return Extended80{significand, static_cast<uint16_t>(exponent + kExtendedExponentBias), negative};
 }
 
 // Step 12: one rounded multiplication per set bit of |t|, largest power first. The table
@@ -218,8 +221,8 @@ template <unsigned kDecimals, int kIndex>
 
 // A coordinate's value from the integer digits' and the decimals' values: M, its
 // normalisation as NormaliseSignificand makes it, ScaleByPowerOfTen's products (the same,
-// in the same order, the table entries as constants) and the rounding to double, which for M below 10^16 scaled by 10^-8 at
-// the least always lies in the range of normal doubles.
+// in the same order, the table entries as constants) and the rounding to double, which for M below
+// 10^16 scaled by 10^-8 at the least always lies in the range of normal doubles.
 template <unsigned kDecimals>
 double CoordinateFromDigits(uint64_t integerValue, uint64_t decimalsValue, bool negative) {
   static_assert(kDecimals <= kWordDigits);
@@ -239,14 +242,16 @@ double CoordinateFromDigits(uint64_t integerValue, uint64_t decimalsValue, bool 
 
 // CoordinateFromDigits by the number of decimals, each with its own constants.
 template <unsigned kDecimals>
-bool DeliverCoordinate(uint64_t integerValue, uint64_t decimalsValue, bool negative, double& value) {
+bool DeliverCoordinate(uint64_t integerValue, uint64_t decimalsValue, bool negative,
+                       double& value) {
   value = CoordinateFromDigits<kDecimals>(integerValue, decimalsValue, negative);
   return true;
 }
 using CoordinateDelivery = bool (*)(uint64_t, uint64_t, bool, double&);
 constexpr CoordinateDelivery kCoordinateFromDigits[kWordDigits + 1] = {
-    DeliverCoordinate<0>, DeliverCoordinate<1>, DeliverCoordinate<2>, DeliverCoordinate<3>, DeliverCoordinate<4>,
-    DeliverCoordinate<5>, DeliverCoordinate<6>, DeliverCoordinate<7>, DeliverCoordinate<8>,
+    DeliverCoordinate<0>, DeliverCoordinate<1>, DeliverCoordinate<2>,
+    DeliverCoordinate<3>, DeliverCoordinate<4>, DeliverCoordinate<5>,
+    DeliverCoordinate<6>, DeliverCoordinate<7>, DeliverCoordinate<8>,
 };
 
 // Step 8: the exponent digits after a letter, accumulated as a 32-bit value that wraps
@@ -302,9 +307,9 @@ bool ScanPlainDecimal(const char* begin, const char* end, ScannedDecimal& result
   exponent -= digits;
   if (exponent < -kLargestScaleExponent) return false;
   result.precision = digits < kLongDigitCount ? PrecisionClass::kShort : PrecisionClass::kLong;
-  result.value = m == 0 ? Extended80{}
-                        : ScaleByPowerOfTen(NormaliseSignificand(m, negative),
-                                            static_cast<int>(exponent));
+  result.value =
+      m == 0 ? Extended80{}
+             : ScaleByPowerOfTen(NormaliseSignificand(m, negative), static_cast<int>(exponent));
   return true;
 }
 
@@ -331,7 +336,8 @@ bool ScanCoordinateDouble(const char* begin, const char* end, double& value) {
   // a blank after the number: the text is not of this shape.
   if (integerDigits + fractionDigits == 0 || (at != end && *at != kBlank)) return false;
   const uint64_t integerValue = integerDigits == 0 ? 0 : DigitsValue(integerWord, integerDigits);
-  const uint64_t fractionValue = fractionDigits == 0 ? 0 : DigitsValue(fractionWord, fractionDigits);
+  const uint64_t fractionValue =
+      fractionDigits == 0 ? 0 : DigitsValue(fractionWord, fractionDigits);
   return kCoordinateFromDigits[fractionDigits](integerValue, fractionValue, negative, value);
 }
 
@@ -357,7 +363,8 @@ bool ScanCoordinateDoubleAhead(const char* begin, const char* end, double& value
   const bool ended = stop == length || (stop < length && begin[stop] == kBlank);
   const bool shaped = ended && decimalsStart <= kWordDigits && decimals <= kWordDigits &&
                       integerDigits + decimals != 0;
-  if (!shaped) [[unlikely]] return ScanCoordinateDouble(begin, end, value);
+  if (!shaped) [[unlikely]]
+    return ScanCoordinateDouble(begin, end, value);
 
   uint64_t integerWord;
   uint64_t decimalsWord;
@@ -365,8 +372,8 @@ bool ScanCoordinateDoubleAhead(const char* begin, const char* end, double& value
   std::memcpy(&decimalsWord, begin + decimalsStart, sizeof decimalsWord);
   uint64_t integerValue;
   uint64_t decimalsValue;
-  TwoDigitRunValues(LeadingBytesOnTop(integerWord, integerDigits), LeadingBytesOnTop(decimalsWord, decimals),
-                    integerValue, decimalsValue);
+  TwoDigitRunValues(LeadingBytesOnTop(integerWord, integerDigits),
+                    LeadingBytesOnTop(decimalsWord, decimals), integerValue, decimalsValue);
   return kCoordinateFromDigits[decimals](integerValue, decimalsValue, negative, value);
 }
 
@@ -425,8 +432,8 @@ ScanStatus ScanDecimal(const char*& position, ScannedDecimal& result) {
   const char letter = reader.Current();
   if ((letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') &&
       !reader.FollowsBlank()) {
-    result.precision = (letter == 'E' || letter == 'e') ? PrecisionClass::kExponentE
-                                                        : PrecisionClass::kExponentD;
+    result.precision =
+        (letter == 'E' || letter == 'e') ? PrecisionClass::kExponentE : PrecisionClass::kExponentD;
     writtenExponent = ReadExponent(reader);
   } else {
     result.precision =
@@ -446,7 +453,8 @@ ScanStatus ScanDecimal(const char*& position, ScannedDecimal& result) {
   if (t < -kLargestScaleExponent) return ScanStatus::kUnderflow;
 
   // Steps 11 and 12.
-  result.value = ScaleByPowerOfTen(NormaliseSignificand(acc.Value(), negative), static_cast<int>(t));
+  result.value =
+      ScaleByPowerOfTen(NormaliseSignificand(acc.Value(), negative), static_cast<int>(t));
 
   // Steps 13 and 14.
   position = reader.Position();

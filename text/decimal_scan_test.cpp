@@ -132,14 +132,24 @@ TEST(ScanPlainDecimal, TakesPlainDecimalsAndLeavesTheRest) {
     const char* text;
     bool taken;
   } cases[] = {
-      {"139.765432", true},          {"-35.5", true},       {"+.5", true},
-      {".", true},                   {"000", true},         {"1234567890123456789", true},
+      {"139.765432", true},
+      {"-35.5", true},
+      {"+.5", true},
+      {".", true},
+      {"000", true},
+      {"1234567890123456789", true},
       {"0.00000000000000000000001234567890123456789", true},
       {"12345678901234567890", false},  // 20 significant digits
-      {"1e5", false},                {"1.5D", false},       {"7%", false},
-      {"1.2.3", false},              {"1 2", true},         {"1e5 2", false},
-      {"-", false},                  {"- 1", false},
-      {"", false},                   {"&H10", false},
+      {"1e5", false},
+      {"1.5D", false},
+      {"7%", false},
+      {"1.2.3", false},
+      {"1 2", true},
+      {"1e5 2", false},
+      {"-", false},
+      {"- 1", false},
+      {"", false},
+      {"&H10", false},
   };
   for (const auto& c : cases) {
     ScannedDecimal scan;
@@ -247,7 +257,8 @@ TEST(ScanCoordinateDouble, EveryByteThatIsNoDigitEndsTheDigits) {
         bool plainTaken = false;
         const double expected = PlainDoubleByX87(buffer.data(), end, plainTaken);
         if (byte < '0' || byte > '9') {
-          ASSERT_EQ(taken, plainTaken) << "byte " << byte << " at " << place << " of " << coordinate;
+          ASSERT_EQ(taken, plainTaken)
+              << "byte " << byte << " at " << place << " of " << coordinate;
         }
         if (taken) {
           ASSERT_TRUE(plainTaken) << text;
@@ -264,23 +275,33 @@ TEST(ScanCoordinateDouble, TakesCoordinatesAndLeavesTheRest) {
     bool taken;
     double value;
   } cases[] = {
-      {"132.010565 ", true, 132.010565},  {"41.169114", true, 41.169114},
-      {"-0.5", true, -0.5},              {"+.25", true, 0.25},
+      {"132.010565 ", true, 132.010565},
+      {"41.169114", true, 41.169114},
+      {"-0.5", true, -0.5},
+      {"+.25", true, 0.25},
       {"12345678.12345678", true, 12345678.12345678},
-      {"00000007", true, 7},             {"7.", true, 7},
-      {"-0.0", true, 0},                 {"0.00000001", true, 1e-8},
-      {"123456789", false, 0},          // nine integer digits
-      {"1.123456789", false, 0},        // nine fraction digits
-      {".", false, 0},                  {"-.", false, 0},
-      {"+", false, 0},                  {"", false, 0},
-      {" 1", false, 0},                 {"1e5", false, 0},
-      {"1.2.3", false, 0},              {"12,5", false, 0},
-      {"7%", false, 0},                 {"&H10", false, 0},
+      {"00000007", true, 7},
+      {"7.", true, 7},
+      {"-0.0", true, 0},
+      {"0.00000001", true, 1e-8},
+      {"123456789", false, 0},    // nine integer digits
+      {"1.123456789", false, 0},  // nine fraction digits
+      {".", false, 0},
+      {"-.", false, 0},
+      {"+", false, 0},
+      {"", false, 0},
+      {" 1", false, 0},
+      {"1e5", false, 0},
+      {"1.2.3", false, 0},
+      {"12,5", false, 0},
+      {"7%", false, 0},
+      {"&H10", false, 0},
   };
   for (const auto& c : cases) {
     const std::string text = c.text;
     double value = -1;
-    EXPECT_EQ(ScanCoordinateDouble(text.data(), text.data() + text.size(), value), c.taken) << c.text;
+    EXPECT_EQ(ScanCoordinateDouble(text.data(), text.data() + text.size(), value), c.taken)
+        << c.text;
     if (c.taken) {
       EXPECT_EQ(HexDouble(value), HexDouble(c.value)) << c.text;
     }
@@ -297,7 +318,8 @@ struct ReadAheadBuffer {
         bytes(new char[size]),
         end(bytes.get() + view.size()) {
     std::memcpy(bytes.get(), view.data(), view.size());
-    for (size_t i = view.size(); i < size; ++i) bytes[i] = tail.empty() ? '\0' : tail[(i - view.size()) % tail.size()];
+    for (size_t i = view.size(); i < size; ++i)
+      bytes[i] = tail.empty() ? '\0' : tail[(i - view.size()) % tail.size()];
   }
   size_t size;
   std::unique_ptr<char[]> bytes;
@@ -344,13 +366,15 @@ TEST(ScanCoordinateDoubleAhead, AgreesWithTheBoundedScanWhateverFollowsTheView) 
 // Every byte put anywhere into a coordinate, or just past its view, where the view of
 // sixteen bytes and the point's place in them decide the quick way.
 TEST(ScanCoordinateDoubleAhead, EveryByteAnywhereGivesTheBoundedScansResult) {
-  for (const std::string coordinate : {"132.010565", "1234567.12345678", "-7.25", "12345678.1", "41.169114 "}) {
+  for (const std::string coordinate :
+       {"132.010565", "1234567.12345678", "-7.25", "12345678.1", "41.169114 "}) {
     for (int byte = 0; byte < 256; ++byte) {
       for (size_t place = 0; place <= coordinate.size(); ++place) {
         std::string view = coordinate;
         view.insert(place, 1, static_cast<char>(byte));
         ExpectSameAsBoundedScan(view, "1");
-        ExpectSameAsBoundedScan(coordinate.substr(0, place), std::string(1, static_cast<char>(byte)) + "5 ");
+        ExpectSameAsBoundedScan(coordinate.substr(0, place),
+                                std::string(1, static_cast<char>(byte)) + "5 ");
       }
     }
   }
@@ -365,19 +389,22 @@ TEST(ScanCoordinateDoubleAhead, TakesTheViewNotWhatFollowsIt) {
     bool taken;
     double value;
   } cases[] = {
-      {"12.5", "67 ", true, 12.5},                  // digits past the view are not decimals
-      {"12", ".5", true, 12},                       // nor is a point
-      {"-", "5", false, 0},                         // a sign alone, a digit past the view
-      {"", "7", false, 0},                          // the empty view
+      {"12.5", "67 ", true, 12.5},  // digits past the view are not decimals
+      {"12", ".5", true, 12},       // nor is a point
+      {"-", "5", false, 0},         // a sign alone, a digit past the view
+      {"", "7", false, 0},          // the empty view
       {"132.010565 ", "41.169114", true, 132.010565},
       {"1234567.12345678", "9", true, 1234567.12345678},  // ends where the sixteen end
       {"-1234567.1234567", "", true, -1234567.1234567},
       {"12345678.12345678", "", true, 12345678.12345678},  // past the sixteen: bounded
-      {"12345678.1 ", "", true, 12345678.1},        // the decimals' word past the sixteen
-      {"000000000000001 ", "", false, 0},           // fifteen integer digits
-      {"7. ", "", true, 7},                         {".5", "", true, 0.5},
-      {"-0.000", "", true, 0},                      {"1.5x", "", false, 0},
-      {"1.5", "\0", true, 1.5},                     {"1.5\r", "", false, 0},
+      {"12345678.1 ", "", true, 12345678.1},               // the decimals' word past the sixteen
+      {"000000000000001 ", "", false, 0},                  // fifteen integer digits
+      {"7. ", "", true, 7},
+      {".5", "", true, 0.5},
+      {"-0.000", "", true, 0},
+      {"1.5x", "", false, 0},
+      {"1.5", "\0", true, 1.5},
+      {"1.5\r", "", false, 0},
   };
   for (const auto& c : cases) {
     const ReadAheadBuffer buffer(c.view, c.tail);
@@ -442,16 +469,24 @@ TEST(RoundToNormalDouble, AgreesWithTheX87) {
     const uint16_t exponent = static_cast<uint16_t>(kExtendedExponentBias - 1022 + random() % 2045);
     uint64_t significand = random() | kExtendedLeadingBit;
     switch (i % 4) {
-      case 1: significand = (significand & ~uint64_t{0x7FF}) | 0x400; break;  // a tie
-      case 2: significand |= 0x7FF; break;                                    // rounds up
-      case 3: significand = ~uint64_t{0} - (random() % 0x800); break;         // may carry
+      case 1:
+        significand = (significand & ~uint64_t{0x7FF}) | 0x400;
+        break;  // a tie
+      case 2:
+        significand |= 0x7FF;
+        break;  // rounds up
+      case 3:
+        significand = ~uint64_t{0} - (random() % 0x800);
+        break;  // may carry
     }
     check(Extended80{significand, exponent, (random() & 1) != 0});
   }
   check(Extended80{~uint64_t{0}, kExtendedExponentBias + 1022, false});  // carries to 2^1023
   double rounded = 0;
-  EXPECT_FALSE(RoundToNormalDouble(Extended80{kExtendedLeadingBit, kExtendedExponentBias + 1023, false}, rounded));
-  EXPECT_FALSE(RoundToNormalDouble(Extended80{~uint64_t{0}, kExtendedExponentBias - 1023, false}, rounded));
+  EXPECT_FALSE(RoundToNormalDouble(
+      Extended80{kExtendedLeadingBit, kExtendedExponentBias + 1023, false}, rounded));
+  EXPECT_FALSE(
+      RoundToNormalDouble(Extended80{~uint64_t{0}, kExtendedExponentBias - 1023, false}, rounded));
 }
 
 }  // namespace

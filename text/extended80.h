@@ -35,7 +35,8 @@ struct Extended80 {
 // The x87 register image: the significand in bytes 0..7, sign and exponent in bytes 8..9.
 inline long double ToLongDouble(const Extended80& x) {
   unsigned char bytes[sizeof(long double)] = {};
-  const uint16_t top = static_cast<uint16_t>(x.biasedExponent | (x.negative ? kExtendedSignBit : 0));
+  const uint16_t top =
+      static_cast<uint16_t>(x.biasedExponent | (x.negative ? kExtendedSignBit : 0));
   std::memcpy(bytes, &x.significand, 8);
   std::memcpy(bytes + 8, &top, 2);
   long double value;
@@ -114,9 +115,9 @@ inline double RoundInRangeToDouble(uint64_t significand, int exponent, bool nega
   // the next bit exactly when they exceed the half less the parity.
   kept += (dropped + (kDroppedHalf - 1) + (kept & 1)) >> kDroppedBits;
   // The leading bit, at bit 52, adds one to the exponent field: hence the bias less one.
-  const uint64_t bits = (uint64_t{negative} << 63) +
-                        (static_cast<uint64_t>(exponent + kDoubleExponentBias - 1) << kDoubleFractionBits) +
-                        kept;
+  const uint64_t bits =
+      (uint64_t{negative} << 63) +
+      (static_cast<uint64_t>(exponent + kDoubleExponentBias - 1) << kDoubleFractionBits) + kept;
   double rounded;
   std::memcpy(&rounded, &bits, sizeof rounded);
   return rounded;
@@ -124,7 +125,8 @@ inline double RoundInRangeToDouble(uint64_t significand, int exponent, bool nega
 
 // The same rounding for any exponent. Returns false for an exponent outside that range,
 // which the x87 rounds (subnormals) or the range check refuses.
-inline bool RoundToNormalDouble(uint64_t significand, int exponent, bool negative, double& rounded) {
+inline bool RoundToNormalDouble(uint64_t significand, int exponent, bool negative,
+                                double& rounded) {
   if (exponent < kDoubleMinExponent || exponent >= kDoubleExponentBias) return false;
   rounded = RoundInRangeToDouble(significand, exponent, negative);
   return true;

@@ -14,9 +14,16 @@ TEST(RoundToInt32, HalvesGoAwayFromZero) {
   const struct {
     long double x;
     int32_t expected;
-  } cases[] = {{2.5L, 3},           {-2.5L, -3},          {2.4999L, 2},        {0.0L, 0},
-               {-0.0L, 0},          {0.5L, 1},            {-0.5L, -1},         {7.0L, 7},
-               {2147483647.4L, 2147483647},               {-2147483648.4L, -2147483648}};
+  } cases[] = {{2.5L, 3},
+               {-2.5L, -3},
+               {2.4999L, 2},
+               {0.0L, 0},
+               {-0.0L, 0},
+               {0.5L, 1},
+               {-0.5L, -1},
+               {7.0L, 7},
+               {2147483647.4L, 2147483647},
+               {-2147483648.4L, -2147483648}};
   for (const auto& c : cases) EXPECT_EQ(RoundToInt32(c.x), c.expected) << static_cast<double>(c.x);
 }
 

@@ -66,12 +66,8 @@ bool BeyondSingle(const Extended80& x) { return RoundsBeyondRange(x, 24, 127); }
 // One rounding from the 80-bit value, to nearest with ties to even; results below the
 // normal range become subnormal or zero. The range is checked first, so no overflow flag
 // is left behind for a later floating-point check.
-long double RoundedToDouble(const Extended80& x) {
-  return static_cast<double>(ToLongDouble(x));
-}
-long double RoundedToSingle(const Extended80& x) {
-  return static_cast<float>(ToLongDouble(x));
-}
+long double RoundedToDouble(const Extended80& x) { return static_cast<double>(ToLongDouble(x)); }
+long double RoundedToSingle(const Extended80& x) { return static_cast<float>(ToLongDouble(x)); }
 
 bool Deliver(ParsedNumber& result, NumberTypeMask type, long double value) {
   result.value = value;
@@ -112,12 +108,14 @@ bool DeliverChosenType(const ScannedDecimal& scan, const char*& position, Parsed
   };
   if (*position == '&') {
     ++position;
-    if (wholeIn(kInt32Low, kInt32High)) return Deliver(result, kInt32Number, static_cast<long double>(part.nearest));
+    if (wholeIn(kInt32Low, kInt32High))
+      return Deliver(result, kInt32Number, static_cast<long double>(part.nearest));
     return DeliverDouble(x, result);
   }
   if (*position == '%') {
     ++position;
-    if (wholeIn(kInt16Low, kInt16High)) return Deliver(result, kInt16Number, static_cast<long double>(part.nearest));
+    if (wholeIn(kInt16Low, kInt16High))
+      return Deliver(result, kInt16Number, static_cast<long double>(part.nearest));
   }
   if (*position == '!') {
     ++position;
@@ -128,8 +126,10 @@ bool DeliverChosenType(const ScannedDecimal& scan, const char*& position, Parsed
     return DeliverDouble(x, result);
   }
 
-  if (wholeIn(kInt16Low, kInt16High)) return Deliver(result, kInt16Number, static_cast<long double>(part.nearest));
-  if (wholeIn(kInt32Low, kInt32High)) return Deliver(result, kInt32Number, static_cast<long double>(part.nearest));
+  if (wholeIn(kInt16Low, kInt16High))
+    return Deliver(result, kInt16Number, static_cast<long double>(part.nearest));
+  if (wholeIn(kInt32Low, kInt32High))
+    return Deliver(result, kInt32Number, static_cast<long double>(part.nearest));
   if (scan.precision == PrecisionClass::kShort && !BeyondSingle(x)) return DeliverSingle(x, result);
   return DeliverDouble(x, result);
 }
@@ -139,9 +139,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The digit's value in the base, or -1 when the byte is no digit of it.
 int RadixDigit(char c, int base) {
   int digit = -1;
-  if (c >= '0' && c <= '9') digit = c - '0';
-  else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-  else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+  if (c >= '0' && c <= '9')
+    digit = c - '0';
+  else if (c >= 'A' && c <= 'F')
+    digit = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f')
+    digit = c - 'a' + 10;
   return digit < base ? digit : -1;
 }
 
@@ -170,12 +173,18 @@ bool DeliverScanned(const ScannedDecimal& scan, const char*& position, NumberTyp
                     ParsedNumber& result) {
   const Extended80& x = scan.value;
   switch (request) {
-    case kDoubleNumber: return DeliverDouble(x, result);
-    case kSingleNumber: return DeliverSingle(x, result);
-    case kInt32Number: return DeliverInteger(x, kInt32Number, kInt32Low, kInt32High, result);
-    case kInt16Number: return DeliverInteger(x, kInt16Number, kInt16Low, kInt16High, result);
-    case kByteNumber: return DeliverInteger(x, kByteNumber, kByteLow, kByteHigh, result);
-    case kAnyNumberType: return DeliverChosenType(scan, position, result);
+    case kDoubleNumber:
+      return DeliverDouble(x, result);
+    case kSingleNumber:
+      return DeliverSingle(x, result);
+    case kInt32Number:
+      return DeliverInteger(x, kInt32Number, kInt32Low, kInt32High, result);
+    case kInt16Number:
+      return DeliverInteger(x, kInt16Number, kInt16Low, kInt16High, result);
+    case kByteNumber:
+      return DeliverInteger(x, kByteNumber, kByteLow, kByteHigh, result);
+    case kAnyNumberType:
+      return DeliverChosenType(scan, position, result);
   }
   return false;
 }
@@ -214,7 +223,6 @@ ParsedNumber ConvertNumber(std::string_view text, NumberTypeMask request) {
   if (!ParseNumber(position, request, result)) RaiseError(kOverflow, kNumberOutOfRange);
   return result;
 }
-
 
 }  // namespace
 

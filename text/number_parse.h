@@ -43,7 +43,8 @@ ParsedNumber TextToNumberInGeneral(std::string_view text, NumberTypeMask finalRe
 // convert (it starts with a digit, or with a sign or "." that a digit or "." and digit
 // follow) and that ScanPlainDecimal takes with the same value; its rounding by the x87 in
 // DeliverDouble gives the double that ScanCoordinateDouble's rounding in integers gives.
-inline ParsedNumber TextToNumber(std::string_view text, NumberTypeMask finalRequest = kAnyNumberType) {
+inline ParsedNumber TextToNumber(std::string_view text,
+                                 NumberTypeMask finalRequest = kAnyNumberType) {
   double coordinate;
   if (finalRequest == kDoubleNumber &&
       ScanCoordinateDouble(text.data(), text.data() + text.size(), coordinate)) {

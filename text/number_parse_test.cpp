@@ -26,12 +26,18 @@ std::string Hex(uint64_t bits) {
 
 const char* TypeName(NumberTypeMask type) {
   switch (type) {
-    case kAnyNumberType: return "any";
-    case kInt16Number: return "Int16";
-    case kInt32Number: return "Int32";
-    case kSingleNumber: return "Single";
-    case kDoubleNumber: return "Double";
-    case kByteNumber: return "Byte";
+    case kAnyNumberType:
+      return "any";
+    case kInt16Number:
+      return "Int16";
+    case kInt32Number:
+      return "Int32";
+    case kSingleNumber:
+      return "Single";
+    case kDoubleNumber:
+      return "Double";
+    case kByteNumber:
+      return "Byte";
   }
   return "?";
 }
@@ -111,7 +117,7 @@ TEST_F(NumberConversionTest, TextToNumberChoosesTheTypeAndTheBits) {
           {"&X5", kInt16Number, 0},
           {"1E-511", kSingleNumber, 0},
           {"9E-320", kSingleNumber, 0},
-          {"9D-320", kDoubleNumber, 0x0000000000004728},  // subnormal, no failure
+          {"9D-320", kDoubleNumber, 0x0000000000004728},         // subnormal, no failure
           {"1 E5", kInt16Number, std::bit_cast<uint64_t>(1.0)},  // the copy ends at the blank
       },
       kAnyNumberType);
@@ -127,7 +133,8 @@ TEST_F(NumberConversionTest, DigitsBeyondTheTwentyEighthAreDropped) {
   EXPECT_EQ(Hex(Bits(a.value)), Hex(Bits(b.value)));
   EXPECT_EQ(Hex(Bits(a.value)), Hex(Bits(c.value)));
   const ParsedNumber fraction = TextToNumber("1.23456789012345678901234567899");
-  EXPECT_EQ(Hex(Bits(fraction.value)), Hex(Bits(TextToNumber("1.234567890123456789012345678").value)));
+  EXPECT_EQ(Hex(Bits(fraction.value)),
+            Hex(Bits(TextToNumber("1.234567890123456789012345678").value)));
 }
 
 TEST_F(NumberConversionTest, TheDoubleRequestKeepsTheStepsButNeverNarrows) {
@@ -148,8 +155,8 @@ TEST_F(NumberConversionTest, TheDoubleRequestKeepsTheStepsButNeverNarrows) {
 // Exponent sums of 512 and more (or -512 and less) are refused by the scan; a value past the
 // double range is refused when it is delivered. TextToNumber turns both into error 6.
 TEST_F(NumberConversionTest, OutOfRangeNumbersRaiseErrorSixAtItsLocation) {
-  for (const char* text : {"1E600", "1E512", "1E-512", "0.1E-511", "1E511", "1D309", "1.8D308",
-                           "3.5E38"}) {
+  for (const char* text :
+       {"1E600", "1E512", "1E-512", "0.1E-511", "1E511", "1D309", "1.8D308", "3.5E38"}) {
     try {
       TextToNumber(text);
       ADD_FAILURE() << "no error for " << text;
@@ -161,7 +168,7 @@ TEST_F(NumberConversionTest, OutOfRangeNumbersRaiseErrorSixAtItsLocation) {
   EXPECT_NO_THROW(TextToNumber("1E-511"));
   EXPECT_NO_THROW(TextToNumber("1.7D308"));
   EXPECT_EQ(TextToNumber("3.4E38").type, kSingleNumber);  // 3.5E38 above is past single
-  EXPECT_NO_THROW(TextToNumber("0E600"));  // zero whatever its exponent
+  EXPECT_NO_THROW(TextToNumber("0E600"));                 // zero whatever its exponent
 }
 
 TEST_F(NumberConversionTest, RadixNumbersPastTheDoubleRangeAreOutOfRange) {
@@ -259,8 +266,8 @@ TEST_F(NumberConversionTest, DoubleRequestIsWithinOneUlpOfCorrectRounding) {
     const double ours = static_cast<double>(n.value);
     const double nearest = std::strtod(text.c_str(), nullptr);
     const int64_t apart = std::bit_cast<int64_t>(ours) - std::bit_cast<int64_t>(nearest);
-    ASSERT_LE(std::llabs(apart), 1) << text << ": " << Hex(std::bit_cast<uint64_t>(ours))
-                                    << " vs " << Hex(std::bit_cast<uint64_t>(nearest));
+    ASSERT_LE(std::llabs(apart), 1) << text << ": " << Hex(std::bit_cast<uint64_t>(ours)) << " vs "
+                                    << Hex(std::bit_cast<uint64_t>(nearest));
     offByOne += apart != 0;
   }
   // Some do come out one unit away (about one in a thousand); all of them would mean a
@@ -281,8 +288,9 @@ std::string RandomPlainDecimal(std::mt19937_64& random) {
   text.append(static_cast<size_t>(leadingZeros), '0');
   for (int j = 0; j < integerDigits; ++j) text += static_cast<char>('0' + random() % 10);
   if (decimals > 0 || random() % 8 == 0) text += '.';
-  const int fractionZeros =
-      decimals > 0 && random() % 4 == 0 ? 1 + static_cast<int>(random() % static_cast<unsigned>(decimals)) : 0;
+  const int fractionZeros = decimals > 0 && random() % 4 == 0
+                                ? 1 + static_cast<int>(random() % static_cast<unsigned>(decimals))
+                                : 0;
   for (int j = 0; j < decimals; ++j) {
     text += j < fractionZeros ? '0' : static_cast<char>('0' + random() % 10);
   }
@@ -298,7 +306,8 @@ TEST_F(NumberConversionTest, DoubleRequestMatchesParseNumberOnACopy) {
   for (int i = 0; i < 300000; ++i) {
     const std::string text = RandomPlainDecimal(random);
     const std::string buffer = text + "0123456789";  // more digits behind the view
-    const ParsedNumber fast = TextToNumber(std::string_view(buffer.data(), text.size()), kDoubleNumber);
+    const ParsedNumber fast =
+        TextToNumber(std::string_view(buffer.data(), text.size()), kDoubleNumber);
     const std::string copy = text.substr(0, text.find(' '));
     const char* position = copy.c_str();
     ParsedNumber general;

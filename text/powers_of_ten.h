@@ -52,8 +52,7 @@ constexpr Extended80 BigPowerOfTen(int index) {
   return Extended80{kPowersOfTen[index].bigSignificand, kPowersOfTen[index].bigExponent, false};
 }
 constexpr Extended80 SmallPowerOfTen(int index) {
-  return Extended80{kPowersOfTen[index].smallSignificand, kPowersOfTen[index].smallExponent,
-                    false};
+  return Extended80{kPowersOfTen[index].smallSignificand, kPowersOfTen[index].smallExponent, false};
 }
 
 // The same entries as native values, in table order, for the arithmetic of the printing.

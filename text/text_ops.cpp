@@ -102,9 +102,7 @@ void AssignLeftPart(std::string& out, std::string_view text, int32_t n) {
   }
 }
 
-std::string RightPart(std::string_view text, int32_t n) {
-  return MakeText(RightPartView(text, n));
-}
+std::string RightPart(std::string_view text, int32_t n) { return MakeText(RightPartView(text, n)); }
 
 std::string Substring(std::string_view text, int32_t p, int32_t n) {
   return MakeText(SubstringView(text, p, n));

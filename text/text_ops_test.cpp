@@ -39,7 +39,9 @@ TEST(TextParts, LeftAndRightPartsCutAtTheTextsEnds) {
       {"Region 1", 8, "Region 1", "Region 1"},
       {"Region 1", 100, "Region 1", "Region 1"},
       {"", 3, "", ""},
-      {"\x95\x5c" "x", 1, "\x95", "x"},  // a lead byte stands alone
+      {"\x95\x5c"
+       "x",
+       1, "\x95", "x"},  // a lead byte stands alone
   };
   for (const PartCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.text << " n=" << c.n);
@@ -62,9 +64,8 @@ struct SubstringCase {
 
 TEST(TextParts, SubstringTakesWhatRemainsFromItsStart) {
   const SubstringCase cases[] = {
-      {"abc", 4, 0, ""},   {"abc", 4, 7, ""}, {"abc", 2, 5, "bc"},
-      {"abc", 1, 3, "abc"}, {"abc", 3, 1, "c"}, {"abc", 2, 0, ""},
-      {"abc", 2147483647, 1, ""}, {"", 1, 1, ""},
+      {"abc", 4, 0, ""},  {"abc", 4, 7, ""}, {"abc", 2, 5, "bc"},        {"abc", 1, 3, "abc"},
+      {"abc", 3, 1, "c"}, {"abc", 2, 0, ""}, {"abc", 2147483647, 1, ""}, {"", 1, 1, ""},
   };
   for (const SubstringCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.text << " p=" << c.p << " n=" << c.n);
@@ -82,7 +83,12 @@ TEST(TextParts, BadCountsAndStartsRaiseErrorFiveWithTheirLocation) {
   const Bad cases[] = {
       {"left -1", [] { LeftPart("Region 1", -1); }, 0x9901},
       {"left view -1", [] { LeftPartView("abc", -1); }, 0x9901},
-      {"left into -1", [] { std::string into; AssignLeftPart(into, "abc", -1); }, 0x9901},
+      {"left into -1",
+       [] {
+         std::string into;
+         AssignLeftPart(into, "abc", -1);
+       },
+       0x9901},
       {"right 3-4", [] { RightPart("abc", 3 - 4); }, 0x9B01},
       {"right view min", [] { RightPartView("abc", INT32_MIN); }, 0x9B01},
       {"substring from 0", [] { Substring("abc", 0, 1); }, 0x9A01},
