@@ -70,7 +70,7 @@ fi
 echo "building geoshift in $build ..." >&2
 cmake -S "$top" -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target geoshift >/dev/null
-geoshift="$build/geoshift"
+geoshift="$build/bin/geoshift"
 
 work=$(mktemp -d /tmp/geoshift-bench.XXXXXX)
 # A tmux server of the script's own, so nothing else using tmux meets its session.
