@@ -43,7 +43,7 @@ std::optional<std::string> MapFolder::Read(std::string_view name) const {
   return bytes.str();
 }
 
-RunResult MapFolder::Run(std::string_view answers) const {
+RunResult MapFolder::Run(std::string_view answers, std::string_view otherBinary) const {
   const std::string answersFile = (path_ / "answers.txt").string();
   const std::string consoleFile = (path_ / "console.txt").string();
   Write("answers.txt", answers);
@@ -62,7 +62,7 @@ RunResult MapFolder::Run(std::string_view answers) const {
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string binary = GEOSHIFT_BINARY;
+  std::string binary = otherBinary.empty() ? GEOSHIFT_BINARY : std::string(otherBinary);
   char* argv[] = {binary.data(), nullptr};
 
   pid_t pid = 0;

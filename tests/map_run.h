@@ -29,8 +29,9 @@ class MapFolder {
   void Write(std::string_view name, std::string_view bytes) const;
   // The file's bytes, or nothing when it does not exist.
   std::optional<std::string> Read(std::string_view name) const;
-  // Runs geoshift here through the stream host with the answers on standard input.
-  RunResult Run(std::string_view answers) const;
+  // Runs geoshift here through the stream host with the answers on standard input; binary,
+  // when given, is another copy of the program (an installed one).
+  RunResult Run(std::string_view answers, std::string_view binary = {}) const;
 
  private:
   std::filesystem::path path_;
