@@ -79,6 +79,9 @@ const Ending kEndings[] = {
      2, ""},
     {"window closed (SIGHUP)", [](TmuxSession&, pid_t program) { kill(program, SIGHUP); }, 2, ""},
     {"SIGTERM", [](TmuxSession&, pid_t program) { kill(program, SIGTERM); }, 2, ""},
+    // Any other signal that would end the process without being a fault closes the window.
+    {"SIGQUIT", [](TmuxSession&, pid_t program) { kill(program, SIGQUIT); }, 2, ""},
+    {"SIGUSR1", [](TmuxSession&, pid_t program) { kill(program, SIGUSR1); }, 2, ""},
     {"fault", [](TmuxSession&, pid_t program) { kill(program, SIGSEGV); }, 128 + SIGSEGV,
      "続行不可能なエラーが発生しました GEOSHIFT [24行]"},
 };
