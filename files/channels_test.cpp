@@ -367,6 +367,10 @@ class CountingFileSystem : public FileSystem {
     bytesWritten += written;
     return error != 0 ? error : written < count ? ENOSPC : 0;
   }
+  int Truncate(FileHandle handle, uint64_t size) override {
+    ++truncations;
+    return host_->Truncate(handle, size);
+  }
   // The file is closed whatever closeError says, as close(2) releases it even when it fails.
   int Close(FileHandle handle) override {
     const int error = host_->Close(handle);
@@ -375,6 +379,7 @@ class CountingFileSystem : public FileSystem {
 
   int reads = 0;
   int writes = 0;
+  int truncations = 0;
   size_t bytesWritten = 0;
   size_t diskRoom = SIZE_MAX;
   int closeError = 0;

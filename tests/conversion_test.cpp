@@ -281,7 +281,12 @@ TEST_P(ConversionFailure, StopsWithTheReportAndKeepsWhatWasWritten) {
   RunResult run = folder.Run(c.answers);
   EXPECT_EQ(run.exitStatus, kReported);
   EXPECT_NE(run.console.find(ReportHeader(c.statement, c.error)), std::string::npos) << run.console;
-  EXPECT_EQ(folder.Read("town_new.mif"), kHeader + c.written + "\x1a");
+  // What was handed over up to its last whole line: a line begun before the stop is cut
+  // off before the closing byte.
+  const size_t wholeLines = c.written.rfind("\r\n");
+  const std::string kept =
+      wholeLines == std::string::npos ? "" : c.written.substr(0, wholeLines + 2);
+  EXPECT_EQ(folder.Read("town_new.mif"), kHeader + kept + "\x1a");
 }
 
 INSTANTIATE_TEST_SUITE_P(

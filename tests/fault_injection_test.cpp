@@ -101,6 +101,26 @@ constexpr uint16_t kOpenInputStatement = 57;
 constexpr uint16_t kOpenOutputStatement = 58;
 constexpr uint16_t kCloseStatement = 246;
 
+bool AtAnOpen(uint16_t statement) {
+  return statement == kOpenInputStatement || statement == kOpenOutputStatement;
+}
+
+// The bytes up to and including their last CR LF.
+std::string WholeLinesOf(const std::string& bytes) {
+  const size_t end = bytes.rfind("\r\n");
+  return end == std::string::npos ? std::string() : bytes.substr(0, end + 2);
+}
+
+// What a stop leaves after the bytes that reached the file: whole lines, then the closing
+// byte.
+void ExpectWholeLinesAndClosingByte(const RepeatedMap& map, const std::string& output) {
+  ASSERT_FALSE(output.empty());
+  EXPECT_EQ(output.back(), '\x1a');
+  const std::string kept = output.substr(0, output.size() - 1);
+  EXPECT_TRUE(map.IsConvertedPrefix(kept)) << kept.size() << " bytes";
+  EXPECT_TRUE(kept.empty() || kept.ends_with("\r\n")) << kept.size() << " bytes";
+}
+
 class FaultInjection : public ::testing::Test {
  protected:
   // Enough copies that the input takes several reads and the output several writes.
@@ -114,21 +134,38 @@ class FaultInjection : public ::testing::Test {
     switch (c.operation) {
       case FileOperation::kOpen:
       case FileOperation::kLock:
-      case FileOperation::kSize:
         // The output was never opened, or was created and then given up: no byte in it.
         EXPECT_TRUE(SameBytes(output, ""));
         break;
-      case FileOperation::kSeek:
-      case FileOperation::kRead: {
-        // What was handed over before the read that failed, then the closing byte.
-        ASSERT_FALSE(output.empty());
-        EXPECT_EQ(output.back(), '\x1a');
-        const std::string kept = output.substr(0, output.size() - 1);
-        EXPECT_TRUE(map_.IsConvertedPrefix(kept)) << kept.size() << " bytes";
-        EXPECT_GE(kept.size(), map_.LeastOutputBefore(files.failedReadOffset()));
-        EXPECT_LE(kept.size(), map_.MostOutputBefore(files.failedReadOffset()));
+      case FileOperation::kSize: {
+        if (AtAnOpen(files.failedStatement())) {
+          EXPECT_TRUE(SameBytes(output, ""));  // as for a failed open
+          break;
+        }
+        // A write-out that could not make sure of the file's length wrote nothing.
+        const size_t before = files.writtenBeforeFailure();
+        if (persistent) {
+          EXPECT_TRUE(SameBytes(output, whole.substr(0, before)));
+        } else {
+          // The report wrote what was gathered; the stop cut it back to whole lines.
+          ExpectWholeLinesAndClosingByte(map_, output);
+          EXPECT_GT(output.size(), before);
+        }
         break;
       }
+      case FileOperation::kSeek:
+      case FileOperation::kRead: {
+        // What was handed over before the read that failed, as far as its last whole line,
+        // then the closing byte.
+        ExpectWholeLinesAndClosingByte(map_, output);
+        const size_t kept = output.size() - 1;
+        EXPECT_GE(kept, map_.LeastOutputBefore(files.failedReadOffset()));
+        EXPECT_LE(kept, map_.MostOutputBefore(files.failedReadOffset()));
+        break;
+      }
+      case FileOperation::kTruncate:
+        ADD_FAILURE() << "no countdown of truncations";  // they happen only after a stop
+        break;
       case FileOperation::kWrite: {
         const size_t before = files.writtenBeforeFailure();
         if (persistent) {
@@ -137,9 +174,10 @@ class FaultInjection : public ::testing::Test {
         } else if (before + files.failedWriteSize() == whole.size()) {
           EXPECT_TRUE(SameBytes(output, whole.substr(0, before)));  // the closing byte refused
         } else {
-          // The refused bytes were written when the report emptied the buffer.
-          EXPECT_TRUE(
-              SameBytes(output, whole.substr(0, before + files.failedWriteSize()) + "\x1a"));
+          // The refused bytes were written when the report emptied the buffer, and the stop
+          // cut them back to the last whole line.
+          EXPECT_TRUE(SameBytes(
+              output, WholeLinesOf(whole.substr(0, before + files.failedWriteSize())) + "\x1a"));
         }
         break;
       }
@@ -175,18 +213,21 @@ class FaultInjection : public ::testing::Test {
       }
       EXPECT_EQ(status, kExitErrorReport);
       const uint16_t statement = files.failedStatement();
-      EXPECT_NE(script.written.find(ReportHeader(statement, c.error)), std::string::npos)
+      // A size is asked at the opens and before every write-out, where its failure is a
+      // write fault.
+      const uint16_t error = c.operation == FileOperation::kSize && !AtAnOpen(statement)
+                                 ? uint16_t{kDiskFull}
+                                 : c.error;
+      EXPECT_NE(script.written.find(ReportHeader(statement, error)), std::string::npos)
           << script.written.substr(script.written.size() -
                                    std::min<size_t>(200, script.written.size()));
       EXPECT_EQ(ReadSetting(kErrorRecordFile, "LINE"), std::to_string(statement));
-      EXPECT_EQ(ReadSetting(kErrorRecordFile, "CODE"), std::to_string(c.error));
+      EXPECT_EQ(ReadSetting(kErrorRecordFile, "CODE"), std::to_string(error));
       EXPECT_EQ(ReadSetting(kErrorRecordFile, "APIERR"), std::to_string(c.hostError));
       switch (c.operation) {
         case FileOperation::kOpen:
         case FileOperation::kLock:
-        case FileOperation::kSize:
-          EXPECT_TRUE(statement == kOpenInputStatement || statement == kOpenOutputStatement)
-              << statement;
+          EXPECT_TRUE(AtAnOpen(statement)) << statement;
           break;
         case FileOperation::kClose:
           EXPECT_EQ(statement, kCloseStatement);
