@@ -313,9 +313,18 @@ void CollectLine(ChannelRecord& record, std::string& line, uint64_t& offset) {
     if (!StoreLineBytes(line, bytes.substr(0, text), offset)) return;
     if (text == bytes.size()) continue;
     switch (bytes[text]) {
-      case '\0':
-        ++offset;  // dropped
+      case '\0': {
+        // Dropped, and a run of them at once: a file padded with NULs reads at the speed
+        // of the disk, not of one byte at a time.
+        size_t end = text + 1;
+        for (uint64_t word = 0; end + sizeof word <= bytes.size(); end += sizeof word) {
+          std::memcpy(&word, bytes.data() + end, sizeof word);
+          if (word != 0) break;
+        }
+        while (end < bytes.size() && bytes[end] == '\0') ++end;
+        offset += end - text;
         break;
+      }
       case kEndOfText:
         if (offset + 1 == record.size) {
           ++offset;  // the file's last byte ends the line
@@ -559,11 +568,13 @@ void FlushOutputChannels() {
     // A write-out between prints belongs to the print that handed its last bytes over:
     // a failure is reported there, not at whatever statement ran when the time was up.
     // See docs/behaviour.md, "A timed write-out fails at the last print".
-    RunState& run = TheRunState();
-    const uint16_t current = run.statementNumber;
-    run.statementNumber = record->output.pendingStatement;
+    struct AtStatement {
+      uint16_t& number;
+      const uint16_t current = number;
+      ~AtStatement() { number = current; }
+    } atLastPrint{TheRunState().statementNumber};
+    atLastPrint.number = record->output.pendingStatement;
     WritePending(*record);
-    run.statementNumber = current;
   }
 }
 

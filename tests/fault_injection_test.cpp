@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -261,6 +264,132 @@ TEST_F(FaultInjection, TheSampleUsesSeveralReadsAndWrites) {
     CountdownFileSystem files({operation, 3, false, EIO});
     run_.Run(script);
     EXPECT_TRUE(files.Failed()) << FileOperationName(operation);
+  }
+}
+
+// The host's files, with the map cut short by another program between two reads: at the
+// second read of the input, the file becomes `cut` bytes long, either for real (truncate(2)
+// on the file) or only as the reads see it (through this seam). Output past kOutputLimit is
+// refused as a full disk, so a conversion that made lines from nothing stops.
+class ShrinkingInput final : public FileSystem {
+ public:
+  enum class Way { kThroughTheSeam, kRealTruncate };
+  static constexpr uint64_t kOutputLimit = 8 << 20;
+
+  ShrinkingInput(Way way, uint64_t cut)
+      : way_(way), cut_(cut), host_(&TheFileSystem()), replaced_(ReplaceFileSystem(this)) {}
+  ~ShrinkingInput() override { ReplaceFileSystem(replaced_); }
+  ShrinkingInput(const ShrinkingInput&) = delete;
+  ShrinkingInput& operator=(const ShrinkingInput&) = delete;
+
+  int AbsolutePath(const std::string& name, std::string& absolute) override {
+    return host_->AbsolutePath(name, absolute);
+  }
+  int OpenForReading(const std::string& path, FileHandle& handle) override {
+    const int error = host_->OpenForReading(path, handle);
+    if (error == 0) {
+      input_ = handle;
+      inputPath_ = path;
+    }
+    return error;
+  }
+  int CreateNew(const std::string& path, FileHandle& handle) override {
+    return host_->CreateNew(path, handle);
+  }
+  int Lock(FileHandle handle, ShareLock lock) override { return host_->Lock(handle, lock); }
+  int Size(FileHandle handle, uint64_t& size) override { return host_->Size(handle, size); }
+  int Seek(FileHandle handle, uint64_t offset) override {
+    if (handle == input_) offset_ = offset;
+    return host_->Seek(handle, offset);
+  }
+  int Read(FileHandle handle, char* buffer, size_t count, size_t& got) override {
+    if (handle != input_) return host_->Read(handle, buffer, count, got);
+    if (++reads_ == 2) {
+      cutDone_ = true;
+      if (way_ == Way::kRealTruncate &&
+          truncate(inputPath_.c_str(), static_cast<off_t>(cut_)) != 0) {
+        ADD_FAILURE() << "cannot truncate " << inputPath_;
+      }
+    }
+    if (cutDone_ && way_ == Way::kThroughTheSeam) {
+      count = static_cast<size_t>(std::min<uint64_t>(count, cut_ - std::min(cut_, offset_)));
+    }
+    const int error = host_->Read(handle, buffer, count, got);
+    offset_ += got;
+    if (cutDone_ && got == 0 && emptyReadStatement_ == 0) {
+      emptyReadStatement_ = TheRunState().statementNumber;
+    }
+    return error;
+  }
+  int Write(FileHandle handle, const char* bytes, size_t count, size_t& written) override {
+    if (written_ + count > kOutputLimit) {
+      written = 0;
+      return ENOSPC;
+    }
+    const int error = host_->Write(handle, bytes, count, written);
+    written_ += written;
+    return error;
+  }
+  int Truncate(FileHandle handle, uint64_t size) override { return host_->Truncate(handle, size); }
+  int Close(FileHandle handle) override { return host_->Close(handle); }
+
+  // The statement that ran when a read first found nothing where the map used to go on.
+  uint16_t emptyReadStatement() const { return emptyReadStatement_; }
+
+ private:
+  Way way_;
+  uint64_t cut_;
+  FileSystem* host_;
+  FileSystem* replaced_;
+  FileHandle input_ = -1;
+  std::string inputPath_;
+  uint64_t offset_ = 0;
+  int reads_ = 0;
+  bool cutDone_ = false;
+  uint64_t written_ = 0;
+  uint16_t emptyReadStatement_ = 0;
+};
+
+// A map cut short while it is read ends with error 54 at the statement that read past its
+// new end, and the output holds only what the real input made, in whole lines: no line is
+// made from bytes that are not there. The cut falls at the start of a line, past the
+// first read window: inside a region (its next point is read by the region's handler) or
+// between two objects (the next keyword line is read by the data loop).
+// See docs/behaviour.md, "An input that shrinks ends where it ends".
+TEST(ShrinkingInput, EndsWithError54AtTheReadPastItsNewEnd) {
+  const RepeatedMap map = RepeatedSampleMap(100);
+  const size_t region = map.input.find("Region  1\r\n", 40000);
+  ASSERT_NE(region, std::string::npos);
+  const size_t insideRegion = map.input.find("\r\n", map.input.find("  5\r\n", region) + 5) + 2;
+  const size_t betweenObjects = map.input.find("Pline 3\r\n", region);
+  struct Case {
+    const char* what;
+    ShrinkingInput::Way way;
+    uint64_t cut;
+  };
+  const Case cases[] = {
+      {"inside a region, through the seam", ShrinkingInput::Way::kThroughTheSeam, insideRegion},
+      {"between objects, through the seam", ShrinkingInput::Way::kThroughTheSeam, betweenObjects},
+      {"inside a region, truncated for real", ShrinkingInput::Way::kRealTruncate, insideRegion},
+      {"between objects, truncated for real", ShrinkingInput::Way::kRealTruncate, betweenObjects},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempConfigHome home;
+    InProcessRun run(map);  // a fresh copy of the whole map each time
+    ConsoleScript script;
+    ShrinkingInput files(c.way, c.cut);
+    EXPECT_EQ(run.Run(script), kExitErrorReport);
+    const uint16_t statement = files.emptyReadStatement();
+    EXPECT_NE(statement, 0) << "no read found the new end";
+    EXPECT_NE(script.written.find(ReportHeader(statement, kReadPastEnd)), std::string::npos)
+        << script.written.substr(script.written.size() -
+                                 std::min<size_t>(200, script.written.size()));
+    EXPECT_EQ(ReadSetting(kErrorRecordFile, "LINE"), std::to_string(statement));
+    const std::string output = run.Output().value_or("");
+    ExpectWholeLinesAndClosingByte(map, output);
+    EXPECT_GE(output.size(), map.LeastOutputBefore(c.cut));
+    EXPECT_LE(output.size(), map.MostOutputBefore(c.cut));
   }
 }
 

@@ -187,6 +187,25 @@ TEST_F(SignalledConversion, EveryDeadlySignalThatIsNoFaultEndsTheRunWithWholeLin
   }
 }
 
+// Another program cuts the new map short while it is written: the next write-out finds the
+// file shorter than what was written to it and reports a write fault at the print, where it
+// would have left a hole of NUL bytes and a run that ended as complete.
+TEST_F(SignalledConversion, AnOutputCutShortByAnotherProgramIsReportedAs67) {
+  ASSERT_EQ(truncate(output_.c_str(), 0), 0);
+  EXPECT_EQ(SignalAndWait(SIGCONT), 1);
+  std::smatch header;
+  const std::string console = program_->Console();
+  EXPECT_TRUE(std::regex_search(console, header, ReportPattern(67)));
+  const std::string record = Record();
+  EXPECT_EQ(RecordValue(record, "CODE"), "67");
+  if (!header.empty()) {
+    EXPECT_EQ(RecordValue(record, "LINE"), header[1].str());
+  }
+  const std::string output = Output();
+  EXPECT_EQ(output.find('\0'), std::string::npos) << "a hole in the file";
+  EXPECT_LT(output.size(), written_ + 2 * kOutputBuffer);
+}
+
 // SIGKILL cannot be handled: what was gathered and not yet written is lost, which is at
 // most the output buffer (at this map's speed, some milliseconds of work).
 TEST_F(SignalledConversion, SigkillLosesNoMoreThanTheOutputBuffer) {
