@@ -191,6 +191,7 @@ bool HostedConsoleWindow::WaitForInput() {
   AcceptEvent(event, pendingInput_);
   // A break noticed by the host while waiting (SIGINT on a stream) acts as Ctrl+C typed,
   // so a waiting question is interrupted at once.
+  // See docs/behaviour.md, "A break while waiting is a typed Ctrl+C".
   if (host_->TakeBreakRequest() &&
       event.keys.find(static_cast<char>(kKeyCtrlC)) == std::string::npos) {
     pendingInput_.push_back(static_cast<char>(kKeyCtrlC));

@@ -25,6 +25,7 @@ struct CutFieldRoom {
 std::string_view DATA_KIRIDASHI(TextVariable& s, CutFieldRoom& room);
 
 // A count: x rounded to the nearest integer, halves to even; error 6 outside 32 bits.
+// See docs/behaviour.md, "A count is a 32-bit integer".
 int32_t toCount(long double x);
 
 }  // namespace geoshift

@@ -81,6 +81,7 @@ inline bool IsChannelOpen(uint16_t channel) {
 // writing anything out, and commits of at most count bytes in all write nothing out either,
 // so a hand-over comes to CommitQuickOutput. Null in every other case, which goes the way of
 // ReserveChannelOutput.
+// See docs/behaviour.md, "Output is written in blocks".
 inline constexpr size_t kOutputBufferSize = 65536;  // gathered bytes that are written out
 inline channel_detail::OutputSide* QuickChannelOutput(uint16_t channel, size_t count) {
   channel_detail::OutputSide* const output =

@@ -131,6 +131,7 @@ void convertText(ConversionState& state) {
   // Only an empty line or an angle line belongs to the object. Any other line (the next
   // object's keyword line, say) is given back to the data loop, and the object gets the
   // angle line of an empty one.
+  // See docs/behaviour.md, "A text's fifth line that is no angle line is handed back".
   if (!IsTextAngleLine(state.lineText)) {
     if (TextLength(state.lineText) != 0) HoldInputLine(state, state.lineText);
     Statement(223);

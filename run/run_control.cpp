@@ -52,6 +52,7 @@ void InstallRunFaultReport(RunState& run) {
 }
 
 // The driver, and a report for an exception that escapes it. Ends by unwinding.
+// See docs/behaviour.md, "A library failure is a report".
 [[noreturn]] void RunDriver(DriverFunction driver) {
   try {
     driver();

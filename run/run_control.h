@@ -12,6 +12,7 @@
 namespace geoshift {
 
 // How a run ended, as the process's exit status.
+// See docs/behaviour.md, "The exit status says how the run ended".
 enum ExitStatus : int {
   kExitComplete = 0,     // after the end statement
   kExitErrorReport = 1,  // after an error report, or a start-up failure
