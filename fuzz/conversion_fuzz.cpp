@@ -10,13 +10,13 @@
 
 #include "console/console_window.h"
 #include "driver/conversion_driver.h"
-#include "driver/driver_state.h"
+#include "conversion/driver_state.h"
 #include "files/channels.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_file_system.h"
 #include "host/console_host.h"
 #include "run/run_control.h"
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 // The fuzzer's own fault handlers must stay in place while a run installs its fault report,
 // so that a crash inside a run is reported by the sanitizer with its input kept.

@@ -9,7 +9,7 @@
 #include "files/channels.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_file_system.h"
-#include "run/run_state.h"
+#include "core/run_state.h"
 #include "tests/line_rules.h"
 
 namespace geoshift::fuzzing {

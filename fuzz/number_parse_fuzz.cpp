@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "run/float_status.h"
-#include "run/run_state.h"
+#include "core/float_status.h"
+#include "core/run_state.h"
 #include "text/number_parse.h"
 
 namespace geoshift::fuzzing {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "print/picture_format.h"
-#include "run/float_status.h"
+#include "numeric/picture_format.h"
+#include "core/float_status.h"
 
 namespace geoshift::fuzzing {
 namespace {

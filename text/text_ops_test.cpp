@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace geoshift {
 namespace {
