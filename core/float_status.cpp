@@ -1,10 +1,10 @@
-#include "run/float_status.h"
+#include "core/float_status.h"
 
 #include <cfenv>
 #include <cstdint>
 #include <limits>
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace geoshift {
 
