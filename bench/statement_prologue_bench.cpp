@@ -9,7 +9,7 @@
 #include "console/console_window.h"
 #include "host/stream_host.h"
 #include "run/console_service.h"
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace geoshift {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/charset.h"
-#include "run/error_numbers.h"
+#include "core/error_numbers.h"
 
 namespace geoshift {
 namespace {

@@ -3,14 +3,12 @@
 #include <utility>
 
 #include "console/console_screen.h"
-#include "console/key_codes.h"
+#include "host/key_codes.h"
 #include "console/key_queue.h"
 #include "console/line_editor.h"
 #include "files/channels.h"
-#include "run/console_service.h"
-#include "run/error_numbers.h"
-#include "run/run_control.h"
-#include "run/run_state.h"
+#include "core/error_numbers.h"
+#include "core/run_state.h"
 
 namespace geoshift {
 
@@ -230,7 +228,7 @@ std::unique_ptr<ConsoleWindow> CreateConsoleWindow(std::unique_ptr<ConsoleHost> 
 ConsoleWindow* CurrentConsole() { return CurrentConsoleSlot(); }
 void SetCurrentConsole(ConsoleWindow* console) {
   CurrentConsoleSlot() = console;
-  ServiceConsoleEveryTime(console != nullptr && !console->QuietBetweenClockReadings());
+  console_detail::everyServicing = console != nullptr && !console->QuietBetweenClockReadings();
 }
 
 }  // namespace geoshift

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "console/scripted_console_host.h"
+#include "testing/scripted_console_host.h"
 #include "run/run_control.h"
-#include "run/run_state.h"
+#include "run/run_control.h"
 
 namespace geoshift {
 namespace {

@@ -12,7 +12,7 @@
 #include "files/output_buffer.h"
 #include "host/fault_handler.h"
 #include "host/file_system.h"
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace geoshift {
 

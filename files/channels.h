@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "files/output_buffer.h"
-#include "print/line_position.h"
-#include "run/error_numbers.h"
+#include "core/line_position.h"
+#include "core/error_numbers.h"
 
 namespace geoshift {
 

@@ -20,9 +20,9 @@
 
 #include "host/fault_handler.h"
 #include "host/file_system.h"
-#include "run/error_record.h"
-#include "run/raised_by.h"
-#include "run/run_state.h"
+#include "core/error_record.h"
+#include "testing/raised_by.h"
+#include "core/run_state.h"
 
 namespace geoshift {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "run/error_record.h"
-#include "run/run_state.h"
+#include "core/error_record.h"
+#include "core/run_state.h"
 
 namespace geoshift {
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "run/error_numbers.h"
+#include "core/error_numbers.h"
 
 namespace geoshift {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "console/key_codes.h"
+#include "host/key_codes.h"
 #include "host/console_signals.h"
 
 namespace geoshift {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "console/key_codes.h"
+#include "host/key_codes.h"
 #include "host/charset.h"
 #include "host/console_signals.h"
 #include "host/grid_glyphs.h"

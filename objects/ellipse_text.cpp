@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "driver/field_cutter.h"
-#include "driver/statement_forms.h"
+#include "conversion/field_cutter.h"
+#include "conversion/statement_forms.h"
 #include "objects/text_angle_line.h"
-#include "print/picture_format.h"
+#include "numeric/picture_format.h"
 #include "print/print_statements.h"
-#include "run/float_status.h"
-#include "run/run_state.h"
+#include "core/float_status.h"
+#include "core/run_state.h"
 
 namespace geoshift {
 

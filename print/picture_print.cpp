@@ -7,12 +7,12 @@
 #include "console/console_screen.h"
 #include "console/console_window.h"
 #include "files/channels.h"
-#include "print/coordinate_chars.h"
-#include "print/picture_format.h"
+#include "numeric/coordinate_chars.h"
+#include "numeric/picture_format.h"
 #include "print/print_target.h"
-#include "run/error_numbers.h"
-#include "run/float_status.h"
-#include "run/run_state.h"
+#include "core/error_numbers.h"
+#include "core/float_status.h"
+#include "core/run_state.h"
 
 namespace geoshift {
 

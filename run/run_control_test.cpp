@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "files/channels.h"
-#include "host/temp_config_home.h"
-#include "run/run_state.h"
-#include "run/transcript_console.h"
+#include "testing/temp_config_home.h"
+#include "core/run_state.h"
+#include "testing/transcript_console.h"
 
 namespace geoshift {
 namespace {

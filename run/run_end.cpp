@@ -3,7 +3,7 @@
 #include "console/console_window.h"
 #include "files/channels.h"
 #include "run/run_control.h"
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace geoshift {
 namespace {

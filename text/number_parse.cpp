@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
-#include "run/run_state.h"
-#include "text/decimal_scan.h"
+#include "core/run_state.h"
+#include "numeric/decimal_scan.h"
 
 namespace geoshift {
 
