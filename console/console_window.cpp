@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "console/console_screen.h"
-#include "host/key_codes.h"
 #include "console/key_queue.h"
 #include "console/line_editor.h"
-#include "files/channels.h"
 #include "core/error_numbers.h"
 #include "core/run_state.h"
+#include "files/channels.h"
+#include "host/key_codes.h"
 
 namespace geoshift {
 

@@ -13,7 +13,6 @@
 #include "conversion/driver_state.h"
 #include "core/error_numbers.h"
 #include "core/run_state.h"
-#include "core/run_state.h"
 #include "text/int_conversions.h"
 #include "text/text_ops.h"
 

@@ -12,7 +12,6 @@
 #include "conversion/counted_loop.h"
 #include "conversion/driver_state.h"
 #include "run/run_control.h"
-#include "run/run_control.h"
 #include "text/int_conversions.h"
 #include "text/text_ops.h"
 

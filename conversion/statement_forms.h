@@ -6,8 +6,8 @@
 
 #include "conversion/driver_state.h"
 #include "core/line_position.h"
-#include "print/picture_print.h"
 #include "numeric/decimal_scan.h"
+#include "print/picture_print.h"
 #include "text/number_parse.h"
 #include "text/text_ops.h"
 

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "core/run_state.h"
 #include "host/charset.h"
 #include "host/clock.h"
 #include "host/settings_store.h"
-#include "core/run_state.h"
 
 namespace geoshift {
 namespace {

@@ -77,8 +77,8 @@ enum ExitStatus : int {
 // serviceConsole.
 struct RunEndings {
   void (*reportError)(uint16_t error, LocationCode location);  // the report and the end
-  void (*showInterruption)();                                   // the interruption text
-  void (*endRun)(int exitStatus);                               // the end, no report
+  void (*showInterruption)();                                  // the interruption text
+  void (*endRun)(int exitStatus);                              // the end, no report
   int (*closedWindowStatus)();  // the status a closed window ends the run with
   void (*serviceConsole)();     // the console's servicing at a statement start
 };

@@ -6,13 +6,13 @@
 #include <memory>
 #include <new>
 
+#include "core/run_state.h"
 #include "files/host_errors.h"
 #include "files/line_scan.h"
 #include "files/name_resolution.h"
 #include "files/output_buffer.h"
 #include "host/fault_handler.h"
 #include "host/file_system.h"
-#include "core/run_state.h"
 
 namespace geoshift {
 

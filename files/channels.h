@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "files/output_buffer.h"
-#include "core/line_position.h"
 #include "core/error_numbers.h"
+#include "core/line_position.h"
+#include "files/output_buffer.h"
 
 namespace geoshift {
 

@@ -18,11 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/error_record.h"
+#include "core/run_state.h"
 #include "host/fault_handler.h"
 #include "host/file_system.h"
-#include "core/error_record.h"
 #include "testing/raised_by.h"
-#include "core/run_state.h"
 
 namespace geoshift {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "host/key_codes.h"
 #include "host/console_signals.h"
+#include "host/key_codes.h"
 
 namespace geoshift {
 

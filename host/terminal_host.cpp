@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "host/key_codes.h"
 #include "host/charset.h"
 #include "host/console_signals.h"
 #include "host/grid_glyphs.h"
+#include "host/key_codes.h"
 #include "host/key_decoder.h"
 #include "host/terminal_restore.h"
 

@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "numeric/decimal_digits.h"
 #include "core/float_status.h"
+#include "numeric/decimal_digits.h"
 #include "numeric/extended80.h"
 
 namespace geoshift {

@@ -4,11 +4,11 @@
 
 #include "conversion/field_cutter.h"
 #include "conversion/statement_forms.h"
-#include "objects/text_angle_line.h"
-#include "numeric/picture_format.h"
-#include "print/print_statements.h"
 #include "core/float_status.h"
 #include "core/run_state.h"
+#include "numeric/picture_format.h"
+#include "objects/text_angle_line.h"
+#include "print/print_statements.h"
 
 namespace geoshift {
 

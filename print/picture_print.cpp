@@ -6,13 +6,13 @@
 
 #include "console/console_screen.h"
 #include "console/console_window.h"
+#include "core/error_numbers.h"
+#include "core/float_status.h"
+#include "core/run_state.h"
 #include "files/channels.h"
 #include "numeric/coordinate_chars.h"
 #include "numeric/picture_format.h"
 #include "print/print_target.h"
-#include "core/error_numbers.h"
-#include "core/float_status.h"
-#include "core/run_state.h"
 
 namespace geoshift {
 

@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/run_state.h"
 #include "files/channels.h"
 #include "testing/temp_config_home.h"
-#include "core/run_state.h"
 #include "testing/transcript_console.h"
 
 namespace geoshift {
