@@ -149,6 +149,7 @@ bool IsTrustedCatalogueFile(const std::string& path) {
   return file.get() >= 0;
 }
 
+// See docs/behaviour.md, "The catalogue is loaded only when it is safe".
 std::optional<std::string> LookUpErrorText(int error, size_t bufferSize) {
   if (bufferSize == 0) return std::nullopt;
   const std::string file = FindCatalogueFile();

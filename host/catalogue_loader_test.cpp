@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "host/settings_store.h"
-#include "host/temp_config_home.h"
+#include "testing/temp_config_home.h"
 
 namespace geoshift {
 namespace {

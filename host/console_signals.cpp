@@ -15,12 +15,12 @@ using namespace console_signals_detail;
 int wakePipe[2] = {-1, -1};
 
 // Every signal whose default action would end the process and that reports no fault of the
-// program (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP are left to the fault
-// report): each is the window being closed, so that the run ends at its next servicing with
-// its files closed and the terminal restored, instead of dying mid-line. SIGHUP and SIGTERM
-// are always taken; the others only when they were not ignored when the run began (nohup,
-// a parent that ignores them on purpose). The real-time signals are among them too.
-// See docs/behaviour.md, "Every deadly signal closes the window".
+// program (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP are left as they are,
+// the first four to the fault report): each is the window being closed, so that the run ends at its
+// next servicing with its files closed and the terminal restored, instead of dying mid-line. SIGHUP
+// and SIGTERM are always taken; the others only when they were not ignored when the run began
+// (nohup, a parent that ignores them on purpose). The real-time signals are among them too. See
+// docs/behaviour.md, "Every deadly signal closes the window".
 constexpr int kAlwaysClosing[] = {SIGHUP, SIGTERM};
 constexpr int kClosingUnlessIgnored[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
                                          SIGPROF, SIGPWR,  SIGXCPU, SIGIO,   SIGSTKFLT};
@@ -90,6 +90,7 @@ void InstallConsoleSignals() {
     if (!IgnoredNow(signo)) Replace(signo, OnSignal);
   }
   // A reader that went away shows as a write error.
+  // See docs/behaviour.md, "A reader that goes away closes the window".
   Replace(SIGPIPE, SIG_IGN);
   installed = true;
 }

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "host/temp_config_home.h"
+#include "testing/temp_config_home.h"
 
 namespace geoshift {
 namespace {
