@@ -136,7 +136,7 @@ class TerminalHost : public ConsoleHost {
   bool dirty_ = false;
   int64_t lastPaintMs_ = 0;
   // On a terminal smaller than the grid: the grid cell shown in the terminal's top left
-  // corner. The view moves only as far as it must to keep the cursor in it.
+  // corner, placed by FollowCursor.
   int viewTop_ = 0;
   int viewLeft_ = 0;
   // Said on standard error when the locale cannot show Japanese (see NoJapaneseWarning).
@@ -212,21 +212,22 @@ void TerminalHost::DrawRow(int row) {
   }
 }
 
-// Moves the view of a terminal smaller than the grid so that it holds the cursor, as a
-// line editor's view follows its cursor; on a terminal the grid fits, the view is all of
-// it. True when the view moved.
+// Places the view of a terminal smaller than the grid so that it holds the cursor: the
+// cursor's row at the bottom with the rows above it (the newest text, as a terminal that
+// scrolls shows it), and the columns from the left edge as far as the cursor lets, so a
+// line is cut on its left only while its end is being typed. On a terminal the grid fits
+// in, the view is all of it. True when the view moved.
 // See docs/behaviour.md, "A small terminal shows the part of the grid that holds the cursor".
 bool TerminalHost::FollowCursor() {
-  auto follow = [](int view, int cursor, int cells, int shown) {
+  // The first cell of the view that ends at the last cell wanted in it.
+  auto viewEndingAt = [](int last, int cells, int shown) {
     if (shown >= cells) return 0;
-    // The caret's cell and the one after it, so a double-byte character typed there shows.
-    const int want = std::min(cursor + 1, cells - 1);
-    if (cursor < view) view = cursor;
-    if (want >= view + shown) view = want - shown + 1;
-    return std::clamp(view, 0, cells - shown);
+    return std::clamp(last - shown + 1, 0, cells - shown);
   };
-  const int top = follow(viewTop_, cursorRow_, rows_, std::max(1, getmaxy(stdscr)));
-  const int left = follow(viewLeft_, cursorColumn_, columns_, std::max(2, getmaxx(stdscr)));
+  const int top = viewEndingAt(cursorRow_, rows_, std::max(1, getmaxy(stdscr)));
+  // The caret's cell and the one after it, so a double-byte character typed there shows.
+  const int left = viewEndingAt(std::min(cursorColumn_ + 1, columns_ - 1), columns_,
+                                std::max(2, getmaxx(stdscr)));
   const bool moved = top != viewTop_ || left != viewLeft_;
   viewTop_ = top;
   viewLeft_ = left;
