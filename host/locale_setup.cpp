@@ -64,8 +64,8 @@ std::string NoJapaneseWarning() {
   const LocaleRequest request = RequestedCharacterLocale();
   // The variable that decided, since a later one would not override it.
   const std::string variable = request.variable.empty() ? "LANG" : request.variable;
-  return "geoshift: the locale's character set (" + LocaleCodeset() +
-         ") cannot show Japanese text; start geoshift with " + variable + "=C.UTF-8\n";
+  return "geoshift: " + LocaleCodeset() + " cannot show Japanese text; start it with " + variable +
+         "=C.UTF-8\n";
 }
 
 }  // namespace geoshift
