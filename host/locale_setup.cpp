@@ -42,6 +42,7 @@ bool CodesetShowsJapanese(const std::string& codeset) {
   return toCodeset.TakeRefused() == 0 && !shown.empty();
 }
 
+// See docs/behaviour.md, "A UTF-8 locale that is not installed is taken as C.UTF-8".
 void SetLocaleFromEnvironment() {
   if (std::setlocale(LC_ALL, "") == nullptr) {
     // One category the environment names is not installed. Only the character set matters
@@ -59,6 +60,7 @@ void SetLocaleFromEnvironment() {
 
 bool LocaleShowsJapanese() { return CodesetShowsJapanese(LocaleCodeset()); }
 
+// See docs/behaviour.md, "A locale that cannot show Japanese is named on standard error".
 std::string NoJapaneseWarning() {
   if (LocaleShowsJapanese()) return {};
   const LocaleRequest request = RequestedCharacterLocale();
