@@ -106,7 +106,7 @@ class TerminalHost : public ConsoleHost {
   void Paint();
   bool FollowCursor();
   void DrawRow(int row);
-  void LeaveStoryOnScreen();
+  void LeavePictureOnScreen();
   void Resize();
   void HandleSignals();
   bool ReadInput(int timeoutMs);
@@ -466,7 +466,7 @@ void TerminalHost::Close() {
   DisarmTerminalRestore();
   delscreen(screen_);
   screen_ = nullptr;
-  LeaveStoryOnScreen();
+  LeavePictureOnScreen();
   RestoreConsoleSignals();
 }
 
@@ -475,8 +475,8 @@ void TerminalHost::Close() {
 // interruption stays there to read and to copy. Then the locale's trouble, if any, once
 // more, since the alternate screen hid it when it was said at the start.
 // See docs/behaviour.md, "The console's last picture stays on the terminal".
-void TerminalHost::LeaveStoryOnScreen() {
-  std::string story;
+void TerminalHost::LeavePictureOnScreen() {
+  std::string picture;
   if (columns_ > 0 &&
       wanted_.size() == static_cast<size_t>(rows_) * static_cast<size_t>(columns_)) {
     CharsetStream toLocale("CP932", LocaleCodeset(), "?");
@@ -494,10 +494,10 @@ void TerminalHost::LeaveStoryOnScreen() {
       lines.push_back(std::move(line));
     }
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    for (const std::string& line : lines) story += line + "\n";
+    for (const std::string& line : lines) picture += line + "\n";
   }
-  for (size_t at = 0; at < story.size();) {
-    const ssize_t n = write(STDOUT_FILENO, story.data() + at, story.size() - at);
+  for (size_t at = 0; at < picture.size();) {
+    const ssize_t n = write(STDOUT_FILENO, picture.data() + at, picture.size() - at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // the terminal is gone: nobody is there to read it
     at += static_cast<size_t>(n);
