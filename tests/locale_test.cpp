@@ -80,8 +80,10 @@ TEST(LocaleWithoutJapanese, IsNamedAtTheStartAndAfterTheWindowAndRefusesJapanese
   // blank, then the mark.
   ASSERT_TRUE(pane.WaitForText(")? ?")) << pane.Capture();
   // Japanese the locale cannot take is refused with the beep; what it can take arrives.
+  EXPECT_FALSE(pane.BellRung());
   pane.Type("../地図/a");
   ASSERT_TRUE(pane.WaitForText(")? ? ..//a")) << pane.Capture();
+  EXPECT_TRUE(pane.BellRung());
   pane.SendKeys({"C-c"});
   ASSERT_TRUE(pane.WaitForText("GEOSHIFT[24")) << pane.Capture();
   pane.SendKeys({"x"});

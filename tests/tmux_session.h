@@ -54,6 +54,8 @@ class TmuxSession {
   std::string Cursor();
   // Whether the pane shows the terminal's alternate screen (a full-screen program's).
   bool AlternateScreen();
+  // Whether the pane's program has rung the bell since the session started.
+  bool BellRung();
   // Sets the pane's size, as a window resized by the user.
   void Resize(int columns, int rows);
   // The process id of the pane's command (the shell that runs it).
