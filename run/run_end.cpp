@@ -3,6 +3,7 @@
 #include "console/console_window.h"
 #include "core/run_state.h"
 #include "files/channels.h"
+#include "host/held_notes.h"
 #include "run/run_control.h"
 
 namespace geoshift {
@@ -40,6 +41,7 @@ void EndTheRun(int exitStatus) {
   // Stopped before the end: the output keeps whole lines before its closing byte.
   if (exitStatus != kExitComplete) CutOutputChannelsToWholeLines();
   CloseChannels();
+  WriteHeldNotes();
   throw RunEnded{exitStatus};
 }
 
