@@ -52,6 +52,10 @@ inline void SetCurrentModule(std::string_view module) {
 // The end statement: ends the run with the code; does not return.
 [[noreturn]] void EndStatement(uint16_t exitCode);
 
+// Something that the run does after its conversion failed (it was reported on standard
+// error): the run still ends at its end statement, but with exit status 1, not 0.
+void NoteFailureBeforeEnd();
+
 // The break request typed at the console (Ctrl+C); honoured at the next statement start.
 void RequestBreak();
 // The interruption, at once (Ctrl+C taken by the line editor); does not return.

@@ -2,6 +2,7 @@
 
 #include "console/console_window.h"
 #include "files/channels.h"
+#include "run/error_report.h"
 #include "run/run_control.h"
 #include "run/run_state.h"
 
@@ -11,6 +12,7 @@ namespace {
 bool ending = false;
 int endingStatus = kExitComplete;
 bool reportUnderWay = false;
+bool failedBeforeEnd = false;
 
 }  // namespace
 
@@ -18,7 +20,11 @@ void ResetRunEnd() {
   ending = false;
   endingStatus = kExitComplete;
   reportUnderWay = false;
+  failedBeforeEnd = false;
+  ResetReportedFile();
 }
+
+void NoteFailureBeforeEnd() { failedBeforeEnd = true; }
 
 void NoteReportUnderWay() { reportUnderWay = true; }
 
@@ -29,6 +35,7 @@ void EndTheRun(int exitStatus) {
   if (!run.running) throw RunEndedOutsideRun{exitStatus};
   // Something called during the end tried to end the run again: the first ending holds.
   if (ending) throw RunEnded{endingStatus};
+  if (exitStatus == kExitComplete && failedBeforeEnd) exitStatus = kExitErrorReport;
   ending = true;
   endingStatus = exitStatus;
   // Failures from here on are ignored: the run is over whatever they are.
@@ -38,6 +45,7 @@ void EndTheRun(int exitStatus) {
     SetCurrentConsole(nullptr);
   }
   CloseChannels();
+  WriteQueuedErrorLines(exitStatus);
   throw RunEnded{exitStatus};
 }
 
