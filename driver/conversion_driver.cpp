@@ -204,6 +204,7 @@ void WalkDataSection(ConversionState& state) {
 
 }  // namespace
 
+// See docs/behaviour.md, "A map given with its extension opens as given".
 void SetInputSuffix(std::string_view suffix) { inputSuffix.assign(suffix); }
 
 const ObjectCounts& ConvertedObjects() { return objectCounts; }

@@ -77,6 +77,7 @@ void ResetReportedFile() {
   reported.sayStops = sayStops;
 }
 
+// See docs/behaviour.md, "A stopped map of a batch says so".
 void WriteQueuedErrorLines(int exitStatus) {
   if (exitStatus == kExitInterrupted && reported.sayStops) {
     const RunState& run = TheRunState();
