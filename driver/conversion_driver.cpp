@@ -9,6 +9,7 @@
 #include "driver/dialogue_texts.h"
 #include "files/attribute_table.h"
 #include "files/channels.h"
+#include "host/held_notes.h"
 #include "objects/ellipse_text.h"
 #include "objects/line_point_arc.h"
 #include "objects/region_pline.h"
@@ -141,7 +142,7 @@ void CarryOverAttributeTable(const ConversionState& state) {
   const TableCopy copy = CopyAttributeTable(base, kTableSuffix, OutputName(state, kNewTableSuffix));
   if (copy.error == 0) return;
   NameReportedFile(copy.failedName);
-  QueueErrorLine(copy.error);
+  HoldErrorLine(copy.error);
   NoteFailureBeforeEnd();
 }
 
@@ -180,6 +181,7 @@ void ConvertDataLine(ConversionState& state) {
     Statement(238);
     Statement(239);
     FileLine(state.lineCopy);
+    CountUnmovedLine(state.unmoved, state.lineCopy);
   }
   Statement(240);
 }
@@ -226,6 +228,9 @@ void runConversion() {
   WalkDataSection(state);
   Statement(246);
   CloseChannels();
+  // Said once the window has closed. See docs/behaviour.md, "Lines copied without moving
+  // their coordinates are counted".
+  HoldNoteForStandardError(UnmovedLinesNote(state.unmoved, InputName(state)));
   Statement(247);
   CarryOverAttributeTable(state);
   EndStatement(0);

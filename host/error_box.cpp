@@ -27,26 +27,18 @@ std::string WithLineFeeds(std::string_view text) {
   return out;
 }
 
-void WriteToStandardError(const std::string& line) {
-  size_t written = 0;
-  while (written < line.size()) {
-    ssize_t n = write(STDERR_FILENO, line.data() + written, line.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nowhere to show it: the run goes on without it
-    written += static_cast<size_t>(n);
-  }
-}
-
 }  // namespace
 
 void ShowBoxWithoutConsole(std::string_view caption, std::string_view cp932Text) {
   std::string line = Shown(caption) + ": " + Shown(WithLineFeeds(cp932Text));
   if (line.back() != '\n') line += '\n';
-  WriteToStandardError(line);
-}
-
-void WriteStandardErrorLine(std::string_view cp932Line) {
-  WriteToStandardError(Shown(cp932Line) + "\n");
+  size_t written = 0;
+  while (written < line.size()) {
+    ssize_t n = write(STDERR_FILENO, line.data() + written, line.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere to show it: the run goes on without the box
+    written += static_cast<size_t>(n);
+  }
 }
 
 }  // namespace geoshift

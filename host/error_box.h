@@ -9,10 +9,6 @@ namespace geoshift {
 // to standard error as one line, in the locale's character set. Nothing waits for it.
 void ShowBoxWithoutConsole(std::string_view caption, std::string_view cp932Text);
 
-// One line of code page 932 text on standard error, in the locale's character set (UTF-8
-// in a UTF-8 locale), followed by a line feed.
-void WriteStandardErrorLine(std::string_view cp932Line);
-
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_HOST_ERROR_BOX_H_

@@ -1,13 +1,13 @@
 #include "run/error_report.h"
 
 #include <optional>
-#include <vector>
 
 #include "core/error_record.h"
 #include "core/run_state.h"
 #include "files/channels.h"
 #include "host/catalogue_loader.h"
 #include "host/error_box.h"
+#include "host/held_notes.h"
 #include "run/run_control.h"
 #include "run/run_end.h"
 
@@ -25,7 +25,6 @@ struct ReportedFile {
   uint16_t lineChannel = 0;
   bool named = false;
   bool sayStops = false;
-  std::vector<std::string> queued;
 };
 ReportedFile reported;
 
@@ -60,7 +59,7 @@ void NameReportedFile(std::string_view name, uint16_t lineChannel) {
 
 void SayStopsOnStandardError(bool say) { reported.sayStops = say; }
 
-void QueueErrorLine(uint16_t error) {
+void HoldErrorLine(uint16_t error) {
   const RunState& run = TheRunState();
   std::string line = LinePrefix();
   // The header without the line end that opens it on the console.
@@ -68,7 +67,7 @@ void QueueErrorLine(uint16_t error) {
   if (std::optional<std::string> text = LookUpErrorText(error, kConsoleErrorTextBuffer)) {
     line += " " + OnOneLine(*text);
   }
-  reported.queued.push_back(std::move(line));
+  HoldNoteForStandardError(line + "\n");
 }
 
 void ResetReportedFile() {
@@ -78,19 +77,16 @@ void ResetReportedFile() {
 }
 
 // See docs/behaviour.md, "A stopped map of a batch says so".
-void WriteQueuedErrorLines(int exitStatus) {
-  if (exitStatus == kExitInterrupted && reported.sayStops) {
-    const RunState& run = TheRunState();
-    std::string line = LinePrefix();
-    line += run.currentModule;
-    line += " [" + std::to_string(run.statementNumber);
-    line += kLineWordAndBracket;
-    line += " ";
-    line += kInterrupted.substr(2);
-    reported.queued.insert(reported.queued.begin(), std::move(line));
-  }
-  for (const std::string& line : reported.queued) WriteStandardErrorLine(line);
-  reported.queued.clear();
+void HoldStopLine(int exitStatus) {
+  if (exitStatus != kExitInterrupted || !reported.sayStops) return;
+  const RunState& run = TheRunState();
+  std::string line = LinePrefix();
+  line += run.currentModule;
+  line += " [" + std::to_string(run.statementNumber);
+  line += kLineWordAndBracket;
+  line += " ";
+  line += kInterrupted.substr(2);
+  HoldNoteForStandardError(line + "\n");
 }
 
 std::string FormatReportHeader(std::string_view module, uint16_t statement, uint16_t error) {
@@ -136,7 +132,7 @@ void ReportError(uint16_t error, LocationCode location) {
   const RunState& run = TheRunState();
   std::string header = FormatReportHeader(run.currentModule, run.statementNumber, error);
   WriteErrorRecord(run.currentModule, run.statementNumber, error, location);
-  QueueErrorLine(error);
+  HoldErrorLine(error);
   if (ConsoleWindow* console = CurrentConsole()) {
     console->WriteText(header);
     if (std::optional<std::string> text = LookUpErrorText(error, kConsoleErrorTextBuffer)) {

@@ -3,6 +3,7 @@
 #include "console/console_window.h"
 #include "core/run_state.h"
 #include "files/channels.h"
+#include "host/held_notes.h"
 #include "run/error_report.h"
 #include "run/run_control.h"
 
@@ -45,7 +46,8 @@ void EndTheRun(int exitStatus) {
     SetCurrentConsole(nullptr);
   }
   CloseChannels();
-  WriteQueuedErrorLines(exitStatus);
+  HoldStopLine(exitStatus);
+  WriteHeldNotes();
   throw RunEnded{exitStatus};
 }
 

@@ -47,7 +47,17 @@ TEST(CommandLineTerminal, ShowsOneProgressLineAndClearsItAtTheEnd) {
   ASSERT_TRUE(pane.WaitForText("exit=0", std::chrono::seconds(60))) << pane.Capture();
   const std::string after = pane.Capture();
   EXPECT_EQ(after.find("maps,"), std::string::npos) << "the line is cleared:\n" << after;
-  EXPECT_EQ(after.find("exit=0"), 0u) << "nothing else is left on the screen:\n" << after;
+  // Nothing else is left on the screen but each map's note of the lines it copied unmoved.
+  size_t notes = 0;
+  for (size_t at = 0; at < after.find("exit=0");) {
+    const size_t end = after.find('\n', at);
+    const std::string row = after.substr(at, end - at);
+    at = end + 1;
+    if (row.empty()) continue;
+    EXPECT_NE(row.find(": 座標を変換せずに写した行: Rect 20000"), std::string::npos) << row;
+    ++notes;
+  }
+  EXPECT_EQ(notes, 16u) << after;
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(FileSizeOf((folder.path() / ("m" + std::to_string(i) + "_new.mif")).string()),
               map.converted.size());

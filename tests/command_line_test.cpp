@@ -23,12 +23,23 @@ const std::string kHeader = CrLf({"Version 300", "Columns 1", "  Name Char(20)",
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// The note a complete conversion of the sample leaves on standard error (the C locale's
+// code page 932): the lines it copied without moving their coordinates.
+const std::string kCopiedUnmoved =
+    "\x8d\xc0\x95\x57\x82\xf0\x95\xcf\x8a\xb7\x82\xb9\x82\xb8\x82\xc9\x8e\xca\x82\xb5\x82\xbd"
+    "\x8d\x73";  // 座標を変換せずに写した行
+std::string SampleNote(const std::string& map, int copies = 1) {
+  const std::string n = std::to_string(copies);
+  return map + ": " + kCopiedUnmoved + ": Rect " + n + ", Multipoint " + n + ", Center " + n + "\n";
+}
+
 struct OptionCase {
   std::vector<std::string> arguments;
   int status;
   std::string firstErrorLine;  // exact; empty: nothing on standard error
   std::string outputStart;     // what standard output begins with
   std::string convertedFile;   // a file the run must have written ("" for none)
+  std::string convertedMap;    // the map it converted, which its note names
 };
 
 const std::string kSee = " (see geoshift --help)";
@@ -36,63 +47,82 @@ const std::string kVerbose =
     "town.mif -> town_new.mif: Region 1, Pline 2, Line 1, Point 1, Arc 1, Ellipse 1, Text 1\n";
 
 const std::vector<OptionCase> kOptionCases = {
-    {{"--help"}, 0, "", "Usage: geoshift [OPTION]... MAP[.mif]...\n", ""},
-    {{"-h"}, 0, "", "Usage: geoshift", ""},
-    {{"town", "--help"}, 0, "", "Usage: geoshift", ""},
-    {{"--version"}, 0, "", "geoshift ", ""},
-    {{"town"}, 0, "", "", "town_new.mif"},
-    {{"town.mif"}, 0, "", "", "town_new.mif"},
-    {{"TOWN.MIF"}, 0, "", "", "TOWN_new.mif"},
-    {{"-v", "town"}, 0, "", kVerbose, "town_new.mif"},
-    {{"--verbose", "--jobs=2", "town"}, 0, "", kVerbose, "town_new.mif"},
-    {{"-j", "1", "--scale=0", "--angle", "12abc", "town"}, 0, "", "", "town_new.mif"},
-    {{"--", "-odd"}, 0, "", "", "-odd_new.mif"},
-    {{"--bogus", "town"}, kUsage, "geoshift: unknown option '--bogus'" + kSee, "", ""},
-    {{"-x"}, kUsage, "geoshift: unknown option '-x'" + kSee, "", ""},
-    {{}, kUsage, "", "", ""},  // replaced below: no arguments is the dialogue
-    {{"-v"}, kUsage, "geoshift: no map given" + kSee, "", ""},
-    {{"--angle"}, kUsage, "geoshift: option '--angle' needs a value" + kSee, "", ""},
+    {{"--help"}, 0, "", "Usage: geoshift [OPTION]... MAP[.mif]...\n", "", ""},
+    {{"-h"}, 0, "", "Usage: geoshift", "", ""},
+    {{"town", "--help"}, 0, "", "Usage: geoshift", "", ""},
+    {{"--version"}, 0, "", "geoshift ", "", ""},
+    {{"town"}, 0, "", "", "town_new.mif", "town.mif"},
+    {{"town.mif"}, 0, "", "", "town_new.mif", "town.mif"},
+    {{"TOWN.MIF"}, 0, "", "", "TOWN_new.mif", "TOWN.MIF"},
+    {{"-v", "town"}, 0, "", kVerbose, "town_new.mif", "town.mif"},
+    {{"--verbose", "--jobs=2", "town"}, 0, "", kVerbose, "town_new.mif", "town.mif"},
+    {{"-j", "1", "--scale=0", "--angle", "12abc", "town"}, 0, "", "", "town_new.mif", "town.mif"},
+    {{"--", "-odd"}, 0, "", "", "-odd_new.mif", "-odd.mif"},
+    {{"--bogus", "town"}, kUsage, "geoshift: unknown option '--bogus'" + kSee, "", "", ""},
+    {{"-x"}, kUsage, "geoshift: unknown option '-x'" + kSee, "", "", ""},
+    {{"-v"}, kUsage, "geoshift: no map given" + kSee, "", "", ""},
+    {{"--angle"}, kUsage, "geoshift: option '--angle' needs a value" + kSee, "", "", ""},
     {{"--angle", "abc", "town"},
      kUsage,
      "geoshift: option '--angle': not a number: 'abc'" + kSee,
      "",
+     "",
      ""},
-    {{"--angle=", "town"}, kUsage, "geoshift: option '--angle': not a number: ''" + kSee, "", ""},
-    {{"--from", "1", "town"}, kUsage, "geoshift: option '--from' takes X,Y: '1'" + kSee, "", ""},
-    {{"--to=1,2,3", "town"}, kUsage, "geoshift: option '--to': not a number: '2,3'" + kSee, "", ""},
+    {{"--angle=", "town"},
+     kUsage,
+     "geoshift: option '--angle': not a number: ''" + kSee,
+     "",
+     "",
+     ""},
+    {{"--from", "1", "town"},
+     kUsage,
+     "geoshift: option '--from' takes X,Y: '1'" + kSee,
+     "",
+     "",
+     ""},
+    {{"--to=1,2,3", "town"},
+     kUsage,
+     "geoshift: option '--to': not a number: '2,3'" + kSee,
+     "",
+     "",
+     ""},
     {{"--scale", "1:2", "town"},
      kUsage,
      "geoshift: option '--scale': not a number: '1:2'" + kSee,
+     "",
      "",
      ""},
     {{"--scale", "\"1\"", "town"},
      kUsage,
      "geoshift: option '--scale': not a number: '\"1\"'" + kSee,
      "",
+     "",
      ""},
     {{"--jobs", "0", "town"},
      kUsage,
      "geoshift: option '--jobs' takes a whole number from 1 to 1024: '0'" + kSee,
+     "",
      "",
      ""},
     {{"-jx", "town"},
      kUsage,
      "geoshift: option '--jobs' takes a whole number from 1 to 1024: 'x'" + kSee,
      "",
+     "",
      ""},
-    {{"--help=yes"}, kUsage, "geoshift: option '--help' takes no value" + kSee, "", ""},
-    {{"a\"b"}, 1, "a\"b.mif: GEOSHIFT [57\x8d\x73]:\x83G\x83\x89\x81[[63]", "", ""},
-    {{"nomap"}, 1, "nomap.mif: GEOSHIFT [57\x8d\x73]:\x83G\x83\x89\x81[[63]", "", ""},
+    {{"--help=yes"}, kUsage, "geoshift: option '--help' takes no value" + kSee, "", "", ""},
+    {{"a\"b"}, 1, "a\"b.mif: GEOSHIFT [57\x8d\x73]:\x83G\x83\x89\x81[[63]", "", "", ""},
+    {{"nomap"}, 1, "nomap.mif: GEOSHIFT [57\x8d\x73]:\x83G\x83\x89\x81[[63]", "", "", ""},
     {{"\"q"},
      kUsage,
      "geoshift: map '\"q': a name the file name question cannot take" + kSee,
+     "",
      "",
      ""},
 };
 
 TEST(CommandLine, OptionFormsAndTheirErrors) {
   for (const OptionCase& c : kOptionCases) {
-    if (c.arguments.empty()) continue;
     std::string shown;
     for (const std::string& a : c.arguments) shown += " [" + a + "]";
     SCOPED_TRACE(shown);
@@ -105,7 +135,7 @@ TEST(CommandLine, OptionFormsAndTheirErrors) {
     // The catalogue's text may follow the report's header.
     EXPECT_EQ(FirstLine(run.errors).substr(0, c.firstErrorLine.size()), c.firstErrorLine);
     if (c.firstErrorLine.empty()) {
-      EXPECT_EQ(run.errors, "");
+      EXPECT_EQ(run.errors, c.convertedMap.empty() ? "" : SampleNote(c.convertedMap));
     } else {
       EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
     }
@@ -211,8 +241,12 @@ TEST(CommandLine, ABatchGoesOnPastAFailingMap) {
     RunResult run = folder.RunCommandLine(
         {"--jobs", jobs, "-v", "--to=-0.0032,0.0032", "a", "b", "c.mif", "d", "e"});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(FirstLine(run.errors).substr(0, 10), "c.mif:7: G");
-    EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
+    // In the order given: the others' notes of lines left unmoved, and c's error.
+    const size_t cLine = SampleNote("a.mif").size() + SampleNote("b.mif").size();
+    EXPECT_EQ(run.errors.substr(0, cLine), SampleNote("a.mif") + SampleNote("b.mif"));
+    EXPECT_EQ(run.errors.substr(cLine, 10), "c.mif:7: G");
+    const size_t afterC = run.errors.find('\n', cLine) + 1;
+    EXPECT_EQ(run.errors.substr(afterC), SampleNote("d.mif") + SampleNote("e.mif"));
     for (const char* name : {"a", "b", "d", "e"}) {
       EXPECT_TRUE(
           SameBytes(folder.Read(std::string(name) + "_new.mif").value_or(""), kSampleConverted))
@@ -250,7 +284,18 @@ TEST(CommandLine, ManyJobsGiveTheSameFilesAsOne) {
     }
   }
   EXPECT_EQ(errors[0], errors[1]);
-  EXPECT_EQ(FirstLine(errors[0]).substr(0, 4), "m5.m");
+  std::string expected;
+  for (const std::string& name : names) {
+    if (name != "m5") expected += SampleNote(name + ".mif", 200);
+  }
+  // m5's error line stands in its place among the notes.
+  const size_t m5 = errors[0].find("m5.mif:");
+  ASSERT_NE(m5, std::string::npos) << errors[0];
+  // The sample's header is 8 lines and each copy of its data section 46.
+  const std::string where = "m5.mif:" + std::to_string(8 + 100 * 46 + 1) + ": GEOSHIFT [";
+  EXPECT_EQ(errors[0].substr(m5, where.size()), where);
+  const size_t afterM5 = errors[0].find('\n', m5) + 1;
+  EXPECT_EQ(errors[0].substr(0, m5) + errors[0].substr(afterM5), expected);
   for (size_t i = 0; i < names.size(); ++i) {
     EXPECT_TRUE(SameBytes(outputs[1][i], outputs[0][i])) << names[i];
     if (names[i] != "m5") {
