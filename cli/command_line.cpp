@@ -131,10 +131,6 @@ class ProgressLine {
   bool shown_ = false;
 };
 
-bool IsStopSignal(int status) {
-  return status == 128 + 2 || status == 128 + 15 || status == 128 + 1;
-}
-
 int RunBatch(std::string_view programPath, const CommandLine& line) {
   const std::vector<MapArgument>& maps = line.maps;
   SharedCounters bytesRead(maps.size());
@@ -170,7 +166,7 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
     } else if (status > kExitInterrupted) {
       errors += maps[task].given + ": the conversion ended by signal " +
                 std::to_string(status - 128) + "\n";
-      status = IsStopSignal(status) ? kExitInterrupted : kExitErrorReport;
+      status = EndedByStopSignal(status) ? kExitInterrupted : kExitErrorReport;
     }
     WriteStandardOutput(result.out);
     WriteStandardError(errors);

@@ -242,6 +242,13 @@ int RunInProcesses(const ProcessPlan& plan) {
   return poolSignal;
 }
 
+bool EndedByStopSignal(int exitStatus) {
+  for (int signal : kPassedOn) {
+    if (exitStatus == 128 + signal) return true;
+  }
+  return false;
+}
+
 unsigned OnlineProcessors() {
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<unsigned>(online) : 1;

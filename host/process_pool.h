@@ -43,6 +43,10 @@ struct ProcessPlan {
 // Returns the signal that interrupted the pool, 0 when every task ran.
 int RunInProcesses(const ProcessPlan& plan);
 
+// Whether an exit status (128 + the signal) is that of a task ended by one of the signals
+// that stop a run (SIGINT, SIGTERM, SIGHUP) rather than by a fault.
+bool EndedByStopSignal(int exitStatus);
+
 // The processors online, at least 1.
 unsigned OnlineProcessors();
 
