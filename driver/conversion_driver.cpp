@@ -25,14 +25,14 @@ constexpr std::string_view kOutputSuffix = "_new.mif";
 // The map's attribute table, beside it, and its copy beside the new map.
 constexpr std::string_view kTableSuffix = ".mid";
 constexpr std::string_view kNewTableSuffix = "_new.mid";
-
-std::string inputSuffix(kDefaultInputSuffix);
-ObjectCounts objectCounts{};
 // Others may read and write the map while it is read, and only read the new one.
 constexpr uint16_t kInputSharing = 3;
 constexpr uint16_t kOutputSharing = 1;
 // Any non-empty text will do: it only lets the header loop start.
 constexpr std::string_view kHeaderLoopStart = "Start";
+
+std::string inputSuffix(kDefaultInputSuffix);
+ObjectCounts objectCounts{};
 
 static_assert(std::tuple_size_v<ObjectCounts> == 7, "one count per object kind");
 
@@ -219,6 +219,7 @@ std::string_view ObjectKindName(size_t kind) {
 
 void runConversion() {
   ConversionState& state = TheConversionState();
+  objectCounts = {};
   SetMainModule(kModuleName);
   SetCurrentModule(kModuleName);
   HoldDialogue(state);

@@ -16,8 +16,8 @@ void runConversion();
 // line sets the one its map was given with (".MIF"), so that such a map can be opened.
 void SetInputSuffix(std::string_view suffix);
 
-// How many objects of each kind the data loop handed to a handler, in the order of the
-// keyword selection (Region, Pline, Line, Point, Arc, Ellipse, Text).
+// How many objects of each kind the data loop of the last run handed to a handler, in the
+// order of the keyword selection (Region, Pline, Line, Point, Arc, Ellipse, Text).
 using ObjectCounts = std::array<uint64_t, 7>;
 const ObjectCounts& ConvertedObjects();
 // The keyword of each kind, without its blank ("Region").
