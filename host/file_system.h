@@ -1,6 +1,7 @@
 #ifndef GEOSHIFT_HOST_FILE_SYSTEM_H_
 #define GEOSHIFT_HOST_FILE_SYSTEM_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,6 +40,9 @@ class FileSystem {
   // Cuts a file open for writing to its first size bytes and puts the file pointer there.
   virtual int Truncate(FileHandle handle, uint64_t size) = 0;
   virtual int Close(FileHandle handle) = 0;
+  // Removes a file this program created and could not complete. A file system that cannot
+  // remove files leaves it (ENOSYS).
+  virtual int Remove(const std::string& /*path*/) { return ENOSYS; }
 };
 
 // The file system in use: the host's own unless a replacement was installed.

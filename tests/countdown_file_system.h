@@ -43,6 +43,8 @@ class CountdownFileSystem final : public FileSystem {
   int Write(FileHandle handle, const char* bytes, size_t count, size_t& written) override;
   int Truncate(FileHandle handle, uint64_t size) override;
   int Close(FileHandle handle) override;
+  // Never fails by the countdown: only a file the program created and gave up is removed.
+  int Remove(const std::string& path) override;
 
   // Whether the countdown ran out, and what the program was doing at the first failure.
   bool Failed() const { return failures_ > 0; }

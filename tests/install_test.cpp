@@ -1,6 +1,6 @@
-// The installed program: `cmake --install` and the Debian package each lay down the program
-// and its error-text catalogue, and the copy found there converts the sample map and shows
-// the catalogue's texts in its reports, with nothing taken from the build tree.
+// The installed program: `cmake --install` and the Debian package each lay down the program,
+// its error-text catalogue and its manual page, and the copy found there converts the sample map
+// and shows the catalogue's texts in its reports, with nothing taken from the build tree.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -49,13 +49,20 @@ std::set<std::string> FilesBelow(const fs::path& root) {
   return files;
 }
 
+// The options of a run of the given copy of the program.
+RunOptions WithBinary(const std::string& binary) {
+  RunOptions options;
+  options.binary = binary;
+  return options;
+}
+
 // The sample map converted by the given copy of the program, as the README's run does, and
 // a second run that finds the new map there: its report carries the catalogue's text.
 void ExpectSampleRunsWithCatalogueTexts(const MapFolder& folder, const std::string& binary) {
   folder.Write("town.mif", ReadSourceFile("examples/town.mif"));
-  EXPECT_EQ(folder.Run(kReadmeAnswers, binary).exitStatus, kComplete);
+  EXPECT_EQ(folder.Run(kReadmeAnswers, WithBinary(binary)).exitStatus, kComplete);
   EXPECT_EQ(folder.Read("town_new.mif"), ReadSourceFile("tests/fixtures/town_new.mif"));
-  const RunResult again = folder.Run(kReadmeAnswers, binary);
+  const RunResult again = folder.Run(kReadmeAnswers, WithBinary(binary));
   EXPECT_EQ(again.exitStatus, kReported);
   EXPECT_THAT(again.console, ::testing::HasSubstr(ReportHeader(58, 64) + "\r\n" + kText64));
   fs::remove(folder.path() / "town_new.mif");
@@ -70,7 +77,8 @@ TEST(Install, PutsTheProgramInBinAndTheCatalogueWhereTheProgramFindsIt) {
       0)
       << log;
   EXPECT_EQ(FilesBelow(prefix),
-            (std::set<std::string>{"bin/geoshift", "lib/geoshift/libgeoshift_errtext.so"}));
+            (std::set<std::string>{"bin/geoshift", "lib/geoshift/libgeoshift_errtext.so",
+                                   "share/man/man1/geoshift.1"}));
   const std::string binary = (prefix / "bin/geoshift").string();
   ExpectSampleRunsWithCatalogueTexts(folder, binary);
 
@@ -98,7 +106,7 @@ TEST(Install, PutsTheProgramInBinAndTheCatalogueWhereTheProgramFindsIt) {
     } else {
       chmod(c.path.c_str(), c.mode);
     }
-    const RunResult run = folder.Run(kReadmeAnswers, binary);
+    const RunResult run = folder.Run(kReadmeAnswers, WithBinary(binary));
     EXPECT_EQ(run.exitStatus, kReported);
     EXPECT_THAT(run.console, ::testing::HasSubstr(ReportHeader(58, 64)));
     EXPECT_THAT(run.console, ::testing::Not(::testing::HasSubstr(kText64)));
@@ -132,7 +140,8 @@ TEST(DebianPackage, InstallsIntoAScratchRootWhereTheProgramConvertsTheSampleMap)
   const fs::path root = folder.path() / "root";
   ASSERT_EQ(Shell("dpkg -x " + Quoted(package) + " " + Quoted(root), &log), 0) << log;
   EXPECT_EQ(FilesBelow(root),
-            (std::set<std::string>{"usr/bin/geoshift", "usr/lib/geoshift/libgeoshift_errtext.so"}));
+            (std::set<std::string>{"usr/bin/geoshift", "usr/lib/geoshift/libgeoshift_errtext.so",
+                                   "usr/share/man/man1/geoshift.1"}));
   ExpectSampleRunsWithCatalogueTexts(folder, (root / "usr/bin/geoshift").string());
 }
 
