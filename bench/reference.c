@@ -255,6 +255,7 @@ static long double FieldValue(const char* p, const char* end) {
       if (digit < 0 || digit >= base) break;
       value = value * base + digit;
     }
+    if (isinf(value)) Fail("a number beyond the range (error 6)");
     return value;
   } else if (!(c >= '0' && c <= '9')) {
     return 0;
@@ -610,7 +611,9 @@ int main(int argc, char** argv) {
     memmove(buffer, p, held);
   }
   fwrite(written, 1, used, out);
-  if (fclose(out) != 0) Fail("the output could not be written");
+  if (ferror(out) || fclose(out) != 0) Fail("the output could not be written");
   fclose(in);
+  free(buffer);
+  free(written);
   return 0;
 }
