@@ -219,9 +219,8 @@ static int ScanPlain(const char* p, const char* end, Scan* out) {
     out->x = 0.0L;
     return 1;
   }
-  const int shift = __builtin_clzll(m);
-  long double x =
-      MakeExtended((uint16_t)((negative ? 0x8000 : 0) + 16383 + 63 - shift), m << shift);
+  /* Exact: the 80-bit significand holds any 64-bit integer. */
+  long double x = negative ? -(long double)m : (long double)m;
   for (unsigned bits = (unsigned)decimals; bits != 0;) {
     const int top = 31 - __builtin_clz(bits);
     x *= small[8 - top];
@@ -472,26 +471,22 @@ static char* Coordinate(char* out, double v) {
     digits = ((uint64_t)(product >> 62) + 1) >> 1;
   }
   if (digits >= kTenTo[room + kDecimals]) return GeneralText(out, v);
-  /* The digits from the right, two at a time: seven decimals, the point, then the whole
-   * part (at least one digit), the sign and blanks. */
-  char text[16];
-  char* p = text + sizeof text;
+  /* Straight into the field, from the right: the decimals two at a time, the point, then
+   * the whole part (at least one digit) and the sign over the blanks. */
   uint64_t whole = digits / 10000000;
   uint32_t decimals = (uint32_t)(digits - whole * 10000000);
+  memcpy(out, "    .", 5);
   for (int i = 0; i < 3; i++) {
-    p -= 2;
-    memcpy(p, kPairs + 2 * (decimals % 100), 2);
+    memcpy(out + 10 - 2 * i, kPairs + 2 * (decimals % 100), 2);
     decimals /= 100;
   }
-  *--p = (char)('0' + decimals);
-  *--p = '.';
+  out[5] = (char)('0' + decimals);
+  char* p = out + kPositions;
   do {
     *--p = (char)('0' + whole % 10);
     whole /= 10;
   } while (whole != 0);
   if (negative) *--p = '-';
-  while (p > text + sizeof text - (kPositions + 1 + kDecimals)) *--p = ' ';
-  memcpy(out, p, 12);
   return out + 12;
 }
 
