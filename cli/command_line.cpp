@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
+
 #include <memory>
 #include <optional>
 
@@ -14,6 +16,7 @@
 #include "host/file_system.h"
 #include "host/process_pool.h"
 #include "host/standard_streams.h"
+#include "parallel/chunked_conversion.h"
 #include "run/error_report.h"
 #include "run/run_control.h"
 
@@ -90,8 +93,9 @@ std::string VerboseLine(const MapArgument& map) {
 // One map's run, in its own process: the dialogue's run with the answers typed and the
 // console discarded; reports go to standard error, which the batch collects.
 int ConvertMap(std::string_view programPath, const CommandLine& line, const MapArgument& map,
-               std::atomic<uint64_t>* bytesRead) {
+               std::atomic<uint64_t>* bytesRead, unsigned chunkWorkers) {
   const bool utf8 = LocaleIsUtf8();
+  SetChunkWorkers(chunkWorkers);
   SetInputSuffix(map.suffix);
   SayStopsOnStandardError(true);
   const int in = InputHolding(AnswerLines(map, line, utf8));
@@ -151,8 +155,13 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
   ProcessPlan plan;
   plan.count = maps.size();
   plan.jobs = line.jobs != 0 ? line.jobs : OnlineProcessors();
+  // The processors the batch leaves to each map convert its chunks: a single large map gets
+  // them all, a batch of at least as many maps as jobs one each.
+  const unsigned chunkWorkers = std::max(
+      1u, plan.jobs /
+              static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(maps.size(), plan.jobs))));
   plan.run = [&](size_t task) {
-    return ConvertMap(programPath, line, maps[task], bytesRead.At(task));
+    return ConvertMap(programPath, line, maps[task], bytesRead.At(task), chunkWorkers);
   };
   plan.finished = [&](size_t task, const ProcessResult& result) {
     progressLine.Clear();

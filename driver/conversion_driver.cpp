@@ -13,6 +13,7 @@
 #include "objects/ellipse_text.h"
 #include "objects/line_point_arc.h"
 #include "objects/region_pline.h"
+#include "parallel/chunked_conversion.h"
 #include "run/error_report.h"
 #include "run/run_control.h"
 
@@ -194,6 +195,7 @@ void WalkDataSection(ConversionState& state) {
   ConsoleLine(kDataStart);
   for (;;) {
     Statement(72);
+    AtDataLoopEndTest(state, objectCounts);
     if (InputAtEnd(state)) break;
     Statement(73);
     ReadInputLine(state, state.lineText);
@@ -222,6 +224,7 @@ std::string_view ObjectKindName(size_t kind) {
 void runConversion() {
   ConversionState& state = TheConversionState();
   objectCounts = {};
+  PrepareChunkedConversion();
   SetMainModule(kModuleName);
   SetCurrentModule(kModuleName);
   HoldDialogue(state);

@@ -575,6 +575,45 @@ void CloseChannels(std::initializer_list<uint16_t> channels) {
   }
 }
 
+namespace {
+ChannelRecord* InputRecord(uint16_t channel) {
+  ChannelRecord* record = InRange(channel) ? TheChannels().table[channel] : nullptr;
+  return record != nullptr && record->kind == ChannelMode::kInput ? record : nullptr;
+}
+}  // namespace
+
+void RestartInputAt(uint16_t channel, uint64_t offset) {
+  ChannelRecord* record = InputRecord(channel);
+  if (record == nullptr) return;
+  record->position = offset;
+  record->window.windowStart = 0;
+  record->window.windowEnd = 0;
+  // No offset is ever here: the next refill seeks.
+  record->window.hostOffset = UINT64_MAX;
+}
+
+void SkipInputTo(uint16_t channel, uint64_t offset, uint64_t lines) {
+  ChannelRecord* record = InputRecord(channel);
+  if (record == nullptr || offset < record->position) return;
+  record->position = offset;
+  lineNumbers[channel] += lines;
+}
+
+void DropGatheredOutput(uint16_t channel) {
+  if (!InRange(channel)) return;
+  ChannelRecord* record = TheChannels().table[channel];
+  if (record == nullptr || record->kind != ChannelMode::kOutput) return;
+  record->output.pending.Cut(0);
+  record->written = 0;
+  record->wholeLinesEnd = 0;
+  record->writtenEndsInCarriageReturn = false;
+}
+
+uint64_t ChannelInputSize(uint16_t channel) {
+  const ChannelRecord* record = InputRecord(channel);
+  return record != nullptr ? record->size : 0;
+}
+
 LinePosition& ChannelLinePosition(uint16_t channel) {
   if (IsChannelOpen(channel)) return TheChannels().table[channel]->linePosition;
   // Asked only for open channels; anything else gets a position that leads nowhere.

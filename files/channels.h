@@ -58,6 +58,18 @@ inline constexpr size_t kQuickOutputRoom = 64;
 // receive their closing 0x1A.
 void CloseChannels(std::initializer_list<uint16_t> channels = {});
 
+// For a stretch of the map converted in a process of its own (see parallel/): an input
+// channel's read position put at offset with its window dropped, so that the next read asks
+// the file system afresh (a forked process never relies on a file pointer it shares with
+// its parent); the position moved forward to offset past `lines` lines that such a process
+// read for it; the bytes gathered for an output channel and not yet written forgotten, and
+// its file counted as empty from there (in a forked process that writes elsewhere, they are
+// the parent's); and the size of an input channel's file.
+void RestartInputAt(uint16_t channel, uint64_t offset);
+void SkipInputTo(uint16_t channel, uint64_t offset, uint64_t lines);
+void DropGatheredOutput(uint16_t channel);
+uint64_t ChannelInputSize(uint16_t channel);
+
 // For the print statements: whether a file is open on the channel, and its line position
 // (kept in the channel's record). Valid only for an open channel.
 LinePosition& ChannelLinePosition(uint16_t channel);

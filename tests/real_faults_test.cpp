@@ -107,6 +107,11 @@ class SignalledConversion : public ::testing::Test {
     StartAndStop();
   }
   void StartAndStop() {
+    // One process reading the map itself, whose file offsets show how far it has got: the
+    // same map in chunks on several processors is stopped in parallel_conversion_test.
+    folder_.Write("config/geoshift/settings", "ConversionJobs=1\n");
+    std::filesystem::permissions(folder_.path() / "config/geoshift",
+                                 std::filesystem::perms::owner_all);
     program_ = std::make_unique<ProgramProcess>(ProgramProcess::Options{
         folder_.path().string(), (folder_.path() / "config").string(), SampleAnswers("town")});
     ASSERT_TRUE(program_->Started());

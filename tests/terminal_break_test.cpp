@@ -84,6 +84,11 @@ TEST(TerminalBreak, CtrlCTypedDuringTheConversionInterruptsIt) {
   MapFolder folder;
   const RepeatedMap map = RepeatedSampleMap(kCopies);
   folder.Write("town.mif", map.input);
+  // One process reading the map itself, whose file offset shows how far it has got: the
+  // same map in chunks on several processors is stopped in parallel_conversion_test.
+  folder.Write("config/geoshift/settings", "ConversionJobs=1\n");
+  std::filesystem::permissions(folder.path() / "config/geoshift",
+                               std::filesystem::perms::owner_all);
   const std::filesystem::path input = std::filesystem::canonical(folder.path() / "town.mif");
 
   TmuxSession::Options options;

@@ -1,0 +1,135 @@
+#include "host/chunk_processes.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+namespace geoshift {
+
+ForkedChunkProcess ForkChunkProcess() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return {};
+  // A chunk's result passes in a few large pieces rather than many small ones.
+  fcntl(ends[0], F_SETPIPE_SZ, 1 << 20);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(ends[0]);
+    close(ends[1]);
+    return {};
+  }
+  if (pid > 0) {
+    close(ends[1]);
+    return {pid, ends[0]};
+  }
+  close(ends[0]);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(1);  // the parent ended before the death signal was set
+  for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGPIPE}) {
+    ::signal(signal, SIG_DFL);
+  }
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGWINCH}) {
+    ::signal(signal, SIG_IGN);
+  }
+  return {0, ends[1]};
+}
+
+bool WriteAllTo(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    const ssize_t done = write(fd, bytes, count);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += done;
+    count -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+size_t ReadSomeFrom(int fd, char* bytes, size_t room) {
+  for (;;) {
+    const ssize_t got = read(fd, bytes, room);
+    if (got < 0 && errno == EINTR) continue;
+    return got > 0 ? static_cast<size_t>(got) : 0;
+  }
+}
+
+bool WaitUntilReadable(const std::vector<int>& fds, std::vector<bool>& ready, int timeoutMs) {
+  std::vector<pollfd> polled(fds.size());
+  for (size_t i = 0; i < fds.size(); ++i) polled[i] = {fds[i], POLLIN, 0};
+  ready.assign(fds.size(), false);
+  for (;;) {
+    const int count = poll(polled.data(), polled.size(), timeoutMs);
+    if (count < 0 && errno == EINTR) return true;  // a signal: the caller looks again
+    if (count < 0) return false;
+    for (size_t i = 0; i < fds.size(); ++i) ready[i] = polled[i].revents != 0;
+    return true;
+  }
+}
+
+void CloseDescriptor(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+void ReapProcess(int pid, bool kill) {
+  if (pid <= 0) return;
+  if (kill) ::kill(pid, SIGKILL);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+bool ReapProcessIfEnded(int pid) {
+  if (pid <= 0) return true;
+  for (;;) {
+    const pid_t got = waitpid(pid, nullptr, WNOHANG);
+    if (got < 0 && errno == EINTR) continue;
+    return got != 0;
+  }
+}
+
+void EndProcessNow(int status) { _exit(status); }
+
+int PositionalFileSystem::Seek(FileHandle handle, uint64_t offset) {
+  if (handle < 0) return EBADF;
+  const size_t at = static_cast<size_t>(handle);
+  if (offsets_.size() <= at) offsets_.resize(at + 1, 0);
+  offsets_[at] = offset;
+  return 0;
+}
+
+int PositionalFileSystem::Read(FileHandle handle, char* buffer, size_t count, size_t& got) {
+  got = 0;
+  if (handle < 0) return EBADF;
+  const size_t at = static_cast<size_t>(handle);
+  if (offsets_.size() <= at) offsets_.resize(at + 1, 0);
+  while (got < count) {
+    const ssize_t done =
+        pread(handle, buffer + got, count - got, static_cast<off_t>(offsets_[at] + got));
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return errno;
+    if (done == 0) break;
+    got += static_cast<size_t>(done);
+  }
+  offsets_[at] += got;
+  return 0;
+}
+
+int PositionalFileSystem::Write(FileHandle, const char* bytes, size_t count, size_t& written) {
+  written = 0;
+  try {
+    written_.append(bytes, count);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+  written = count;
+  return 0;
+}
+
+}  // namespace geoshift

@@ -1,0 +1,53 @@
+#include "parallel/chunk_start.h"
+
+#include <string>
+
+#include "files/channels.h"
+
+namespace geoshift {
+
+namespace {
+
+constexpr std::string_view kObjectKeywords[] = {"region", "pline",   "line", "point",
+                                                "arc",    "ellipse", "text"};
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool BeginsWithObjectKeyword(std::string_view line) {
+  size_t first = 0;
+  while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+  size_t end = first;
+  while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+  const std::string_view word = line.substr(first, end - first);
+  for (std::string_view keyword : kObjectKeywords) {
+    if (word.size() != keyword.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < word.size() && same; ++i) same = Lower(word[i]) == keyword[i];
+    if (same) return true;
+  }
+  return false;
+}
+
+uint64_t ChunkStartNear(uint16_t channel, uint64_t from, uint64_t searchBytes) {
+  const uint64_t size = ChannelInputSize(channel);
+  if (from >= size) return size;
+  std::string line;
+  RestartInputAt(channel, from == 0 ? 0 : from - 1);
+  if (from != 0) {
+    if (AtEndOfFile(channel) != 0) return size;
+    ReadLine(channel, line);
+  }
+  const uint64_t firstStart = ChannelReadOffset(channel);
+  for (;;) {
+    const uint64_t at = ChannelReadOffset(channel);
+    if (at - firstStart > searchBytes || AtEndOfFile(channel) != 0) {
+      return firstStart < size ? firstStart : size;
+    }
+    ReadLine(channel, line);
+    if (BeginsWithObjectKeyword(line)) return at;
+  }
+}
+
+}  // namespace geoshift

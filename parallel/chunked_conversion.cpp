@@ -1,0 +1,494 @@
+#include "parallel/chunked_conversion.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/statement_forms.h"
+#include "core/run_state.h"
+#include "files/channels.h"
+#include "host/chunk_processes.h"
+#include "host/process_pool.h"
+#include "host/settings_store.h"
+#include "parallel/capture_console.h"
+#include "parallel/chunk_result.h"
+#include "parallel/chunk_start.h"
+
+// How a chunk's result can stand for the sequential run, and why it is only ever taken
+// where it does.
+//
+// A chunk process is forked by the main process at one of the data loop's end tests. It
+// puts channel 1's read position at its chunk's start s (found by ChunkStartNear, a guess),
+// forgets the output gathered by its parent, and goes on in the same data loop, with the
+// same handlers, over the same file, from the end test at s with no line held. It stops at
+// the first end test at or past the chunk's end e (or the map's end) where no line is held,
+// and reports the output and console items of that run, its counts, its line count and the
+// position q where it stopped. It reports nothing usable (it is not clean) when anything was
+// raised, when it ran more than a chunk past e inside one object, or when it printed to the
+// console anything other than items within a line.
+//
+// The main process takes the result of chunk k only when its own data loop is at an end test
+// with no line held and its read position is exactly s(k) (and channel 2's column is the one
+// the chunk began with). Claim: every byte then handed over is the byte the sequential run
+// would write, and afterwards the main process is where the sequential run would be.
+// By induction over the end tests at which results are taken:
+// - Before the first one the main process has run the data loop itself, so it is where the
+//   sequential run is.
+// - At an end test where it is as the sequential run, at position s(k) with no line held,
+//   the sequential run goes on from exactly the state the chunk process started in: the data
+//   loop's next step depends only on the read position, the held line (none), the file's
+//   bytes and the run's settings, which a fork copies; every other value the handlers use is
+//   set within the object that uses it, and the counts only add up. The channel reader is
+//   the same, reading the same bytes, and neither the chunk's end nor anything else limits
+//   what it reads: the chunk process is the sequential run from s(k), up to its end test at
+//   q. A raised error would have been the sequential run's too, so such a result is never
+//   taken; the main process then runs the data loop itself, which raises it for real.
+// - Taking the result hands over the same output bytes through the ordinary output path,
+//   prints the same console items through the ordinary print (which places them on the
+//   console as the sequential run would, from the console's real column), adds the counts and
+//   the lines, and puts the read position at q: the sequential run's state at its end test
+//   at q, with no line held. So the induction goes on from q.
+// Where no result starts at its position the main process simply runs the data loop, which is
+// the sequential run. Every guess (a chunk's start, its end) only decides how much of the
+// work is used; none decides a byte.
+
+namespace geoshift {
+
+namespace {
+
+enum class Phase { kUndecided, kMain, kWorker };
+
+// A stretch that search for an object keyword may cover past a chunk's target start.
+constexpr uint64_t kKeywordSearchBytes = 64 << 10;
+// Chunks forked and not yet taken, per worker.
+constexpr size_t kChunksInFlightPerWorker = 3;
+constexpr uint64_t kNoStart = UINT64_MAX;
+
+unsigned chunkWorkersWanted = 0;
+
+// A chunk's result as the main process receives it: its start and its message's length,
+// then the message.
+struct PendingChunk {
+  char head[16];
+  size_t headFilled = 0;
+  std::unique_ptr<char[]> message;
+  size_t messageLength = 0;
+  size_t messageFilled = 0;
+  bool ended = false;  // nothing more will come for it
+  bool haveStart = false;
+  bool haveResult = false;
+  uint64_t start = kNoStart;
+  ChunkResultView result;
+};
+
+// A process forked at the first end test that forks the chunk processes of every
+// workers-th chunk, one after the other, from its own unchanging state, and passes their
+// results on in order: the main process, which changes all the time, never forks again.
+struct ChunkForker {
+  int pid = -1;
+  int fd = -1;
+  size_t receiving = 0;  // the chunk whose result comes next through its pipe
+  bool ended = false;
+};
+
+struct ChunkPlan {
+  uint64_t dataStart = 0;
+  uint64_t size = 0;
+  uint64_t chunkBytes = kChunkBytes;
+  size_t count = 0;
+  unsigned workers = 1;
+  size_t window = 1;
+  std::vector<PendingChunk> chunks;
+  std::vector<ChunkForker> forkers;
+  size_t next = 0;  // the first chunk neither taken nor passed
+};
+
+Phase phase = Phase::kUndecided;
+ChunkPlan plan;
+
+// What the chunk process needs besides the plan.
+struct WorkerState {
+  size_t chunk = 0;
+  int fd = -1;
+  uint64_t end = 0;
+  uint64_t giveUpPast = 0;
+  uint64_t linesAtStart = 0;
+  uint64_t countsAtStart[7] = {};
+  int64_t unmovedAtStart[5] = {};
+  uint16_t columnAtStart = 0;
+};
+WorkerState worker;
+
+std::optional<uint64_t> NumberSetting(std::string_view name) {
+  const std::optional<std::string> text = ReadSetting(kSettingsFile, name);
+  if (!text) return std::nullopt;
+  uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+  if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  return value;
+}
+
+uint64_t ChunkTarget(size_t k) { return plan.dataStart + k * plan.chunkBytes; }
+
+// ---- The chunk process ----
+
+[[noreturn]] void EndChunkProcess(int status) { EndProcessNow(status); }
+
+[[noreturn]] void WorkerReportError(uint16_t, LocationCode) { EndChunkProcess(1); }
+[[noreturn]] void WorkerShowInterruption() { EndChunkProcess(1); }
+[[noreturn]] void WorkerEndRun(int) { EndChunkProcess(1); }
+int WorkerClosedWindowStatus() { return 1; }
+// No console to look after; a chunk whose last object runs on far past its end is left to
+// the main process, so that no process holds much more than a chunk.
+void WorkerService() {
+  TheRunState().serviceCountdown = kServiceInterval;
+  if (ChannelReadOffset(kInputChannel) > worker.giveUpPast) EndChunkProcess(1);
+}
+
+constexpr RunEndings kWorkerEndings{
+    .reportError = WorkerReportError,
+    .showInterruption = WorkerShowInterruption,
+    .endRun = WorkerEndRun,
+    .closedWindowStatus = WorkerClosedWindowStatus,
+    .serviceConsole = WorkerService,
+};
+
+PositionalFileSystem* workerFiles = nullptr;
+CaptureConsole* workerConsole = nullptr;
+
+// In the new process: from the main process's end test to the chunk's start.
+void BecomeChunkProcess(size_t k, int fd, ConversionState& state,
+                        std::span<uint64_t> objectCounts) {
+  phase = Phase::kWorker;
+  worker.chunk = k;
+  worker.fd = fd;
+  InstallRunEndings(&kWorkerEndings);
+  RunState& run = TheRunState();
+  run.breakEnabled = false;
+  run.breakPending = false;
+  workerFiles = new PositionalFileSystem(TheFileSystem());
+  ReplaceFileSystem(workerFiles);
+  workerConsole = new CaptureConsole;
+  SetCurrentConsole(workerConsole);
+
+  const uint64_t start =
+      k == 0 ? plan.dataStart : ChunkStartNear(kInputChannel, ChunkTarget(k), kKeywordSearchBytes);
+  worker.end = k + 1 == plan.count
+                   ? plan.size
+                   : ChunkStartNear(kInputChannel, ChunkTarget(k + 1), kKeywordSearchBytes);
+  worker.giveUpPast = std::max(worker.end, start) + plan.chunkBytes;
+  if (!WriteAllTo(fd, reinterpret_cast<const char*>(&start), sizeof start)) EndChunkProcess(1);
+
+  RestartInputAt(kInputChannel, start);
+  DropGatheredOutput(kOutputChannel);
+  workerFiles->written().clear();
+  state.lineHeld = false;
+  state.heldLine.clear();
+  worker.linesAtStart = ChannelLineNumber(kInputChannel);
+  for (size_t i = 0; i < 7 && i < objectCounts.size(); ++i)
+    worker.countsAtStart[i] = objectCounts[i];
+  for (size_t i = 0; i < 5; ++i) worker.unmovedAtStart[i] = state.unmoved.counts[i];
+  worker.columnAtStart = ChannelLinePosition(kOutputChannel).column;
+}
+
+// At the data loop's end test in the chunk process.
+void WorkerEndTest(ConversionState& state, std::span<uint64_t> objectCounts) {
+  if (state.lineHeld) return;
+  const uint64_t at = ChannelReadOffset(kInputChannel);
+  if (at < worker.end && AtEndOfFile(kInputChannel) == 0) return;
+  // The chunk's end: everything it handed over reaches the gathered bytes.
+  FlushOutputChannels();
+  ChunkResult result;
+  ChunkReport& report = result.report;
+  report.start = kNoStart;
+  report.stop = at;
+  report.lines = ChannelLineNumber(kInputChannel) - worker.linesAtStart;
+  report.startColumn = worker.columnAtStart;
+  for (size_t i = 0; i < 7 && i < objectCounts.size(); ++i) {
+    report.objectCounts[i] = objectCounts[i] - worker.countsAtStart[i];
+  }
+  for (size_t i = 0; i < 5; ++i)
+    report.unmoved[i] = state.unmoved.counts[i] - worker.unmovedAtStart[i];
+  report.clean = ChannelLinePosition(kOutputChannel).column == 0 ? 1 : 0;
+  // Items are printed again as items within a line; anything else the main process prints
+  // itself.
+  for (const std::string& item : workerConsole->items) {
+    if (item.find_first_of("\r\n") != std::string::npos) report.clean = 0;
+  }
+  result.output.swap(workerFiles->written());
+  result.consoleItems.swap(workerConsole->items);
+  const std::string message = EncodeChunkResult(result);
+  EndChunkProcess(WriteAllTo(worker.fd, message.data(), message.size()) ? 0 : 1);
+}
+
+// Reads what has come for the chunk through fd; false at the end of the pipe or when what
+// came is no result.
+bool Receive(int fd, PendingChunk& chunk) {
+  if (chunk.headFilled < sizeof chunk.head) {
+    const size_t got =
+        ReadSomeFrom(fd, chunk.head + chunk.headFilled, sizeof chunk.head - chunk.headFilled);
+    if (got == 0) return false;
+    chunk.headFilled += got;
+    if (chunk.headFilled < sizeof chunk.head) return true;
+    std::memcpy(&chunk.start, chunk.head, sizeof chunk.start);
+    chunk.haveStart = true;
+    const uint64_t length = ChunkMessageLength(chunk.head + sizeof chunk.start);
+    if (length < sizeof length || length > (uint64_t{1} << 40)) return false;
+    chunk.messageLength = static_cast<size_t>(length);
+    chunk.message.reset(new char[chunk.messageLength]);
+    std::memcpy(chunk.message.get(), chunk.head + sizeof chunk.start, sizeof length);
+    chunk.messageFilled = sizeof length;
+  }
+  if (chunk.messageFilled < chunk.messageLength) {
+    const size_t got = ReadSomeFrom(fd, chunk.message.get() + chunk.messageFilled,
+                                    chunk.messageLength - chunk.messageFilled);
+    if (got == 0) return false;
+    chunk.messageFilled += got;
+  }
+  if (chunk.messageFilled == chunk.messageLength) {
+    chunk.haveResult =
+        DecodeChunkResult(std::string_view(chunk.message.get(), chunk.messageLength), chunk.result);
+    if (!chunk.haveResult) return false;
+  }
+  return true;
+}
+
+// ---- The forker ----
+
+// Sends one chunk's result on, or a result that is not clean when its process gave none.
+bool PassOn(int fd, PendingChunk& chunk) {
+  if (!chunk.haveResult) {
+    ChunkResult failed;
+    const std::string message = EncodeChunkResult(failed);
+    const uint64_t start = chunk.haveStart ? chunk.start : kNoStart;
+    return WriteAllTo(fd, reinterpret_cast<const char*>(&start), sizeof start) &&
+           WriteAllTo(fd, message.data(), message.size());
+  }
+  return WriteAllTo(fd, chunk.head, sizeof chunk.start) &&
+         WriteAllTo(fd, chunk.message.get(), chunk.messageLength);
+}
+
+// Runs the forker's loop. Returns only in a new chunk process, which goes on in the data
+// loop; the forker itself ends when its chunks are done.
+void RunForker(size_t first, int toMain, ConversionState& state, std::span<uint64_t> objectCounts) {
+  size_t k = first;
+  ForkedChunkProcess process = ForkChunkProcess();
+  for (;;) {
+    if (process.pid == 0) return BecomeChunkProcess(k, process.fd, state, objectCounts);
+    PendingChunk chunk;
+    if (process.pid > 0) {
+      while (!chunk.haveResult && Receive(process.fd, chunk)) {
+      }
+      CloseDescriptor(process.fd);
+      ReapProcess(process.pid, false);
+    }
+    const size_t after = k + plan.workers;
+    // The next chunk converts while this one's result waits for the main process.
+    if (after < plan.count) {
+      process = ForkChunkProcess();
+      if (process.pid == 0) {
+        k = after;
+        continue;
+      }
+    }
+    if (!PassOn(toMain, chunk) || after >= plan.count) EndProcessNow(0);
+    k = after;
+  }
+}
+
+// ---- The main process ----
+
+void ReleaseChunk(PendingChunk& chunk) {
+  chunk.message.reset();
+  chunk.result = ChunkResultView();
+}
+
+void EndChunks() {
+  for (ChunkForker& forker : plan.forkers) {
+    if (forker.ended) continue;
+    ReapProcess(forker.pid, true);
+    CloseDescriptor(forker.fd);
+  }
+  plan = ChunkPlan();
+  chunk_detail::engaged = false;
+}
+
+void ForkerEnded(ChunkForker& forker) {
+  ReapProcess(forker.pid, false);
+  CloseDescriptor(forker.fd);
+  forker.ended = true;
+  for (size_t k = forker.receiving; k < plan.count; k += plan.workers) plan.chunks[k].ended = true;
+}
+
+// Reads what the forkers have sent, as far as the window allows, waiting for something
+// when wait.
+void Pump(bool wait) {
+  std::vector<int> fds;
+  std::vector<size_t> which;
+  for (size_t i = 0; i < plan.forkers.size(); ++i) {
+    const ChunkForker& forker = plan.forkers[i];
+    // A forker far ahead waits, its result in its pipe.
+    if (forker.ended || forker.receiving >= plan.count ||
+        forker.receiving >= plan.next + plan.window) {
+      continue;
+    }
+    fds.push_back(forker.fd);
+    which.push_back(i);
+  }
+  if (fds.empty()) return;
+  std::vector<bool> ready;
+  if (!WaitUntilReadable(fds, ready, wait ? -1 : 0)) return;
+  for (size_t i = 0; i < fds.size(); ++i) {
+    if (!ready[i]) continue;
+    ChunkForker& forker = plan.forkers[which[i]];
+    PendingChunk& chunk = plan.chunks[forker.receiving];
+    if (!Receive(forker.fd, chunk)) {
+      ForkerEnded(forker);
+      continue;
+    }
+    if (chunk.haveResult) {
+      chunk.ended = true;
+      forker.receiving += plan.workers;
+      if (forker.receiving >= plan.count) ForkerEnded(forker);
+    }
+  }
+}
+
+// At the first end test: whether chunks are used, and if so the forkers. True in a new
+// chunk process.
+bool StartChunks(ConversionState& state, std::span<uint64_t> objectCounts, bool& started) {
+  started = false;
+  unsigned workers = chunkWorkersWanted;
+  if (workers == 0) {
+    const std::optional<uint64_t> jobs = NumberSetting(kJobsSetting);
+    workers = jobs && *jobs > 0 ? static_cast<unsigned>(std::min<uint64_t>(*jobs, 1024))
+                                : OnlineProcessors();
+  }
+  if (workers <= 1 || state.lineHeld) return false;
+  const uint64_t chunkBytes =
+      std::max<uint64_t>(NumberSetting(kChunkBytesSetting).value_or(kChunkBytes), 1);
+  const uint64_t from = NumberSetting(kChunkedFromSetting).value_or(kChunkedFromBytes);
+  const uint64_t size = ChannelInputSize(kInputChannel);
+  const uint64_t dataStart = ChannelReadOffset(kInputChannel);
+  if (size < from || dataStart >= size) return false;
+  // The chunk processes read the map by its descriptor: only the host's own files will do.
+  FileSystem* installed = ReplaceFileSystem(nullptr);
+  ReplaceFileSystem(installed);
+  if (installed != nullptr) return false;
+  const uint64_t count = (size - dataStart + chunkBytes - 1) / chunkBytes;
+  if (count <= 1) return false;
+  plan = ChunkPlan();
+  plan.dataStart = dataStart;
+  plan.size = size;
+  plan.chunkBytes = chunkBytes;
+  plan.count = static_cast<size_t>(count);
+  plan.workers = static_cast<unsigned>(std::min<uint64_t>(workers, count));
+  plan.window = static_cast<size_t>(plan.workers) * kChunksInFlightPerWorker;
+  plan.chunks.resize(plan.count);
+  for (size_t first = 0; first < plan.workers; ++first) {
+    const ForkedChunkProcess process = ForkChunkProcess();
+    if (process.pid == 0) {
+      RunForker(first, process.fd, state, objectCounts);
+      return true;
+    }
+    ChunkForker forker;
+    forker.receiving = first;
+    if (process.pid < 0) {
+      forker.ended = true;
+      plan.forkers.push_back(forker);
+      for (size_t k = first; k < plan.count; k += plan.workers) plan.chunks[k].ended = true;
+      continue;
+    }
+    forker.pid = process.pid;
+    forker.fd = process.fd;
+    plan.forkers.push_back(forker);
+  }
+  started = true;
+  return false;
+}
+
+// Hands over a clean chunk's result as the sequential run would have made it.
+void TakeChunk(ConversionState& state, std::span<uint64_t> objectCounts, PendingChunk& chunk) {
+  const ChunkReport& report = chunk.result.report;
+  for (const std::string_view item : chunk.result.consoleItems) ConsoleText(item);
+  if (!chunk.result.output.empty()) FileText(chunk.result.output);
+  for (size_t i = 0; i < 7 && i < objectCounts.size(); ++i)
+    objectCounts[i] += report.objectCounts[i];
+  for (size_t i = 0; i < 5; ++i) state.unmoved.counts[i] += report.unmoved[i];
+  SkipInputTo(kInputChannel, report.stop, report.lines);
+  ReleaseChunk(chunk);
+  // A break or a closed window is honoured here, between two whole chunks.
+  RunState& run = TheRunState();
+  run.serviceCountdown = 0;
+  const uint16_t statement = run.statementNumber;
+  StatementPrologue();
+  SetStatementNumber(statement);
+}
+
+void MainEndTest(ConversionState& state, std::span<uint64_t> objectCounts) {
+  for (;;) {
+    const uint64_t at = ChannelReadOffset(kInputChannel);
+    if (plan.next >= plan.count || at >= plan.size) return EndChunks();
+    PendingChunk& chunk = plan.chunks[plan.next];
+    while (!chunk.haveStart && !chunk.ended) Pump(true);
+    const bool passed =
+        !chunk.haveStart || chunk.start < at || (chunk.start == at && state.lineHeld);
+    if (passed) {
+      // Its result, whenever it comes, is not looked at.
+      while (!chunk.ended) Pump(true);
+      ReleaseChunk(chunk);
+      ++plan.next;
+      continue;
+    }
+    if (chunk.start > at) return;
+    while (!chunk.ended) Pump(true);
+    const ChunkReport& report = chunk.result.report;
+    const bool usable = chunk.haveResult && report.clean == 1 && report.stop >= at &&
+                        report.startColumn == ChannelLinePosition(kOutputChannel).column;
+    if (!usable) {
+      // The data loop converts this chunk itself, from here.
+      ReleaseChunk(chunk);
+      ++plan.next;
+      return;
+    }
+    TakeChunk(state, objectCounts, chunk);
+    ++plan.next;
+    // Keep the forkers' pipes flowing while the next result is looked for.
+    Pump(false);
+  }
+}
+
+}  // namespace
+
+void SetChunkWorkers(unsigned workers) { chunkWorkersWanted = workers; }
+
+void PrepareChunkedConversion() {
+  if (phase == Phase::kMain) EndChunks();
+  phase = Phase::kUndecided;
+  chunk_detail::engaged = true;
+}
+
+void chunk_detail::TakeChunksAtEndTest(ConversionState& state, std::span<uint64_t> objectCounts) {
+  switch (phase) {
+    case Phase::kUndecided: {
+      bool started = false;
+      if (StartChunks(state, objectCounts, started)) return WorkerEndTest(state, objectCounts);
+      if (!started) {
+        engaged = false;
+        return;
+      }
+      phase = Phase::kMain;
+      return MainEndTest(state, objectCounts);
+    }
+    case Phase::kMain:
+      return MainEndTest(state, objectCounts);
+    case Phase::kWorker:
+      return WorkerEndTest(state, objectCounts);
+  }
+}
+
+}  // namespace geoshift

@@ -1,0 +1,53 @@
+#ifndef GEOSHIFT_PARALLEL_CHUNKED_CONVERSION_H_
+#define GEOSHIFT_PARALLEL_CHUNKED_CONVERSION_H_
+
+#include <cstdint>
+#include <span>
+
+#include "conversion/driver_state.h"
+
+namespace geoshift {
+
+// One large map converted on several processors. When the data loop first reaches its end
+// test, and the map is large enough and more than one worker is wanted, the rest of the map
+// is cut into chunks of about kChunkBytes, each starting (as a guess) at an object's keyword
+// line. Each chunk is converted by a forked process running the same data loop over it
+// (see chunked_conversion.cpp for how, and for why the result is the sequential one), and
+// the data loop, at each of its end tests, takes the results that start exactly where it
+// stands, in order; everywhere else it simply goes on itself.
+
+inline constexpr uint64_t kChunkBytes = 1 << 20;
+// Smaller maps are converted by the data loop alone: the processes would cost more than
+// they save.
+inline constexpr uint64_t kChunkedFromBytes = 8 << 20;
+// The names in the settings store that choose otherwise: the workers of a dialogue's run
+// (default: the online processors), the chunk size, and the map size from which chunks are
+// used. Mostly for tests, which convert small maps in tiny chunks.
+inline constexpr std::string_view kJobsSetting = "ConversionJobs";
+inline constexpr std::string_view kChunkBytesSetting = "ChunkBytes";
+inline constexpr std::string_view kChunkedFromSetting = "ChunkedFromBytes";
+
+// The workers of the runs in this process, as --jobs of the command line gives them; 0
+// (the default) lets the settings store or the processors decide.
+void SetChunkWorkers(unsigned workers);
+
+// At the start of each conversion: the next end test decides afresh.
+void PrepareChunkedConversion();
+
+namespace chunk_detail {
+// False once this run's data loop is known to go on alone.
+inline constinit bool engaged = true;
+void TakeChunksAtEndTest(ConversionState& state, std::span<uint64_t> objectCounts);
+}  // namespace chunk_detail
+
+// The data loop's one hook, at its end test, with the loop's per-kind object counts: where
+// chunks were converted elsewhere, their results are taken here and the read position is
+// moved past them. In a chunk process it ends the process at the chunk's end.
+inline void AtDataLoopEndTest(ConversionState& state, std::span<uint64_t> objectCounts) {
+  if (chunk_detail::engaged) [[unlikely]]
+    chunk_detail::TakeChunksAtEndTest(state, objectCounts);
+}
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_PARALLEL_CHUNKED_CONVERSION_H_
