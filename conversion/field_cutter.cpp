@@ -247,7 +247,8 @@ bool TryCutLeadingField(TextVariable& s, CutFieldRoom& room, std::string_view& f
   return true;
 }
 
-std::string_view DATA_KIRIDASHI(TextVariable& s, CutFieldRoom& room) {
+// Flattened, so that the fast path is taken in line; the general cut stays out of line.
+[[gnu::flatten]] std::string_view DATA_KIRIDASHI(TextVariable& s, CutFieldRoom& room) {
   std::string_view field;
   if (TryCutLeadingField(s, room, field)) [[likely]]
     return field;
