@@ -182,8 +182,7 @@ void CutFirstField(TextVariable& s, Result& result) {
   LeaveRoutine(frame);
 }
 
-// The general cut into the room, kept out of line so that the common cut below sets up no
-// frame for it.
+// The general cut into the room, kept out of line: DATA_KIRIDASHI below is flattened.
 [[gnu::noinline]] std::string_view CutIntoRoom(TextVariable& s, CutFieldRoom& room) {
   FieldAsView result{room, {}};
   CutFirstField(s, result);

@@ -29,10 +29,4 @@ double SineOfAngle(double angleDeg) { return StoreDouble(sinl(RadianAngle(angleD
 
 double CosineOfAngle(double angleDeg) { return StoreDouble(cosl(RadianAngle(angleDeg))); }
 
-MappedPoint mapPoint(const TransformParams& t, double x, double y) {
-  const double dx = StoreDouble(static_cast<long double>(x) - t.oldX);
-  const double dy = StoreDouble(static_cast<long double>(y) - t.oldY);
-  return MappedPoint{MappedX(t, dx, dy), MappedY(t, dx, dy)};
-}
-
 }  // namespace geoshift

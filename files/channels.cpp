@@ -442,10 +442,9 @@ struct Reservation {
   bool flushed = false;
 };
 
-// The reservation when the channel refuses or the room is not there; out of line, so the
-// common case sets up no frame for it.
-[[gnu::noinline]] Reservation ReserveSlowly(uint16_t channel, size_t count,
-                                            LocationCode printLocation) {
+// The reservation when the channel refuses or the room is not there, behind an unlikely
+// branch.
+Reservation ReserveSlowly(uint16_t channel, size_t count, LocationCode printLocation) {
   ChannelRecord* record = OpenRecord(channel, printLocation, printLocation);
   if (record == nullptr) return {};
   if (record->kind != ChannelMode::kOutput) {
@@ -481,7 +480,7 @@ Reservation Reserve(uint16_t channel, size_t count, LocationCode printLocation) 
 }
 
 // The rest of a hand-over that writes the buffer out.
-[[gnu::noinline]] void CommitWritingOut(const Reservation& room, size_t used) {
+void CommitWritingOut(const Reservation& room, size_t used) {
   ChannelRecord& record = *room.record;
   if (!room.flushed && record.output.pending.size() + used > kOutputBufferSize) {
     WritePending(record, used);

@@ -98,7 +98,7 @@ inline uint64_t RoundedDigitsInteger(long double y, int n) {
 // digits are fewer than 2^40, so the product over 2^62 fits a word, and the half up is taken on it:
 // floor((P + 2^62) / 2^63) is floor((floor(P / 2^62) + 1) / 2), since the bits below 2^62 never
 // reach the next half.
-[[gnu::always_inline]] inline uint64_t CoordinateDigitsBelow10000(double m) {
+inline uint64_t CoordinateDigitsBelow10000(double m) {
   constexpr int kHundred = 7;  // the entries of 10^2 and 10
   static_assert(kPowersOfTen[kHundred].k == 2 && kPowersOfTen[kHundred + 1].k == 1);
   long double y = m;

@@ -118,7 +118,7 @@ constexpr std::array<uint32_t, kNegativeLeads + 1000> kCoordinateLeads = [] {
 // are positions before the point (it is at least 10^E, and 10^(E + 1) after a carry), so the two
 // overflow tests come to w >= 10^4, or w >= 10^3 for a negative value; the decimals are one
 // digit and two groups of three. Returns 0 for every other value.
-[[gnu::always_inline]] inline size_t FitCoordinateChars(double value, char* out) {
+inline size_t FitCoordinateChars(double value, char* out) {
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1 && magnitude < 10000)) return 0;  // also nan
   const bool negative = value < 0;

@@ -93,7 +93,7 @@ void HandOver(const PrintTarget& target, std::string_view item, LocationCode wri
 
 // Whether two byte strings are the same; a template is compared with the last one at every
 // statement, so the few bytes of a picture are compared as two words, which may overlap.
-[[gnu::always_inline]] inline bool SameBytes(std::string_view a, std::string_view b) {
+inline bool SameBytes(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   if (a.size() < 8 || a.size() > 16) return a == b;
   uint64_t a0, a1, b0, b1;
@@ -106,7 +106,7 @@ void HandOver(const PrintTarget& target, std::string_view item, LocationCode wri
 
 // Copies a template that differs from the last one; false after raising that there is no
 // memory for it.
-[[gnu::noinline]] bool TakeTemplate(PictureState& state, std::string_view pictureTemplate) {
+bool TakeTemplate(PictureState& state, std::string_view pictureTemplate) {
   try {
     state.pictureTemplate.assign(pictureTemplate);
   } catch (const std::bad_alloc&) {

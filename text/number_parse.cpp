@@ -30,7 +30,7 @@ constexpr uint64_t kWordDigits = 8;
 // The bytes from at up to end, at most eight, as a word; the bytes past end read as zero,
 // which is no digit. Nothing outside the view is read: a view of eight bytes or more
 // (longView) takes its last bytes from the word that ends at end.
-[[gnu::always_inline]] inline uint64_t LoadWord(const char* at, const char* end, bool longView) {
+inline uint64_t LoadWord(const char* at, const char* end, bool longView) {
   const size_t left = static_cast<size_t>(end - at);
   uint64_t word = 0;
   if (left >= kWordDigits) {
@@ -47,15 +47,13 @@ constexpr uint64_t kWordDigits = 8;
 }
 
 // The word's bytes less '0': the digits' values where the bytes are digits.
-[[gnu::always_inline]] inline uint64_t LessZeroDigit(uint64_t word) {
-  return word - '0' * kEachByte;
-}
+inline uint64_t LessZeroDigit(uint64_t word) { return word - '0' * kEachByte; }
 
 // How many of the word's bytes, from the first, are digits, given the bytes less '0'. A
 // byte is no digit when byte - '0' or byte - '0' + 0x76 has its top bit set ('0'..'9'
 // give 0..9 and 0x76..0x7F). The borrows and carries of the whole-word arithmetic only run
 // towards later bytes, so the first byte flagged is the first byte that is no digit.
-[[gnu::always_inline]] inline unsigned LeadingDigitCount(uint64_t lessZero) {
+inline unsigned LeadingDigitCount(uint64_t lessZero) {
   const uint64_t flags = (lessZero | (lessZero + 0x76 * kEachByte)) & (0x80 * kEachByte);
   return flags == 0 ? kWordDigits : static_cast<unsigned>(__builtin_ctzll(flags)) / 8;
 }
@@ -64,14 +62,14 @@ constexpr uint64_t kWordDigits = 8;
 // '0'. They are moved to the top, so the word reads as eight digits with leading zeros;
 // then neighbouring digits, pairs and quadruples are combined, each step one
 // multiplication.
-[[gnu::always_inline]] inline uint64_t EightDigitsValue(uint64_t digits) {
+inline uint64_t EightDigitsValue(uint64_t digits) {
   digits = digits * 10 + (digits >> 8);  // byte 2i: the two digits 2i, 2i+1
   constexpr uint64_t kPairs = 0x000000FF000000FF;
   constexpr uint64_t kOuterScale = 100 + (uint64_t{1000000} << 32);
   constexpr uint64_t kInnerScale = 1 + (uint64_t{10000} << 32);
   return (((digits & kPairs) * kOuterScale) + (((digits >> 16) & kPairs) * kInnerScale)) >> 32;
 }
-[[gnu::always_inline]] inline uint64_t DigitsValue(uint64_t lessZero, unsigned count) {
+inline uint64_t DigitsValue(uint64_t lessZero, unsigned count) {
   return EightDigitsValue(lessZero << (8 * (kWordDigits - count)));
 }
 
@@ -83,7 +81,7 @@ constexpr uint64_t kTenTo[kWordDigits + 1] = {1,      10,      100,      1000,  
 // significand with the exponent (of the leading bit) as a plain integer: table entry
 // kIndex is multiplied when its power is one of the decimals' bits.
 template <unsigned kDecimals, int kIndex>
-[[gnu::always_inline]] inline uint64_t ScaleStep(uint64_t significand, int& exponent) {
+inline uint64_t ScaleStep(uint64_t significand, int& exponent) {
   constexpr PowerOfTenEntry kEntry = kPowersOfTen[kIndex];
   if constexpr ((kDecimals & static_cast<unsigned>(kEntry.k)) != 0) {
     exponent += int{kEntry.smallExponent} - kExtendedExponentBias + 1;
