@@ -66,7 +66,9 @@ void PutGeneralForm(TextBuilder& out, double value) {
   out.Put(source.Next());
   if (!source.Exhausted()) out.Put('.');
   while (!source.Exhausted()) out.Put(source.Next());
-  out.Put('D');
+  // "E", which every reader takes for an exponent. See docs/behaviour.md, "Values too wide
+  // for their picture are written as numbers".
+  out.Put('E');
   out.Put(e < 0 ? '-' : '+');
   const int exponent = e < 0 ? -e : e;
   out.Put(static_cast<char>('0' + exponent / 100 % 10));
@@ -74,9 +76,11 @@ void PutGeneralForm(TextBuilder& out, double value) {
   out.Put(static_cast<char>('0' + exponent % 10));
 }
 
+// The field text of a value that does not fit its field: the general form alone, with no
+// marker before it, so that a reader takes the field for the number it is. See
+// docs/behaviour.md, "Values too wide for their picture are written as numbers".
 std::string OverflowText(double value) {
   TextBuilder out;
-  out.Put('%');
   PutGeneralForm(out, value);
   return out.Take();
 }

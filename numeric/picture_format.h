@@ -20,16 +20,17 @@ inline constexpr PictureField kCoordField{4, 7, true};
 inline constexpr PictureField kAngleField{6, 1, true};
 
 // The field text of a value by the fixed conversion, digit by digit: right-aligned in
-// intPositions + 1 + fracDigits characters when it fits, "%" and the general form when it
-// does not, "inf" or "nan" when it is not finite.
+// intPositions + 1 + fracDigits characters when it fits, the general form when it does not,
+// "inf" or "nan" when it is not finite.
 // Worked examples with "####.#######": 139.7671234567 gives " 139.7671235", -0.00000001
-// gives "  -0.0000000", 12345.6 gives "% 12345.6". The fixed text is intPositions + 1 +
-// fracDigits characters (a field of more than 17 positions is not supported); the
-// overflow form is at most 23 characters ("%", sign, 15 digits, ".", "D+308").
+// gives "  -0.0000000", 12345.6 gives " 12345.6", -35000.25 gives "-35000.25". The fixed
+// text is intPositions + 1 + fracDigits characters (a field of more than 17 positions is
+// not supported); the overflow form is at most 22 characters (sign, 15 digits, ".",
+// "E+308").
 std::string PictureFieldText(double value, PictureField field);
 
 // The general form of a value that overflows its field: a sign ("-" or a blank) and 15
-// significant digits, trailing zeros dropped: 12345.6 gives " 12345.6", 1e20 " 1D+020".
+// significant digits, trailing zeros dropped: 12345.6 gives " 12345.6", 1e20 " 1E+020".
 std::string GeneralNumberText(double value);
 
 // The coordinate picture's text of a value that fits it.

@@ -47,14 +47,17 @@ TEST_F(PictureFormatTest, FixedConversionOfBothPictures) {
       {48.25, "  48.2500000", "    48.2"},
       {99.99999999, " 100.0000000", "   100.0"},
       {999.95, " 999.9500000", "  1000.0"},
-      {9999.99999996, "% 9999.99999996", " 10000.0"},
+      {9999.99999996, " 9999.99999996", " 10000.0"},
       {9999.99999995, "9999.9999999", " 10000.0"},  // the double lies just below
-      {-999.99999996, "%-999.99999996", " -1000.0"},
-      {12345.6, "% 12345.6", " 12345.6"},
-      {-1234.5, "%-1234.5", " -1234.5"},
-      {-99999.96, "%-99999.96", "%-99999.96"},
-      {1234567, "% 1234567", "% 1234567"},
-      {1e20, "% 1D+020", "% 1D+020"},
+      {-999.99999996, "-999.99999996", " -1000.0"},
+      {12345.6, " 12345.6", " 12345.6"},
+      {-1234.5, "-1234.5", " -1234.5"},
+      {-99999.96, "-99999.96", "-99999.96"},
+      {1234567, " 1234567", " 1234567"},
+      {1e20, " 1E+020", " 1E+020"},
+      // Projected coordinates in metres, too wide for the picture: numbers all the same.
+      {406547.2, " 406547.2", "406547.2"},
+      {-35000.25, "-35000.25", "-35000.3"},
       {INFINITY, "inf", "inf"},
       {-INFINITY, "inf", "inf"},
       {NAN, "nan", "nan"},
@@ -73,10 +76,10 @@ TEST_F(PictureFormatTest, GeneralFormShowsFifteenDigits) {
       {12345.6, " 12345.6"},
       {1234567, " 1234567"},
       {-1234.5, "-1234.5"},
-      {1e20, " 1D+020"},
-      {123456789012345678.0, " 1.23456789012346D+017"},
-      {999999999999999.9, " 1D+015"},  // rounds up into a new digit
-      {-1.7976931348623157e308, "-1.79769313486232D+308"},
+      {1e20, " 1E+020"},
+      {123456789012345678.0, " 1.23456789012346E+017"},
+      {999999999999999.9, " 1E+015"},  // rounds up into a new digit
+      {-1.7976931348623157e308, "-1.79769313486232E+308"},
   };
   for (const auto& c : cases) EXPECT_EQ(GeneralNumberText(c.value), c.text) << c.value;
 }
@@ -213,7 +216,9 @@ void ExpectPairAsTheFixedConversion(double first, double second) {
   const std::string firstText = PictureFieldText(first, kCoordField);
   const std::string secondText = PictureFieldText(second, kCoordField);
   auto takes = [](double value, const std::string& fixed) {
-    return std::fabs(value) >= 1 && fixed.size() == kCoordinateFieldChars && fixed[0] != '%';
+    // The fixed text, not the general form of a value that does not fit (which may be as
+    // long, but has no point after four positions).
+    return std::fabs(value) >= 1 && fixed.size() == kCoordinateFieldChars && fixed[4] == '.';
   };
   ASSERT_EQ(taken, takes(first, firstText) && takes(second, secondText))
       << std::hexfloat << first << " " << second;
@@ -285,15 +290,13 @@ TEST_F(PictureFormatTest, CoordinatesReadBackWithinHalfAUnitOfTheLastDecimal) {
 }
 
 // Seeded, over the whole double range: the scaling finds the decade, so the general form
-// read back (D as the exponent letter) is the value to fifteen digits.
+// read back as it stands (E as the exponent letter) is the value to fifteen digits.
 TEST_F(PictureFormatTest, GeneralFormReadsBackAcrossTheRange) {
   std::mt19937_64 random(99);
   for (int i = 0; i < 20000; ++i) {
     const double value = std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52,
                                     10 + static_cast<int>(random() % 1010));
-    std::string text = GeneralNumberText(value);
-    const size_t letter = text.find('D');
-    if (letter != std::string::npos) text[letter] = 'e';
+    const std::string text = GeneralNumberText(value);
     const double back = std::strtod(text.c_str(), nullptr);
     ASSERT_LE(std::fabs(back - value), std::fabs(value) * 5.1e-15)
         << value << " -> \"" << text << '"';

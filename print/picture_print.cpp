@@ -85,10 +85,17 @@ void HandOver(const PrintTarget& target, std::string_view item, LocationCode wri
       RaiseError(static_cast<uint16_t>(error), writeLocation);
     return;
   }
-  const uint16_t column =
-      AdvanceColumn(ChannelLinePosition(target.channel).column, item.data(), item.size());
+  LinePosition after = ChannelLinePosition(target.channel);
+  AdvanceLine(after, item.data(), item.size());
   WriteToChannel(target.channel, item, writeLocation);
-  ChannelLinePosition(target.channel).column = column;
+  ChannelLinePosition(target.channel) = after;
+}
+
+// The last byte on the line the item continues: its own last byte, or the destination's
+// (a console keeps no record of it, and its picture prints start no line after another).
+char ByteBeforeField(const PrintTarget& target, const std::string& item) {
+  if (!item.empty()) return item.back();
+  return target.console ? char{0} : ChannelLinePosition(target.channel).lastByte;
 }
 
 // Whether two byte strings are the same; a template is compared with the last one at every
@@ -135,7 +142,10 @@ void PrintThroughTemplate(PictureState& state, const PrintTarget& target, double
     PictureField field = ParseField(picture, i);
     if (field.intPositions + field.fracDigits > kMaxFieldDigits)
       return RaiseError(kInvalidArgument, fieldLocation);
-    item.append(PictureFieldText(value, field));
+    const std::string text = PictureFieldText(value, field);
+    // See docs/behaviour.md, "Fields never run together".
+    if (FieldNeedsSeparator(ByteBeforeField(target, item), text[0])) item += ' ';
+    item.append(text);
     i = CopyLiteral(picture, i, item);
     if (ending == ItemEnding::kEndLine) item.append(kLineEnd);
   } catch (const std::bad_alloc&) {
@@ -181,8 +191,9 @@ uint16_t ColumnAfterLine(uint16_t column, size_t length, ItemEnding ending) {
   return ending == ItemEnding::kEndLine ? uint16_t{0} : static_cast<uint16_t>(column + length);
 }
 
-// The longest point line the fast path forms: both texts and CR LF.
-constexpr size_t kPointLineRoom = kCoordinatePairRoom + kLineEnd.size();
+// The longest point line the fast path forms: a blank before each text, both texts (with
+// the byte past them that TryCoordinatePairChars may write) and CR LF.
+constexpr size_t kPointLineRoom = 2 + kCoordinatePairRoom + kLineEnd.size();
 static_assert(kPointLineRoom <= kQuickOutputRoom);
 
 }  // namespace
@@ -215,15 +226,32 @@ bool TryPrintPointLine(uint16_t channel, std::string_view pictureTemplate, doubl
   state.open = false;
   state.cursor = 0;
   ThePrintTarget() = PrintTarget{false, channel};
+  LinePosition& position = *room.linePosition;
   size_t length = 2 * kCoordinateFieldChars;
+  // A text that fills its field (-100 and below, 1000 and above) is kept apart from what
+  // stands before it: a blank moves it on. See docs/behaviour.md, "Fields never run
+  // together".
+  if (FieldNeedsSeparator(line[kCoordinateFieldChars - 1], line[kCoordinateFieldChars]))
+      [[unlikely]] {
+    std::memmove(line + kCoordinateFieldChars + 1, line + kCoordinateFieldChars,
+                 kCoordinateFieldChars);
+    line[kCoordinateFieldChars] = ' ';
+    ++length;
+  }
+  if (FieldNeedsSeparator(position.lastByte, line[0])) [[unlikely]] {
+    std::memmove(line + 1, line, length);
+    line[0] = ' ';
+    ++length;
+  }
+  const char lastByte = line[length - 1];
   if (lastEnding == ItemEnding::kEndLine) {
     line[length] = kLineEnd[0];
     line[length + 1] = kLineEnd[1];
     length += kLineEnd.size();
   }
   CommitOutputRoom(room, length, MakeLocation(kStoredValueFunc, kValueWrite));
-  LinePosition& position = *room.linePosition;
   position.column = ColumnAfterLine(position.column, length, lastEnding);
+  position.lastByte = lastEnding == ItemEnding::kEndLine ? char{0} : lastByte;
   return true;
 }
 

@@ -45,12 +45,19 @@ TEST_F(PicturePrintTest, TheColumnCountsTheFieldsAndTheLineEndResetsIt) {
 
 // Seeded: points printed as the map's point lines are, over many buffers' worth, so that
 // items are formed in place across every buffer boundary: the file holds each value's text
-// formed digit by digit, with the line ends, and nothing else.
+// formed digit by digit, a blank before each that would run into the byte before it, the
+// line ends, and nothing else.
 TEST_F(PicturePrintTest, PointLinesAcrossManyBuffersHoldTheDigitByDigitTexts) {
   std::mt19937_64 random(8128);
   std::uniform_real_distribution<double> longitude(-180.0, 180.0);
   std::uniform_real_distribution<double> latitude(-1200.0, 12000.0);  // some overflow
   std::string expected;
+  // A text that does not start with a blank gets one when it follows a byte on the line.
+  auto append = [&expected](const std::string& text) {
+    const bool lineStart = expected.empty() || expected.back() == '\n';
+    if (!lineStart && expected.back() != ' ' && text[0] != ' ') expected += ' ';
+    expected += text;
+  };
   for (int i = 0; i < 30000; ++i) {
     const double x = longitude(random);
     const double y = latitude(random);
@@ -59,7 +66,8 @@ TEST_F(PicturePrintTest, PointLinesAcrossManyBuffersHoldTheDigitByDigitTexts) {
     PrintPictureValue(x, ItemEnding::kStayOnLine);
     PrintPictureValue(y, lineEnds ? ItemEnding::kEndLine : ItemEnding::kStayOnLine);
     EndPicturePrint();
-    expected += PictureFieldText(x, kCoordField) + PictureFieldText(y, kCoordField);
+    append(PictureFieldText(x, kCoordField));
+    append(PictureFieldText(y, kCoordField));
     if (lineEnds) expected += "\r\n";
   }
   EXPECT_EQ(ClosedOutput(), expected + "\x1a");

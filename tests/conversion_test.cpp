@@ -208,14 +208,18 @@ TEST_F(Conversion, BoxLineWithoutIndentationLosesItsFirstFourBytes) {
 
 TEST_F(Conversion, OverflowFormShiftsTheColumns) {
   Convert({"Point 12345.6 35.5", "Line -1234.5 0 9999.99999996 0"});
-  EXPECT_EQ(Output(), Converted({"Point % 12345.6  35.5000000",
-                                 "Line %-1234.5   0.0000000% 9999.99999996   0.0000000"}));
+  // Written as numbers, the general form without a marker; see docs/behaviour.md, "Values
+  // too wide for their picture are written as numbers".
+  EXPECT_EQ(Output(), Converted({"Point  12345.6  35.5000000",
+                                 "Line -1234.5   0.0000000 9999.99999996   0.0000000"}));
 }
 
 // With 90 degrees the cosine is not quite 0, which shows in the seventh decimal.
 TEST_F(Conversion, QuarterTurnShowsTheCosineOfTheRoundedPi) {
   Convert({"Point 1000 0"}, Answers("town", "0", "0", "0", "0", "90", "1", "1"));
-  EXPECT_EQ(Output(), Converted({"Point   -0.00000021000.0000000"}));
+  // The second field fills its picture: a blank keeps it apart (docs/behaviour.md, "Fields
+  // never run together").
+  EXPECT_EQ(Output(), Converted({"Point   -0.0000002 1000.0000000"}));
 }
 
 TEST_F(Conversion, ScalesNotAboveZeroBecomeOne) {
@@ -351,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Pline 2", "1 2", "1 1e300"},
                     120,
                     6,
-                    CrLf({"Pline 2", "   1.0000000% 20000000000"}),
+                    CrLf({"Pline 2", "   1.0000000 20000000000"}),
                     Answers("town", "0", "0", "0", "0", "0", "1", "1e10")},
         // The corner's sum is not stored, but it is checked before it is printed.
         FailureCase{"EllipseCornerBeyondTheDoubleRange",
