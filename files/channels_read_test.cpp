@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "files/channels.h"
-#include "host/file_system.h"
 #include "core/error_numbers.h"
 #include "core/run_state.h"
+#include "files/channels.h"
+#include "host/file_system.h"
 #include "tests/line_rules.h"
 
 namespace geoshift {

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/scripted_console_host.h"
+#include "core/run_state.h"
 #include "files/channels.h"
 #include "testing/print_test_files.h"
-#include "core/run_state.h"
+#include "testing/scripted_console_host.h"
 
 namespace geoshift {
 namespace {
