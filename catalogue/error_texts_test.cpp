@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "host/charset.h"
 #include "core/error_numbers.h"
+#include "host/charset.h"
 
 namespace geoshift {
 namespace {

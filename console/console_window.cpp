@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "console/console_screen.h"
-#include "host/key_codes.h"
 #include "console/key_queue.h"
 #include "console/line_editor.h"
-#include "files/channels.h"
 #include "core/error_numbers.h"
 #include "core/run_state.h"
+#include "files/channels.h"
+#include "host/key_codes.h"
 
 namespace geoshift {
 
@@ -139,6 +139,8 @@ std::optional<std::string> HostedConsoleWindow::ReadLine() {
 
 void HostedConsoleWindow::Close() {
   if (closed_) return;
+  // The host gets the grid as it stands at the end, which a terminal leaves behind.
+  Present(true);
   closed_ = true;
   host_->Close();
 }
@@ -189,6 +191,7 @@ bool HostedConsoleWindow::WaitForInput() {
   AcceptEvent(event, pendingInput_);
   // A break noticed by the host while waiting (SIGINT on a stream) acts as Ctrl+C typed,
   // so a waiting question is interrupted at once.
+  // See docs/behaviour.md, "A break while waiting is a typed Ctrl+C".
   if (host_->TakeBreakRequest() &&
       event.keys.find(static_cast<char>(kKeyCtrlC)) == std::string::npos) {
     pendingInput_.push_back(static_cast<char>(kKeyCtrlC));

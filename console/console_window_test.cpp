@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/run_state.h"
 #include "host/key_codes.h"
 #include "testing/scripted_console_host.h"
-#include "core/run_state.h"
 
 namespace geoshift {
 namespace {

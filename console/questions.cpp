@@ -6,7 +6,6 @@
 #include "console/console_window.h"
 #include "core/error_numbers.h"
 #include "core/run_state.h"
-#include "core/run_state.h"
 
 namespace geoshift {
 

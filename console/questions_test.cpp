@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "run/run_control.h"
 #include "testing/scripted_console_host.h"
-#include "run/run_control.h"
-#include "run/run_control.h"
 
 namespace geoshift {
 namespace {

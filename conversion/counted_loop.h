@@ -13,6 +13,8 @@ namespace geoshift {
 //
 //   CountedLoop loop(state.innerCounter, state.pointCount);
 //   while (loop.Running()) { ...body...; Statement(end); loop.Step(); }
+// See docs/behaviour.md, "A count is a 32-bit integer".
+// See docs/behaviour.md, "A count below 1 runs no pass".
 class CountedLoop {
  public:
   CountedLoop(int32_t& counter, int32_t limit)

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "conversion/transform.h"
+#include "conversion/unmoved_lines.h"
 #include "files/channels.h"
 #include "text/text_ops.h"
 
@@ -28,6 +29,9 @@ struct ConversionState {
   TextVariable lineText;  // the current line, consumed from the left by the field cutter
   TextVariable lineCopy;  // the data line as read, for copying it through unchanged
   TextVariable keyword;   // the first field of the data line (a Pline's second field)
+
+  // The lines copied with their coordinates unmoved, for the note at the end.
+  UnmovedLines unmoved;
 
   // One line of look-ahead: a line a handler read but did not use, which the data loop
   // takes before it reads channel 1 again.

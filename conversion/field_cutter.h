@@ -36,6 +36,7 @@ std::string_view DATA_KIRIDASHI(TextVariable& s, CutFieldRoom& room);
 bool TryCutLeadingField(TextVariable& s, CutFieldRoom& room, std::string_view& field);
 
 // A count: x rounded to the nearest integer, halves to even; error 6 outside 32 bits.
+// See docs/behaviour.md, "A count is a 32-bit integer".
 int32_t toCount(long double x);
 
 }  // namespace geoshift

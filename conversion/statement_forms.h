@@ -39,6 +39,7 @@ void ComputedPicturePair(std::string_view picture, long double first, long doubl
 
 // The number value of a coordinate or angle field, always read as a double so that a short
 // field such as 35.1 keeps its full precision.
+// See docs/behaviour.md, "Coordinates and angles are read as doubles".
 inline long double CoordinateValue(std::string_view field) {
   return TextToNumber(field, kDoubleNumber).value;
 }

@@ -25,6 +25,7 @@ long double RadianAngle(double angleDeg) {
 // sinl and cosl of the unreduced 80-bit angle: the raw x87 fsin and fcos reduce with a
 // 66-bit pi and lose the last bits near multiples of pi/2, where the turned coordinates
 // are most sensitive.
+// See docs/behaviour.md, "The sine and cosine are the C library's".
 double SineOfAngle(double angleDeg) { return StoreDouble(sinl(RadianAngle(angleDeg))); }
 
 double CosineOfAngle(double angleDeg) { return StoreDouble(cosl(RadianAngle(angleDeg))); }

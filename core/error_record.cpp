@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "core/run_state.h"
 #include "host/charset.h"
 #include "host/clock.h"
 #include "host/settings_store.h"
-#include "core/run_state.h"
 
 namespace geoshift {
 namespace {
@@ -17,6 +17,7 @@ int lastHostError = 0;
 // The record is a text file for people to read with ordinary tools, so its texts are
 // stored in UTF-8, as every other text file of the user's configuration; the program's
 // own code page 932 stays inside the program. Bytes that are not code page 932 are kept.
+// See docs/behaviour.md, "The error record is a private text file".
 std::string RecordText(std::string_view cp932) {
   return Cp932ToUtf8(cp932).value_or(std::string(cp932));
 }

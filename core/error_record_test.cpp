@@ -7,9 +7,8 @@
 #include <regex>
 
 #include "host/settings_store.h"
+#include "run/run_control.h"
 #include "testing/temp_config_home.h"
-#include "run/run_control.h"
-#include "run/run_control.h"
 #include "testing/transcript_console.h"
 
 namespace geoshift {

@@ -63,6 +63,7 @@ struct RunEndedOutsideRun {
 };
 
 // How a run ended, as the process's exit status.
+// See docs/behaviour.md, "The exit status says how the run ended".
 enum ExitStatus : int {
   kExitComplete = 0,     // after the end statement
   kExitErrorReport = 1,  // after an error report, or a start-up failure
@@ -76,8 +77,8 @@ enum ExitStatus : int {
 // serviceConsole.
 struct RunEndings {
   void (*reportError)(uint16_t error, LocationCode location);  // the report and the end
-  void (*showInterruption)();                                   // the interruption text
-  void (*endRun)(int exitStatus);                               // the end, no report
+  void (*showInterruption)();                                  // the interruption text
+  void (*endRun)(int exitStatus);                              // the end, no report
   int (*closedWindowStatus)();  // the status a closed window ends the run with
   void (*serviceConsole)();     // the console's servicing at a statement start
 };

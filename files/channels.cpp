@@ -44,6 +44,7 @@ constexpr size_t kReadWindowSize = 32768;
 // A line holds at most this many bytes; one more is error 15.
 constexpr size_t kMaxLineLength = 32767;
 // Bytes handed to an output channel are gathered up to this many before they are written.
+// See docs/behaviour.md, "Output is written in blocks".
 constexpr size_t kOutputBufferSize = 65536;
 // Room past a full buffer for an item formed in place: a picture print reserves its
 // longest item before it knows the item's length, and that must not write the buffer out
@@ -63,6 +64,7 @@ constexpr uint16_t kOthersNothing = 4;  // and every code above
 // The file's bytes from windowStart up to windowEnd, read in one host read.
 struct ReadWindow {
   std::unique_ptr<char[]> bytes;
+  // See docs/behaviour.md, "File sizes and positions are 64-bit".
   uint64_t windowStart = 0;
   uint64_t windowEnd = 0;
   uint64_t hostOffset = 0;  // where the host's file pointer stands
@@ -174,6 +176,7 @@ std::string_view WindowFrom(ChannelRecord& record, uint64_t offset, LocationCode
 // Writes what was handed over and not yet written. Returns whether everything reached the
 // file; bytes the host refused stay gathered, so nothing handed over is dropped. `formed`
 // bytes of an item being handed over, formed after the gathered ones, are kept after them.
+// See docs/behaviour.md, "A failed write-out is raised at the last print".
 bool WritePending(ChannelRecord& record, size_t formed = 0) {
   if (record.output.pending.empty()) return true;
   size_t written = 0;
@@ -197,6 +200,7 @@ bool WritePending(ChannelRecord& record, size_t formed = 0) {
 // only after everything handed over, so a file that could not be completed does not look
 // complete. The record is released before a failure is raised, so that the end of the run
 // does not close the host file a second time.
+// See docs/behaviour.md, "A failed closing byte is a write fault".
 void CloseRecord(uint16_t channel, ChannelRecord& record) {
   FileSystem& files = TheFileSystem();
   const bool output = record.kind == ChannelMode::kOutput;
@@ -217,6 +221,7 @@ void CloseRecord(uint16_t channel, ChannelRecord& record) {
   }
 }
 
+// See docs/behaviour.md, "Sharing codes are advisory locks".
 ShareLock LockForSharing(uint16_t sharing) {
   if (sharing == kOthersRead) return ShareLock::kShared;
   if (sharing >= kOthersNothing) return ShareLock::kExclusive;
@@ -371,6 +376,7 @@ static_assert(kReadWindowSize - 2 <= kMaxLineLength, "a line found in the window
 
 void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint16_t channel) {
   name = name.substr(0, name.find('\0'));
+  // See docs/behaviour.md, "The 260-byte limit is on the name as given".
   if (name.size() > kMaxFileNameLength) return RaiseError(kBadFileName, kOpenNameTooLong);
   if (!InRange(channel)) return RaiseError(kChannelOutOfRange, kOpenChannelOutOfRange);
   Channels channels = TheChannels();
@@ -392,6 +398,7 @@ void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint
                                  [](const ChannelRecord& r) { return !r.inUse; });
   if (free == channels.records.end()) return RaiseError(kTooManyFiles, kOpenFailed);
   // This host has no drives: a name that still begins with one names nothing there is.
+  // See docs/behaviour.md, "A name with a drive is error 72".
   if (resolved.hasDrive) return RaiseError(kNoSuchDrive, kOpenFailed);
   if (!OpenHostFile(*free, resolved.name, mode, sharing)) return;
   if (mode == ChannelMode::kOutput) {

@@ -306,6 +306,19 @@ TEST_F(ChannelsTest, RelativeNamesAndBackslashesAreResolvedInTheCurrentFolder) {
   EXPECT_EQ(FileBytes("maps/town_new.mif"), "\x1a");
 }
 
+TEST_F(ChannelsTest, AShortNameOpensInAFolderDeeperThanTheLimit) {
+  // The limit holds for the name as given; its absolute path may be longer.
+  std::filesystem::path deep = folder_;
+  while (deep.string().size() <= 300) deep /= std::string(40, 'd');
+  std::filesystem::create_directories(deep);
+  std::ofstream(deep / "town.mif", std::ios::binary) << "Version 300\r\n";
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(deep);
+  OpenChannel("town.mif", ChannelMode::kInput, 0, 1);
+  std::filesystem::current_path(before);
+  EXPECT_EQ(LinesUntilEnd(), std::vector<std::string>{"Version 300"});
+}
+
 TEST_F(ChannelsTest, SharingCodesThatForbidWritersHoldALock) {
   // A lock taken through a second open of the same file stands for another program.
   auto otherProgramCanLock = [&](const std::string& name, int operation) {

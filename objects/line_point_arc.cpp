@@ -1,9 +1,9 @@
 #include "objects/line_point_arc.h"
 
 #include "conversion/statement_forms.h"
-#include "numeric/picture_format.h"
 #include "core/float_status.h"
 #include "core/run_state.h"
+#include "numeric/picture_format.h"
 
 namespace geoshift {
 

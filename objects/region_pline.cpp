@@ -4,9 +4,9 @@
 #include "conversion/field_cutter.h"
 #include "conversion/statement_forms.h"
 #include "conversion/transform.h"
-#include "numeric/picture_format.h"
 #include "core/float_status.h"
 #include "core/run_state.h"
+#include "numeric/picture_format.h"
 
 namespace geoshift {
 

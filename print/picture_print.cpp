@@ -279,6 +279,7 @@ namespace {
 
 // Rounded to double as a store is: a value beyond the double range is an overflow (error 6)
 // rather than an "inf" in the map.
+// See docs/behaviour.md, "No infinity is printed".
 void PrintComputedPictureValue(long double value, ItemEnding ending) {
   const double rounded = StoreDouble(value);
   PrintValue(rounded, ending, kComputedValueFunc);

@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "console/console_window.h"
+#include "core/run_state.h"
 #include "files/channels.h"
 #include "host/clock.h"
 #include "host/console_signals.h"
 #include "run/run_control.h"
-#include "core/run_state.h"
 
 namespace geoshift {
 namespace {

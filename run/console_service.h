@@ -6,6 +6,7 @@ namespace geoshift {
 // The servicing at statement starts (see StatementPrologue in run/run_state.h) also empties
 // the output channels' buffers into their files, at most every 0.2 s: a long conversion
 // makes few system calls, and a file never lags far behind what was printed.
+// See docs/behaviour.md, "Output is written in blocks".
 inline constexpr long long kFlushIntervalNanoseconds = 200'000'000;
 
 // A long conversion services the console millions of times a second, and nearly every

@@ -3,17 +3,17 @@
 #include <exception>
 #include <new>
 
+#include "core/error_record.h"
+#include "core/float_status.h"
+#include "core/run_state.h"
 #include "files/channels.h"
 #include "host/error_box.h"
 #include "host/fault_handler.h"
 #include "host/settings_store.h"
 #include "host/terminal_restore.h"
 #include "run/console_service.h"
-#include "core/error_record.h"
 #include "run/error_report.h"
-#include "core/float_status.h"
 #include "run/run_end.h"
-#include "core/run_state.h"
 
 namespace geoshift {
 namespace {
@@ -52,6 +52,7 @@ void InstallRunFaultReport(RunState& run) {
 }
 
 // The driver, and a report for an exception that escapes it. Ends by unwinding.
+// See docs/behaviour.md, "A library failure is a report".
 [[noreturn]] void RunDriver(DriverFunction driver) {
   try {
     driver();

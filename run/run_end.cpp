@@ -1,9 +1,10 @@
 #include "run/run_end.h"
 
 #include "console/console_window.h"
-#include "files/channels.h"
-#include "run/run_control.h"
 #include "core/run_state.h"
+#include "files/channels.h"
+#include "host/held_notes.h"
+#include "run/run_control.h"
 
 namespace geoshift {
 namespace {
@@ -38,6 +39,7 @@ void EndTheRun(int exitStatus) {
     SetCurrentConsole(nullptr);
   }
   CloseChannels();
+  WriteHeldNotes();
   throw RunEnded{exitStatus};
 }
 

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "files/channels.h"
 #include "core/run_state.h"
+#include "files/channels.h"
 
 namespace geoshift {
 

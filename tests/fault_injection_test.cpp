@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "driver/conversion_driver.h"
 #include "conversion/driver_state.h"
-#include "host/settings_store.h"
-#include "testing/temp_config_home.h"
 #include "core/error_record.h"
+#include "driver/conversion_driver.h"
+#include "host/settings_store.h"
 #include "run/run_control.h"
+#include "testing/temp_config_home.h"
 #include "testing/transcript_console.h"
 #include "tests/countdown_file_system.h"
 #include "tests/map_run.h"
