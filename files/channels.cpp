@@ -72,12 +72,8 @@ struct ReadWindow {
 
 }  // namespace
 
-namespace channel_detail {
-struct OutputSide;
-}  // namespace channel_detail
-
 // What a hand-over to an output channel changes, kept apart from the rest of its record so
-// that the output rooms' table can name it.
+// that an output room can name it.
 struct channel_detail::OutputSide {
   OutputBuffer pending;                  // handed over, not yet written
   LocationCode pendingLocation = 0;      // the print whose hand-over came last
@@ -523,8 +519,12 @@ OutputRoom QuickOutputRoom(uint16_t channel, size_t count) {
       output->pending.size() + count >= kOutputBufferSize) [[unlikely]] {
     return {};
   }
-  return OutputRoom{output->pending.Tail(), output->linePosition, &output->pending,
-                    &output->pendingLocation};
+  return OutputRoom{output->pending.Tail(), output->linePosition, output};
+}
+
+void CommitOutputRoom(const OutputRoom& room, size_t used, LocationCode printLocation) {
+  room.output->pending.Add(used);
+  room.output->pendingLocation = printLocation;
 }
 
 void CloseChannels(std::initializer_list<uint16_t> channels) {

@@ -8,7 +8,6 @@
 
 #include "core/error_numbers.h"
 #include "core/line_position.h"
-#include "files/output_buffer.h"
 
 namespace geoshift {
 
@@ -39,20 +38,17 @@ LinePosition& ChannelLinePosition(uint16_t channel);
 // out and nothing can fail, and CommitOutputRoom of the first `used` bytes formed there
 // does exactly what WriteToChannel of them would. Anything else gives no room (bytes null),
 // and the print takes the general way.
+namespace channel_detail {
+struct OutputSide;
+}  // namespace channel_detail
 struct OutputRoom {
   char* bytes = nullptr;
-  LinePosition* linePosition = nullptr;  // the channel's, for the print's column
-  // Whose room it is, for the commit alone.
-  OutputBuffer* gathered = nullptr;
-  LocationCode* lastLocation = nullptr;
+  LinePosition* linePosition = nullptr;          // the channel's, for the print's column
+  channel_detail::OutputSide* output = nullptr;  // whose room it is, for the commit alone
 };
 inline constexpr size_t kQuickOutputRoom = 64;
 OutputRoom QuickOutputRoom(uint16_t channel, size_t count);
-// Inline: the commit of every point line.
-inline void CommitOutputRoom(const OutputRoom& room, size_t used, LocationCode printLocation) {
-  room.gathered->Add(used);
-  *room.lastLocation = printLocation;
-}
+void CommitOutputRoom(const OutputRoom& room, size_t used, LocationCode printLocation);
 
 // Empties every output channel's buffer into its file: before any wait, report, fault,
 // close or end, and at least every 0.2 s while a conversion runs.
