@@ -216,13 +216,13 @@ bool TryCutLeadingField(TextVariable& s, CutFieldRoom& room, std::string_view& f
   const size_t p = static_cast<size_t>(blank - bytes) + 1;
 
   // Called from the program's own module, as every cut of the conversion is, the routine
-  // leaves the module as it is (nothing the statement starts run changes it): entering and
-  // leaving keep and give back only the caller's statement number.
+  // leaves the module as it is (nothing the statement starts run changes it, and a module
+  // of the same name is not changed, whatever its address): entering and leaving keep and
+  // give back only the caller's statement number. The name is compared, not its address: a
+  // build that keeps each source's copy of the literal apart (the sanitizers') would
+  // otherwise never take this path.
   const RunState& run = TheRunState();
-  if (run.currentModule.data() != kModuleName.data() ||
-      run.currentModule.size() != kModuleName.size()) {
-    return false;
-  }
+  if (run.currentModule != kModuleName) return false;
   const uint16_t callerStatement = run.statementNumber;
   Statement(251);  // not empty
   Statement(256);  // not one blank
