@@ -42,6 +42,8 @@ struct PictureState {
   // same place (a value that finds the cursor unset starts at the start), so both are 0.
   size_t cursor = 0;
   std::string item;  // reused for every value: one hand-over each
+  // Whether pictureTemplate is the coordinate picture, for the point line's fast path.
+  bool holdsCoordinatePicture = false;
 };
 
 PictureState thePicture;
@@ -118,9 +120,11 @@ bool TakeTemplate(PictureState& state, std::string_view pictureTemplate) {
     state.pictureTemplate.assign(pictureTemplate);
   } catch (const std::bad_alloc&) {
     state.pictureTemplate.clear();
+    state.holdsCoordinatePicture = false;
     RaiseError(kOutOfMemory, kPicturePrintNoMemory);
     return false;
   }
+  state.holdsCoordinatePicture = state.pictureTemplate == kCoordPicture;
   return true;
 }
 
@@ -212,11 +216,8 @@ static_assert(kPointLineRoom <= kQuickOutputRoom);
 bool TryPrintPointLine(uint16_t channel, std::string_view pictureTemplate, double first,
                        double second, ItemEnding lastEnding) {
   PictureState& state = ThePicture();
-  if (pictureTemplate.size() != kCoordPicture.size() ||
-      !SameBytes(pictureTemplate, kCoordPicture) ||
-      !SameBytes(state.pictureTemplate, kCoordPicture)) [[unlikely]] {
+  if (!state.holdsCoordinatePicture || !SameBytes(pictureTemplate, kCoordPicture)) [[unlikely]]
     return false;
-  }
   const OutputRoom room = QuickOutputRoom(channel, kPointLineRoom);
   if (room.bytes == nullptr) [[unlikely]]
     return false;
