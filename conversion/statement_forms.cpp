@@ -46,29 +46,16 @@ void ComputedPicturePair(std::string_view picture, long double first, long doubl
   EndPicturePrint();
 }
 
-long double CoordinateValue(std::string_view field) {
-  return TextToNumber(field, kDoubleNumber).value;
-}
-
 namespace {
 
 // The room for the field that NextCoordinateValue cuts: the field lives only until it is
-// converted. It is far longer than kCoordinateReadAhead, and a cut field starts at its
-// first byte.
+// converted.
 CutFieldRoom coordinateField;
-static_assert(sizeof coordinateField.bytes >= kCoordinateReadAhead);
 
 }  // namespace
 
 long double NextCoordinateValue(TextVariable& line) {
-  const std::string_view field = DATA_KIRIDASHI(line, coordinateField);
-  // The field is in the room when it was cut off, or is the whole of line when it was the
-  // last; the one blank and the empty field are constants.
-  if (field.data() == coordinateField.bytes ||
-      (field.data() == line.data() && ReadableAhead(line))) {
-    return CoordinateValueReadAhead(field);
-  }
-  return CoordinateValue(field);
+  return CoordinateValue(DATA_KIRIDASHI(line, coordinateField));
 }
 
 int32_t CountValue(std::string_view field) { return toCount(TextToNumber(field).value); }
