@@ -1,0 +1,63 @@
+// A chunk's result as its process sends it: what is encoded is what is decoded, and a
+// message cut short or run on is never taken for a result.
+#include "parallel/chunk_result.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace geoshift {
+namespace {
+
+using namespace std::literals;
+
+ChunkResult Sample() {
+  ChunkResult result;
+  result.report.start = 123;
+  result.report.stop = 4567;
+  result.report.lines = 89;
+  result.report.clean = 1;
+  result.report.startColumn = 0;
+  result.report.objectCounts[0] = 3;
+  result.report.objectCounts[6] = 7;
+  result.report.unmoved[4] = 2;
+  result.output = "Region  1\r\n  1\r\n 139.5000000  35.3000000\r\n\0\x1a"s;
+  result.consoleItems = {"Region ", "", "Text "};
+  return result;
+}
+
+TEST(ChunkResult, WhatIsEncodedIsDecoded) {
+  const ChunkResult sample = Sample();
+  const std::string message = EncodeChunkResult(sample);
+  EXPECT_EQ(ChunkMessageLength(message.data()), message.size());
+  ChunkResultView view;
+  ASSERT_TRUE(DecodeChunkResult(message, view));
+  EXPECT_EQ(view.report.start, 123u);
+  EXPECT_EQ(view.report.stop, 4567u);
+  EXPECT_EQ(view.report.lines, 89u);
+  EXPECT_EQ(view.report.clean, 1u);
+  EXPECT_EQ(view.report.objectCounts[0], 3u);
+  EXPECT_EQ(view.report.objectCounts[6], 7u);
+  EXPECT_EQ(view.report.unmoved[4], 2);
+  EXPECT_EQ(view.output, sample.output);
+  ASSERT_EQ(view.consoleItems.size(), 3u);
+  EXPECT_EQ(view.consoleItems[0], "Region ");
+  EXPECT_EQ(view.consoleItems[1], "");
+  EXPECT_EQ(view.consoleItems[2], "Text ");
+}
+
+TEST(ChunkResult, AMessageCutShortOrRunOnIsNoResult) {
+  const std::string message = EncodeChunkResult(Sample());
+  ChunkResultView view;
+  for (size_t cut = 0; cut < message.size(); ++cut) {
+    EXPECT_FALSE(DecodeChunkResult(std::string_view(message).substr(0, cut), view)) << cut;
+  }
+  EXPECT_FALSE(DecodeChunkResult(message + "x", view));
+  // A length inside that claims more than the message holds.
+  std::string lying = message;
+  lying[8 + sizeof(ChunkReport)] = '\x7f';
+  EXPECT_FALSE(DecodeChunkResult(lying, view));
+}
+
+}  // namespace
+}  // namespace geoshift

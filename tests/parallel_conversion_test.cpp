@@ -1,0 +1,289 @@
+// One map converted in chunks on several processors against the same map converted by the
+// data loop alone: for 1, 2 and 8 workers and tiny chunks, the new map, the console, standard
+// error and the exit status must be those of the run on one processor, byte for byte.
+#include <signal.h>
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/map_run.h"
+#include "tests/program_process.h"
+#include "tests/sample_maps.h"
+
+namespace geoshift::testing {
+namespace {
+
+// Everything a run leaves that a user sees.
+struct Outcome {
+  RunResult run;
+  std::optional<std::string> newMap;
+};
+
+// One run of the map in its folder with the settings given, the previous new map removed.
+Outcome Convert(const MapFolder& folder, std::string_view answers, std::string_view settings) {
+  std::filesystem::remove(folder.path() / "map_new.mif");
+  std::filesystem::remove_all(folder.path() / "config");
+  folder.Write("config/geoshift/settings", settings);
+  std::filesystem::permissions(folder.path() / "config/geoshift",
+                               std::filesystem::perms::owner_all);
+  Outcome outcome;
+  outcome.run = folder.Run(answers);
+  outcome.newMap = folder.Read("map_new.mif");
+  return outcome;
+}
+
+std::string ChunkSettings(unsigned workers, size_t chunkBytes) {
+  return "ConversionJobs=" + std::to_string(workers) +
+         "\nChunkBytes=" + std::to_string(chunkBytes) + "\nChunkedFromBytes=0\n";
+}
+
+// The map converted alone and in chunks: the same in everything, for each worker count and
+// chunk size.
+void ExpectSameInChunks(std::string_view map, std::string_view answers,
+                        const std::vector<size_t>& chunkSizes = {97, 300, 1000}) {
+  MapFolder folder;
+  folder.Write("map.mif", map);
+  const Outcome alone = Convert(folder, answers, "ConversionJobs=1\n");
+  for (unsigned workers : {1u, 2u, 8u}) {
+    for (size_t chunkBytes : chunkSizes) {
+      SCOPED_TRACE(std::to_string(workers) + " workers, chunks of " + std::to_string(chunkBytes));
+      const Outcome chunked = Convert(folder, answers, ChunkSettings(workers, chunkBytes));
+      EXPECT_EQ(chunked.run.exitStatus, alone.run.exitStatus);
+      ASSERT_EQ(chunked.newMap.has_value(), alone.newMap.has_value());
+      if (alone.newMap) {
+        EXPECT_TRUE(SameBytes(*chunked.newMap, *alone.newMap));
+      }
+      EXPECT_TRUE(SameBytes(chunked.run.console, alone.run.console));
+      EXPECT_EQ(chunked.run.errors, alone.run.errors);
+    }
+  }
+}
+
+constexpr std::string_view kHeader =
+    "Version 300\r\nCharset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n"
+    "CoordSys Earth Projection 1, 0\r\nColumns 1\r\n  ID Integer\r\nData\r\n\r\n";
+constexpr std::string_view kTurnAndStretch = "map\n139.5\n35.3\n-0.0032\n0.0032\n30\n2\n0.5\n";
+
+// A map of every object kind and copied lines between them, from a seed: keywords in either
+// letter case, the line ends of one kind or mixed, now and then a NUL inside a line.
+class MapWriter {
+ public:
+  MapWriter(uint32_t seed, std::string_view lineEnds) : random_(seed), ends_(lineEnds) {}
+
+  std::string Objects(int count) {
+    std::string map(kHeader);
+    for (int i = 0; i < count; ++i) map += Object();
+    return map;
+  }
+  std::string Object() {
+    switch (Below(9)) {
+      case 0: {
+        const int polygons = 1 + Below(3);
+        std::string object = Line(Keyword("Region") + "  " + std::to_string(polygons));
+        for (int p = 0; p < polygons; ++p) object += Points(1 + Below(40), true);
+        return object + Line("    Pen (1,2,0)") + Line("    Brush (2,16777215,16777215)") +
+               Line("    Center " + Point());
+      }
+      case 1: {
+        const int points = 2 + Below(30);
+        return Line(Keyword("Pline") + " " + std::to_string(points)) + Points(points, false) +
+               Line("    Pen (1,2,0)");
+      }
+      case 2: {
+        const int sections = 1 + Below(3);
+        std::string object = Line(Keyword("Pline") + " Multiple " + std::to_string(sections));
+        for (int s = 0; s < sections; ++s) object += Points(2 + Below(10), true);
+        return object;
+      }
+      case 3:
+        return Line(Keyword("Line") + " " + Point() + " " + Point()) + Line("    Pen (1,2,0)");
+      case 4:
+        return Line(Keyword("Point") + " " + Point()) + Line("    Symbol (35,0,12)");
+      case 5:
+        return Line(Keyword("Arc") + " " + Point() + " " + Point()) + Line("  0 90");
+      case 6:
+        return Line(Keyword("Ellipse") + " " + Point() + " " + Point());
+      case 7:
+        return Line(Keyword("Text")) + Line("    \"label\"") +
+               Line("    " + Point() + " " + Point()) + Line("    Font (\"Arial\",0,12,0)") +
+               (Below(2) ? Line("    Angle 15") : "");
+      default:
+        return Line("Rect " + Point() + " " + Point()) + Line("    Pen (1,2,0)");
+    }
+  }
+  std::string Line(std::string text) {
+    if (Below(50) == 0) text.insert(text.size() / 2, 1, '\0');
+    const std::string_view end =
+        ends_ == "mixed" ? std::array<std::string_view, 3>{"\r\n", "\n", "\r"}[Below(3)] : ends_;
+    return text + std::string(end);
+  }
+
+ private:
+  int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+  std::string Keyword(std::string word) {
+    if (Below(4) == 0) {
+      for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return word;
+  }
+  std::string Points(int points, bool withCount) {
+    std::string lines = withCount ? Line("  " + std::to_string(points)) : std::string();
+    for (int i = 0; i < points; ++i) lines += Line(Point());
+    return lines;
+  }
+  std::string Point() {
+    std::uniform_real_distribution<double> x(139.0, 140.0), y(35.0, 36.0);
+    char text[64];
+    snprintf(text, sizeof text, "%.6f %.6f", x(random_), y(random_));
+    return text;
+  }
+
+  std::mt19937 random_;
+  std::string ends_;
+};
+
+TEST(ChunkedConversion, SeededMapsAreConvertedAsByOneProcessor) {
+  const std::string_view lineEnds[] = {"\r\n", "\n", "\r", "mixed"};
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    MapWriter writer(seed, lineEnds[seed % 4]);
+    ExpectSameInChunks(writer.Objects(60), kTurnAndStretch);
+  }
+}
+
+TEST(ChunkedConversion, TheSampleMapAndTheFuzzSeedsAreConvertedAsByOneProcessor) {
+  const std::string town = ReadSourceFile("examples/town.mif");
+  ExpectSameInChunks(town, kTurnAndStretch, {40, 150});
+  const std::string_view answerSets[] = {
+      "map\n0\n0\n0\n0\n0\n1\n1\n",
+      "map\n139.5\n35.3\n-0.0032\n0.0032\n30\n2\n0.5\n",
+      "map\n0\n0\n0\n0\n-90\n1E308\n1E308\n",
+      "map\n1\n1\n1\n1\n180.25\n0\n-1\n",
+  };
+  for (const auto& seed : std::filesystem::directory_iterator(
+           std::filesystem::path(GEOSHIFT_SOURCE_DIR) / "fuzz/seeds/conversion")) {
+    SCOPED_TRACE(seed.path().filename().string());
+    const std::string input =
+        ReadSourceFile("fuzz/seeds/conversion/" + seed.path().filename().string());
+    ASSERT_FALSE(input.empty());
+    const auto choice = static_cast<unsigned char>(input[0]);
+    ExpectSameInChunks(input.substr(1), answerSets[choice % 4], {40, 150});
+  }
+}
+
+// One region whose points span every chunk: no chunk but the first starts where an object
+// begins, and the object is longer than any chunk may run on.
+TEST(ChunkedConversion, ARegionOverEveryChunkIsConvertedAsByOneProcessor) {
+  MapWriter writer(3, "\r\n");
+  std::string map(kHeader);
+  map += "Region  1\r\n  3000\r\n";
+  for (int i = 0; i < 3000; ++i) map += "139." + std::to_string(100000 + i) + " 35.25\r\n";
+  map += "    Pen (1,2,0)\r\n" + writer.Objects(5).substr(kHeader.size());
+  ExpectSameInChunks(map, kTurnAndStretch, {300, 4096});
+}
+
+// A text without an angle line reads the line after it and gives it back: where the line
+// after that begins a chunk, the chunk before runs on until the given-back line is
+// converted too. Long regions among them, which no chunk process takes to their end, leave
+// stretches to the data loop itself.
+TEST(ChunkedConversion, ALineGivenBackBeforeAChunkKeepsItsPlace) {
+  std::string map(kHeader);
+  for (int i = 0; i < 150; ++i) {
+    if (i % 10 == 0) {
+      map += "Region  1\r\n  300\r\n";
+      for (int p = 0; p < 300; ++p) map += "139." + std::to_string(100000 + p) + " 35.25\r\n";
+    }
+    map += "Text\r\n    \"label " + std::to_string(i) + "\"\r\n    139.1 35.1 139.2 35.2\r\n" +
+           "    Font (\"Arial\",0,12,0)\r\nRect 139.1 35.1 139.2 35.2\r\nPoint 139." +
+           std::to_string(1000 + i) + " 35.5\r\n    Symbol (35,0,12)\r\n";
+  }
+  ExpectSameInChunks(map, kTurnAndStretch, {97, 300, 1000});
+}
+
+// A coordinate that overflows when it is stretched is error 6 at its point line: in the
+// middle of a chunk, in the object that begins a chunk, and in the last chunk.
+TEST(ChunkedConversion, AMapThatFailsIsReportedAsByOneProcessor) {
+  constexpr size_t kChunk = 300;
+  constexpr std::string_view kOverflow = "1.7E308 35.5\r\n";
+  constexpr std::string_view kScaled = "map\n0\n0\n0\n0\n0\n2\n2\n";
+  MapWriter writer(11, "\r\n");
+  const std::string map = writer.Objects(80);
+  const size_t dataStart = kHeader.size();
+  // The first region at or after an offset, and the offset of its first point line.
+  auto firstPointOfRegionFrom = [&](size_t from) {
+    size_t region = map.find("Region  ", from);
+    if (region == std::string::npos) region = map.find("region  ", from);
+    const size_t countLine = map.find("\r\n", region) + 2;
+    return map.find("\r\n", countLine) + 2;
+  };
+  struct Case {
+    const char* where;
+    size_t from;
+  };
+  const Case cases[] = {
+      {"in the middle of a chunk", dataStart + 5 * kChunk + kChunk / 2},
+      {"at a chunk's start", dataStart + 7 * kChunk},
+      {"in the last chunk",
+       map.rfind("Region  ") != std::string::npos ? map.rfind("Region  ") : map.rfind("region  ")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const size_t point = firstPointOfRegionFrom(c.from);
+    ASSERT_LT(point, map.size());
+    std::string failing = map;
+    failing.replace(point, failing.find("\r\n", point) + 2 - point, kOverflow);
+    ExpectSameInChunks(failing, kScaled, {kChunk});
+    // The run does fail, with the report, so the comparison above covers a failure.
+    MapFolder folder;
+    folder.Write("map.mif", failing);
+    EXPECT_EQ(Convert(folder, kScaled, ChunkSettings(8, kChunk)).run.exitStatus, kReported);
+  }
+}
+
+// A run stopped with SIGTERM while chunks are taken leaves whole lines of the converted map
+// and the closing byte: a file the run on one processor could have left.
+TEST(ChunkedConversion, AStopInTheMiddleLeavesWholeLinesOfTheConvertedMap) {
+  const RepeatedMap map = RepeatedSampleMap(4000);
+  MapFolder folder;
+  folder.Write("town.mif", map.input);
+  const std::string output = (folder.path() / "town_new.mif").string();
+  bool stoppedMidway = false;
+  for (int attempt = 0; attempt < 5 && !stoppedMidway; ++attempt) {
+    std::filesystem::remove(output);
+    std::filesystem::remove_all(folder.path() / "config");
+    folder.Write("config/geoshift/settings", ChunkSettings(8, 16384));
+    std::filesystem::permissions(folder.path() / "config/geoshift",
+                                 std::filesystem::perms::owner_all);
+    ProgramProcess program(ProgramProcess::Options{
+        folder.path().string(), (folder.path() / "config").string(), SampleAnswers("town")});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitUntil([&] { return FileSizeOf(output) > 0 || program.Ended(); }));
+    program.Signal(SIGTERM);
+    const int status = program.Wait();
+    const std::string written = folder.Read("town_new.mif").value_or("");
+    if (status == kComplete) {
+      EXPECT_TRUE(SameBytes(written, map.converted));
+      continue;  // it ended before the signal came: once more
+    }
+    stoppedMidway = true;
+    EXPECT_EQ(status, 2);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), '\x1a');
+    const std::string kept = written.substr(0, written.size() - 1);
+    EXPECT_TRUE(kept.ends_with("\r\n"));
+    EXPECT_TRUE(map.IsConvertedPrefix(kept)) << kept.size() << " bytes";
+    EXPECT_LT(kept.size() + 1, map.converted.size());
+  }
+  EXPECT_TRUE(stoppedMidway) << "every run ended before it was stopped";
+}
+
+}  // namespace
+}  // namespace geoshift::testing
