@@ -359,7 +359,7 @@ void Pump(bool wait) {
 }
 
 // At the first end test: whether chunks are used, and if so the forkers. True in a new
-// chunk process.
+// chunk process. See docs/behaviour.md, "A large map is converted on every processor".
 bool StartChunks(ConversionState& state, std::span<uint64_t> objectCounts, bool& started) {
   started = false;
   unsigned workers = chunkWorkersWanted;
@@ -412,6 +412,8 @@ bool StartChunks(ConversionState& state, std::span<uint64_t> objectCounts, bool&
 }
 
 // Hands over a clean chunk's result as the sequential run would have made it.
+// See docs/behaviour.md, "A stop while chunks are taken comes between two chunks" and "A
+// write fault while a chunk is handed over is reported at statement 72".
 void TakeChunk(ConversionState& state, std::span<uint64_t> objectCounts, PendingChunk& chunk) {
   const ChunkReport& report = chunk.result.report;
   for (const std::string_view item : chunk.result.consoleItems) ConsoleText(item);
