@@ -13,7 +13,8 @@
 # line, and rectangles: about 86 % of the lines copied unchanged) and a long-line map (2 KB
 # lines), each beside cat, as lines and copied lines a second and MB/s.
 # Then geoshift alone on a map ten times larger: whether time grows linearly with the size
-# and peak memory stays the same; and that map against cat into a file on the same disk.
+# and peak memory stays the same; and that map against cat into a file on the same disk,
+# with one worker and in chunks on every processor.
 # Last, a batch of copies of the first map on the command line, with --jobs equal to the
 # processors against one after another (--jobs 1).
 #
@@ -93,6 +94,13 @@ work=$(mktemp -d /tmp/geoshift-bench.XXXXXX)
 # A tmux server of the script's own, so nothing else using tmux meets its session.
 tmuxCmd=(tmux -L "geoshift-bench-$$" -f /dev/null)
 trap '"${tmuxCmd[@]}" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# Every run of geoshift is one worker's (a map of 8 MiB or more would otherwise be converted
+# in chunks on every processor, here all pinned to one), except the run of the large map on
+# every processor, which uses a settings store of its own.
+mkdir -p "$work/config/geoshift" "$work/config-all/geoshift"
+printf 'ConversionJobs=1\n' > "$work/config/geoshift/settings"
+chmod 700 "$work/config/geoshift" "$work/config-all/geoshift"
+export XDG_CONFIG_HOME="$work/config"
 
 # The transformation of every run: reference points at the origin, 30 degrees, scales 1.
 answers='map\n0\n0\n0\n0\n30\n1\n1\n'
@@ -335,6 +343,25 @@ if [ "$large" = 1 ]; then
     "of the first map (medians of 3 runs of each in turn)"
   echo "the same map with cat into a file on the same disk: $(median "${bigCatTimes[@]}") ms;" \
     "geoshift takes $(median "${catBigRatios[@]}") x the time of cat (median of the 3 pairs)"
+  # The same map in chunks on every processor (unpinned), against cat in the same rounds.
+  allTimes=() allCatTimes=() allRatios=() allPeak=0
+  savedPin=("${pin[@]}")
+  pin=(env)
+  for ((p = 0; p < runs; p++)); do
+    run_timed 'rm -f big_new.mif' \
+      "printf '${answers/map/big}' | XDG_CONFIG_HOME='$work/config-all' '$geoshift'" 1
+    allMs=$(less_shell "$ms")
+    [ "$rss" -gt "$allPeak" ] && allPeak=$rss
+    run_timed 'rm -f big_copy.mif' 'cat big.mif > big_copy.mif' 1
+    t=$(less_shell "$ms")
+    allTimes+=("$allMs"); allCatTimes+=("$t"); allRatios+=("$(ratio "$allMs" "$t")")
+    rm -f "$work/big_copy.mif"
+  done
+  pin=("${savedPin[@]}")
+  echo "the same map on all $(nproc) processors: $(median "${allTimes[@]}") ms" \
+    "($(rate "$bigTotal" "$(median "${allTimes[@]}")")), peak memory of the main process" \
+    "$(mib "$allPeak"); cat into a file $(median "${allCatTimes[@]}") ms; geoshift takes" \
+    "$(median "${allRatios[@]}") x the time of cat (median of $runs pairs)"
 fi
 
 if [ "$batch" -gt 0 ]; then
