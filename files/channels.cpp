@@ -655,6 +655,10 @@ uint64_t ChannelInputSize(uint16_t channel) {
   return record != nullptr ? record->size : 0;
 }
 
+void LimitInputSize(uint16_t channel, uint64_t size) {
+  if (ChannelRecord* record = InputRecord(channel)) record->size = size;
+}
+
 bool IsChannelOpen(uint16_t channel) {
   return InRange(channel) && channelTable[channel] != nullptr;
 }

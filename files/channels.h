@@ -43,6 +43,9 @@ void RestartInputAt(uint16_t channel, uint64_t offset);
 void SkipInputTo(uint16_t channel, uint64_t offset, uint64_t lines);
 void DropGatheredOutput(uint16_t channel);
 uint64_t ChannelInputSize(uint16_t channel);
+// Lets an input channel read its file only up to size, as if it ended there (a stretch's
+// process looks no further); the size asked for before is given back the same way.
+void LimitInputSize(uint16_t channel, uint64_t size);
 
 // For the print statements: whether a file is open on the channel, and its line position
 // (kept in the channel's record). Valid only for an open channel.

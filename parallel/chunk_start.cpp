@@ -1,5 +1,6 @@
 #include "parallel/chunk_start.h"
 
+#include <algorithm>
 #include <string>
 
 #include "files/channels.h"
@@ -7,6 +8,9 @@
 namespace geoshift {
 
 namespace {
+
+// More than the reader's longest line (32767 bytes).
+constexpr uint64_t kLookedAtLineBytes = 32768;
 
 constexpr std::string_view kObjectKeywords[] = {"region", "pline",   "line", "point",
                                                 "arc",    "ellipse", "text"};
@@ -30,9 +34,19 @@ bool BeginsWithObjectKeyword(std::string_view line) {
   return false;
 }
 
-uint64_t ChunkStartNear(uint16_t channel, uint64_t from, uint64_t searchBytes) {
+std::optional<uint64_t> ChunkStartNear(uint16_t channel, uint64_t from, uint64_t searchBytes) {
   const uint64_t size = ChannelInputSize(channel);
   if (from >= size) return size;
+  // A reader that was let read to the limit may have cut a line short there: what it found
+  // counts only short of the limit's last byte.
+  const uint64_t limit = std::min(size, from + searchBytes + 2 * kLookedAtLineBytes);
+  const uint64_t trusted = limit == size ? size : limit - 1;
+  struct Restore {
+    uint16_t channel;
+    uint64_t size;
+    ~Restore() { LimitInputSize(channel, size); }
+  } restore{channel, size};
+  LimitInputSize(channel, limit);
   std::string line;
   RestartInputAt(channel, from == 0 ? 0 : from - 1);
   if (from != 0) {
@@ -40,12 +54,15 @@ uint64_t ChunkStartNear(uint16_t channel, uint64_t from, uint64_t searchBytes) {
     ReadLine(channel, line);
   }
   const uint64_t firstStart = ChannelReadOffset(channel);
+  if (firstStart >= trusted)
+    return firstStart >= size ? std::optional<uint64_t>(size) : std::nullopt;
   for (;;) {
     const uint64_t at = ChannelReadOffset(channel);
-    if (at - firstStart > searchBytes || AtEndOfFile(channel) != 0) {
-      return firstStart < size ? firstStart : size;
+    if (at - firstStart > searchBytes || at >= trusted || AtEndOfFile(channel) != 0) {
+      return firstStart;
     }
     ReadLine(channel, line);
+    if (limit != size && ChannelReadOffset(channel) >= trusted) return firstStart;
     if (BeginsWithObjectKeyword(line)) return at;
   }
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -120,6 +121,17 @@ TEST_F(ChunkStartTest, TheKeywordLineAfterTheLineOfTheTarget) {
   }
 }
 
+// A line far longer than any line the reader takes (a run of NULs, say) is not read to its
+// end to find where the next chunk begins: no start is found in it, and the channel reads
+// the whole file again afterwards.
+TEST_F(ChunkStartTest, NoStartInsideALineLongerThanTheReaderLooks) {
+  const std::string map = "Region 1\r\n" + std::string(300000, '\0') + "\r\nPoint 1 2\r\n";
+  Open(map);
+  EXPECT_EQ(ChunkStartNear(kChannel, 100, 1000), std::nullopt);
+  EXPECT_EQ(ChunkStartNear(kChannel, map.size() - 30000, 1000), map.size() - 11);
+  EXPECT_EQ(ChannelInputSize(kChannel), map.size());
+}
+
 // Seeded files of short lines with every kind of line end, NULs and 0x1A among them: every
 // chunk start is where the reader begins a line reading from the start.
 TEST_F(ChunkStartTest, EveryStartIsALineStartOfTheWholeFile) {
@@ -140,7 +152,9 @@ TEST_F(ChunkStartTest, EveryStartIsALineStartOfTheWholeFile) {
     const std::set<uint64_t> starts = LineStarts();
     for (uint64_t from = 0; from <= map.size(); ++from) {
       for (uint64_t search : {0u, 7u, 1000u}) {
-        const uint64_t start = ChunkStartNear(kChannel, from, search);
+        const std::optional<uint64_t> found = ChunkStartNear(kChannel, from, search);
+        ASSERT_TRUE(found.has_value()) << "from " << from;
+        const uint64_t start = *found;
         EXPECT_TRUE(starts.contains(start) || start == ChannelInputSize(kChannel))
             << "from " << from << " gave " << start << ": "
             << testing::PrintToString(map.substr(from >= 6 ? from - 6 : 0, 12));

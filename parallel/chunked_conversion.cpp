@@ -146,7 +146,9 @@ int WorkerClosedWindowStatus() { return 1; }
 // the main process, so that no process holds much more than a chunk.
 void WorkerService() {
   TheRunState().serviceCountdown = kServiceInterval;
-  if (ChannelReadOffset(kInputChannel) > worker.giveUpPast) EndChunkProcess(1);
+  if (ChannelReadOffset(kInputChannel) + 1 >= worker.giveUpPast && worker.giveUpPast != plan.size) {
+    EndChunkProcess(1);
+  }
 }
 
 constexpr RunEndings kWorkerEndings{
@@ -176,12 +178,22 @@ void BecomeChunkProcess(size_t k, int fd, ConversionState& state,
   SetCurrentConsole(workerConsole);
 
   const uint64_t start =
-      k == 0 ? plan.dataStart : ChunkStartNear(kInputChannel, ChunkTarget(k), kKeywordSearchBytes);
+      k == 0
+          ? plan.dataStart
+          : ChunkStartNear(kInputChannel, ChunkTarget(k), kKeywordSearchBytes).value_or(kNoStart);
+  if (!WriteAllTo(fd, reinterpret_cast<const char*>(&start), sizeof start)) EndChunkProcess(1);
+  if (start == kNoStart) EndChunkProcess(0);  // no line was found to begin it
   worker.end = k + 1 == plan.count
                    ? plan.size
-                   : ChunkStartNear(kInputChannel, ChunkTarget(k + 1), kKeywordSearchBytes);
-  worker.giveUpPast = std::max(worker.end, start) + plan.chunkBytes;
-  if (!WriteAllTo(fd, reinterpret_cast<const char*>(&start), sizeof start)) EndChunkProcess(1);
+                   : ChunkStartNear(kInputChannel, ChunkTarget(k + 1), kKeywordSearchBytes)
+                         .value_or(ChunkTarget(k + 1));
+  // The chunk's conversion reads no further than a chunk past its end. It is clean only
+  // where it stopped short of that limit's last byte: the reader looks at no byte past where
+  // it stands (a line feed after a carriage return is taken when it is there), and the end
+  // test looks at the byte where it stands only when that is the last one. So a clean run
+  // never saw the limit, and read what the whole file holds.
+  worker.giveUpPast = std::min(plan.size, std::max(worker.end, start) + plan.chunkBytes);
+  LimitInputSize(kInputChannel, worker.giveUpPast);
 
   RestartInputAt(kInputChannel, start);
   DropGatheredOutput(kOutputChannel);
@@ -213,7 +225,8 @@ void WorkerEndTest(ConversionState& state, std::span<uint64_t> objectCounts) {
   }
   for (size_t i = 0; i < 5; ++i)
     report.unmoved[i] = state.unmoved.counts[i] - worker.unmovedAtStart[i];
-  report.clean = ChannelLinePosition(kOutputChannel).column == 0 ? 1 : 0;
+  const bool beforeLimit = worker.giveUpPast == plan.size || at + 1 < worker.giveUpPast;
+  report.clean = beforeLimit && ChannelLinePosition(kOutputChannel).column == 0 ? 1 : 0;
   // Items are printed again as items within a line; anything else the main process prints
   // itself.
   for (const std::string& item : workerConsole->items) {
@@ -352,6 +365,7 @@ void Pump(bool wait) {
     }
     if (chunk.haveResult) {
       chunk.ended = true;
+      if (forker.receiving < plan.next) ReleaseChunk(chunk);
       forker.receiving += plan.workers;
       if (forker.receiving >= plan.count) ForkerEnded(forker);
     }
@@ -437,12 +451,11 @@ void MainEndTest(ConversionState& state, std::span<uint64_t> objectCounts) {
     if (plan.next >= plan.count || at >= plan.size) return EndChunks();
     PendingChunk& chunk = plan.chunks[plan.next];
     while (!chunk.haveStart && !chunk.ended) Pump(true);
-    const bool passed =
-        !chunk.haveStart || chunk.start < at || (chunk.start == at && state.lineHeld);
+    const bool passed = !chunk.haveStart || chunk.start == kNoStart || chunk.start < at ||
+                        (chunk.start == at && state.lineHeld);
     if (passed) {
-      // Its result, whenever it comes, is not looked at.
-      while (!chunk.ended) Pump(true);
-      ReleaseChunk(chunk);
+      // Its result is not looked at; it is let go of when it has come.
+      if (chunk.ended) ReleaseChunk(chunk);
       ++plan.next;
       continue;
     }
