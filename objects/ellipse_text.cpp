@@ -27,12 +27,18 @@ void DropIndent(TextVariable& line) {
   line.assign(RightPartView(line, static_cast<int32_t>(TextLength(line)) - kIndentBytes));
 }
 
-// A text angle brought into range: 360 added once when negative, then 360 taken off once
-// when above 360; first is the statement of the first correction.
-void CorrectTextAngle(ConversionState& state, uint16_t first) {
-  Statement(first);
+// The statements of a text angle brought into range: 360 added once when negative, then
+// 360 taken off once when above 360.
+struct AngleCorrectionStatements {
+  uint16_t belowZero, above360;
+};
+constexpr AngleCorrectionStatements kRotationAngleCorrection{225, 226};
+constexpr AngleCorrectionStatements kTurnedAngleCorrection{233, 234};
+
+void CorrectTextAngle(ConversionState& state, const AngleCorrectionStatements& n) {
+  Statement(n.belowZero);
   if (state.a < 0) state.a = StoreDouble(static_cast<long double>(state.a) + 360);
-  Statement(first + 1);
+  Statement(n.above360);
   if (state.a > 360) state.a = StoreDouble(static_cast<long double>(state.a) - 360);
 }
 
@@ -137,7 +143,7 @@ void convertText(ConversionState& state) {
     FileText(kEmptyAngleLine);
     Statement(224);
     state.a = StoreDouble(t.angleDeg);
-    CorrectTextAngle(state, 225);
+    CorrectTextAngle(state, kRotationAngleCorrection);
     Statement(227);
     PictureSingle(kAnglePicture, state.a, ItemEnding::kEndLine);
   } else {
@@ -151,7 +157,7 @@ void convertText(ConversionState& state) {
     EndPrint();
     Statement(232);
     state.a = StoreDouble(NextCoordinateValue(state.lineText) + t.angleDeg);
-    CorrectTextAngle(state, 233);
+    CorrectTextAngle(state, kTurnedAngleCorrection);
     Statement(235);
     PictureSingle(kAnglePicture, state.a, ItemEnding::kEndLine);
   }
