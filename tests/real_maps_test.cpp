@@ -1,0 +1,123 @@
+// End-to-end runs on maps as other programs write them: lines ended by LF alone, keywords
+// in other letter cases, headers of other shapes, fields that are not numbers, answers
+// that a pipe cannot take back. Each map is either converted right, to the exact bytes
+// below, or refused at the statement that cannot go on; never converted wrongly.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/map_run.h"
+#include "tests/sample_maps.h"
+
+namespace geoshift::testing {
+namespace {
+
+const std::vector<std::string_view> kHeaderLines = {
+    "Version 300", "Charset \"WindowsJapanese\"", "Columns 1", "  Name Char(20)", "Data", ""};
+
+// Each line followed by ending.
+std::string Joined(const std::vector<std::string_view>& lines, std::string_view ending) {
+  std::string joined;
+  for (std::string_view line : lines) {
+    joined += line;
+    joined += ending;
+  }
+  return joined;
+}
+
+// The usual header and the data lines, every line ended by CR LF, or by LF alone.
+std::string CrLfMap(const std::vector<std::string_view>& data) {
+  return CrLf(kHeaderLines) + CrLf(data);
+}
+std::string LfMap(const std::vector<std::string_view>& data) {
+  return Joined(kHeaderLines, "\n") + Joined(data, "\n");
+}
+
+// The sample map with its line ends replaced.
+std::string SampleWithLineEnds(std::string_view ending) {
+  const std::string sample = ReadSourceFile("examples/town.mif");
+  std::string changed;
+  for (size_t at = 0; at < sample.size(); ++at) {
+    if (sample.compare(at, 2, "\r\n") == 0) {
+      changed += ending;
+      ++at;
+    } else {
+      changed += sample[at];
+    }
+  }
+  return changed;
+}
+// The converted sample without its closing byte.
+std::string ConvertedSample() {
+  const std::string converted = ReadSourceFile("tests/fixtures/town_new.mif");
+  return converted.substr(0, converted.size() - 1);
+}
+
+struct RealMapCase {
+  const char* name;
+  std::string map;  // the whole of town.mif
+  std::string answers;
+  // What town_new.mif holds before its closing byte: the whole conversion, or what was
+  // written before the stop; nothing when no file may be made.
+  std::optional<std::string> written;
+  unsigned statement = 0;  // the statement that stops the run, with its error; 0 when none
+  int error = 0;
+  // Set while the behaviour waits for work that has not landed yet: the row is kept, with
+  // the bytes it will show, and skipped with this reason.
+  const char* waitingFor = nullptr;
+};
+
+void PrintTo(const RealMapCase& c, std::ostream* os) { *os << c.name; }
+
+class RealMap : public ::testing::TestWithParam<RealMapCase> {};
+
+TEST_P(RealMap, ConvertsRightOrStopsAtTheStatementThatCannotGoOn) {
+  const RealMapCase& c = GetParam();
+  if (c.waitingFor != nullptr) GTEST_SKIP() << c.waitingFor;
+  MapFolder folder;
+  folder.Write("town.mif", c.map);
+  const RunResult run = folder.Run(c.answers);
+  const std::optional<std::string> output = folder.Read("town_new.mif");
+  if (c.statement == 0) {
+    EXPECT_EQ(run.exitStatus, kComplete) << run.console;
+  } else {
+    EXPECT_EQ(run.exitStatus, kReported);
+    EXPECT_NE(run.console.find(ReportHeader(c.statement, c.error)), std::string::npos)
+        << run.console;
+  }
+  if (c.written.has_value()) {
+    ASSERT_TRUE(output.has_value());
+    EXPECT_EQ(*output, *c.written + "\x1a");
+  } else {
+    EXPECT_FALSE(output.has_value());
+  }
+}
+
+const std::string kIdentity = IdentityAnswers("town");
+
+const RealMapCase kRealMaps[] = {
+    // LF ends a line; what is written still ends its lines with CR LF.
+    {"SampleWithLfLineEnds", SampleWithLineEnds("\n"), SampleAnswers("town"), ConvertedSample()},
+    {"SampleWithLoneCrLineEnds", SampleWithLineEnds("\r"), SampleAnswers("town"),
+     ConvertedSample()},
+    {"LfMapOfEveryKind",
+     LfMap({"Point 1 2", "Pline 2", "1 2", "3 4", "    Pen (1,2,0)", "Text", "\"A\"", "    0 0 1 1",
+            "    Font (\"Arial\",0,9,0)", "    Angle 30"}),
+     kIdentity,
+     CrLfMap({"Point    1.0000000   2.0000000", "Pline 2", "   1.0000000   2.0000000",
+              "   3.0000000   4.0000000", "    Pen (1,2,0)", "Text", "\"A\"",
+              "      0.0000000   0.0000000   1.0000000   1.0000000", "    Font (\"Arial\",0,9,0)",
+              "    Angle     30.0"})},
+    {"LfMapEndingInsideAnObject", LfMap({"Pline 3", "1 2"}), kIdentity,
+     CrLfMap({"Pline 3", "   1.0000000   2.0000000"}), 115, 54},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RealMap, ::testing::ValuesIn(kRealMaps),
+                         [](const ::testing::TestParamInfo<RealMapCase>& param) {
+                           return param.param.name;
+                         });
+
+}  // namespace
+}  // namespace geoshift::testing
