@@ -27,9 +27,11 @@ constexpr std::string_view kHeaderLoopStart = "Start";
 
 using ObjectHandler = void (*)(ConversionState&);
 
-// The keyword selection of the data loop, tried in this order; the first exact match wins.
-// The keywords carry the blank the field cutter leaves after a field that has more after
-// it; "Text" stands alone on its line, so it has none.
+// The keyword selection of the data loop, tried in this order; the first match wins. The
+// keywords carry the blank the field cutter leaves after a field that has more after it;
+// "Text" stands alone on its line, so it has none. Letter case does not matter: other
+// writers give `REGION` or `pline multiple`.
+// See docs/behaviour.md, "Keywords in any letter case".
 struct ObjectKind {
   uint16_t statement;
   std::string_view keyword;
@@ -136,7 +138,7 @@ void ConvertDataLine(ConversionState& state) {
   bool handled = false;
   for (const ObjectKind& kind : kObjectKinds) {
     Statement(kind.statement);
-    if (CompareTexts(state.keyword, kind.keyword) == 0) {
+    if (IsKeywordInAnyCase(state.keyword, kind.keyword)) {
       kind.handler(state);
       handled = true;
       break;

@@ -87,7 +87,7 @@ void convertPline(ConversionState& state) {
   Statement(100);
   state.keyword = DATA_KIRIDASHI(state.lineText);
   Statement(101);
-  if (CompareTexts(state.keyword, kMultipleKeyword) == 0) {
+  if (IsKeywordInAnyCase(state.keyword, kMultipleKeyword)) {
     Statement(102);
     state.sectionCount = CountValue(state.lineText);
     Statement(103);
@@ -104,7 +104,7 @@ void convertPline(ConversionState& state) {
   CountedLoop sections(state.outerCounter, state.sectionCount);
   while (sections.Running()) {
     Statement(109);
-    if (CompareTexts(state.keyword, kMultipleKeyword) == 0) {
+    if (IsKeywordInAnyCase(state.keyword, kMultipleKeyword)) {
       Statement(110);
       ReadInputLine(state, state.lineText);
       Statement(111);

@@ -1,5 +1,7 @@
 #include "objects/text_angle_line.h"
 
+#include "text/text_ops.h"
+
 namespace geoshift {
 
 namespace {
@@ -13,7 +15,8 @@ bool IsTextAngleLine(std::string_view line) {
   const std::string_view rest = line.substr(kIndentBytes);
   const size_t firstByte = rest.find_first_not_of(' ');
   if (firstByte == std::string_view::npos) return false;
-  return rest.substr(firstByte).starts_with(kAngleWord);
+  // In any letter case. See docs/behaviour.md, "Keywords in any letter case".
+  return StartsWithKeywordInAnyCase(rest.substr(firstByte), kAngleWord);
 }
 
 }  // namespace geoshift

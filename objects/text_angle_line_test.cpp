@@ -17,7 +17,9 @@ TEST(TextAngleLine, IsAngleOnlyAfterTheIndentation) {
       {"\t\t\t\tAngle 30", true},  // the four bytes are dropped whatever they are
       {"\tAngle 30", false},       // one tab of indentation takes "Ang" with it
       {"    Angle", false},        // no blank after the word: not the field "Angle "
-      {"    angle 30", false},     // case matters
+      {"    angle 30", true},      // in any letter case
+      {"    ANGLE 30", true},
+      {"    Angles 30", false},
       {"    Justify Center", false},
       {"Text", false},
       {"Angle 30", false},  // the word itself would be dropped

@@ -228,10 +228,10 @@ TEST_F(Conversion, ScalesNotAboveZeroBecomeOne) {
 }
 
 TEST_F(Conversion, OtherLinesAreCopiedUnchanged) {
-  Convert({"Rect 1 2 3 4", "    Pen (1,2,0)", "Multipoint 2", "1 2", "3 4", "REGION 1", "Region",
+  Convert({"Rect 1 2 3 4", "    Pen (1,2,0)", "Multipoint 2", "1 2", "3 4", "Regions 1", "Region",
            "Pline", "1 2", "Text ", "", "\t\x93\xfa\x96\x7b 1 2"});
   EXPECT_EQ(Output(),
-            Converted({"Rect 1 2 3 4", "    Pen (1,2,0)", "Multipoint 2", "1 2", "3 4", "REGION 1",
+            Converted({"Rect 1 2 3 4", "    Pen (1,2,0)", "Multipoint 2", "1 2", "3 4", "Regions 1",
                        "Region", "Pline", "1 2", "Text ", "", "\t\x93\xfa\x96\x7b 1 2"}));
 }
 
