@@ -22,8 +22,9 @@ constexpr std::string_view kOutputSuffix = "_new.mif";
 // Others may read and write the map while it is read, and only read the new one.
 constexpr uint16_t kInputSharing = 3;
 constexpr uint16_t kOutputSharing = 1;
-// Any non-empty text will do: it only lets the header loop start.
+// Any text but the Data line will do: it only lets the header loop start.
 constexpr std::string_view kHeaderLoopStart = "Start";
+constexpr std::string_view kDataKeyword = "Data";
 
 using ObjectHandler = void (*)(ConversionState&);
 
@@ -114,8 +115,19 @@ void OpenFiles(const ConversionState& state) {
               ChannelMode::kOutput, kOutputSharing, kOutputChannel);
 }
 
-// Statements 60 to 69: every line up to and including the first empty one is copied. The
-// loop has no end-of-file test: a header without an empty line reads past the end.
+// Whether line is the header's last line: Data in any letter case, blanks before and after
+// it aside.
+bool IsDataLine(std::string_view line) {
+  const size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const size_t last = line.find_last_not_of(' ');
+  return IsKeywordInAnyCase(line.substr(first, last - first + 1), kDataKeyword);
+}
+
+// Statements 60 to 69: every line up to and including the Data line is copied; the empty
+// line that usually follows it is the data loop's to copy. The loop has no end-of-file
+// test: a header without a Data line reads past the end.
+// See docs/behaviour.md, "The header ends at Data".
 void CopyHeader(ConversionState& state) {
   Statement(60);
   ConsoleLine(kHeaderStart);
@@ -123,7 +135,7 @@ void CopyHeader(ConversionState& state) {
   state.lineText = kHeaderLoopStart;
   for (;;) {
     Statement(62);
-    if (TextLength(state.lineText) == 0) break;
+    if (IsDataLine(state.lineText)) break;
     Statement(63);
     ReadInputLine(state, state.lineText);
     Statement(67);

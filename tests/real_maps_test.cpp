@@ -173,6 +173,29 @@ const RealMapCase kRealMaps[] = {
               "\x82\x6f"
               "oint 1 2",
               "Texts"})},
+    // The header ends at its Data line.
+    {"HeaderWithNoEmptyLineAfterData",
+     CrLf({"Version 300", "Columns 1", "  Name Char(20)", "Data", "Point 1 2"}), kIdentity,
+     CrLf({"Version 300", "Columns 1", "  Name Char(20)", "Data",
+           "Point    1.0000000   2.0000000"})},
+    {"HeaderWhoseFirstEmptyLineFollowsAnObject",
+     CrLf({"Version 300", "Columns 1", "  Name Char(20)", "Data", "Point 1 2", "", "Point 3 4"}),
+     kIdentity,
+     CrLf({"Version 300", "Columns 1", "  Name Char(20)", "Data", "Point    1.0000000   2.0000000",
+           "", "Point    3.0000000   4.0000000"})},
+    // The empty line between CoordSys and Columns is a header line, and the column line
+    // that would be a point in any case is not taken for one.
+    {"HeaderWithAnEmptyLineInside",
+     CrLf({"Version 300", "CoordSys Earth Projection 1, 0", "", "Columns 1",
+           "  POINT decimal (1,0)", "  data  ", "", "Point 1 2"}),
+     kIdentity,
+     CrLf({"Version 300", "CoordSys Earth Projection 1, 0", "", "Columns 1",
+           "  POINT decimal (1,0)", "  data  ", "", "Point    1.0000000   2.0000000"})},
+    {"HeaderEndingBeforeItsDataLine", CrLf({"Version 300", "Columns 1", "", "  Name Char(20)"}),
+     kIdentity, CrLf({"Version 300", "Columns 1", "", "  Name Char(20)"}), 63, 54},
+    {"DataLineIsWholeWord", CrLf({"Version 300", "Data 1", "Database", "DATA", "Point 1 2"}),
+     kIdentity,
+     CrLf({"Version 300", "Data 1", "Database", "DATA", "Point    1.0000000   2.0000000"})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RealMap, ::testing::ValuesIn(kRealMaps),
