@@ -4,6 +4,8 @@
 #include "driver/field_cutter.h"
 #include "print/picture_print.h"
 #include "print/print_statements.h"
+#include "run/error_numbers.h"
+#include "run/run_state.h"
 #include "text/number_parse.h"
 
 namespace geoshift {
@@ -58,12 +60,10 @@ namespace {
 CutFieldRoom coordinateField;
 static_assert(sizeof coordinateField.bytes >= kCoordinateReadAhead);
 
-}  // namespace
-
-long double NextCoordinateValue(TextVariable& line) {
-  const std::string_view field = DATA_KIRIDASHI(line, coordinateField);
-  // The field is in the room when it was cut off, or is the whole of line when it was the
-  // last; the one blank and the empty field are constants.
+// The value of a field NextCoordinateValue cut off line. The field is in the room when it
+// was cut off, or is the whole of line when it was the last; the one blank and the empty
+// field are constants.
+long double CutFieldValue(std::string_view field, const TextVariable& line) {
   if (field.data() == coordinateField.bytes ||
       (field.data() == line.data() && ReadableAhead(line))) {
     return CoordinateValueReadAhead(field);
@@ -71,6 +71,48 @@ long double NextCoordinateValue(TextVariable& line) {
   return CoordinateValue(field);
 }
 
-int32_t CountValue(std::string_view field) { return toCount(TextToNumber(field).value); }
+// Where a field that is not one number, and a field that is missing, are raised.
+constexpr LocationCode kFieldNotANumber = MakeLocation(0xE7, 1);
+constexpr LocationCode kFieldMissing = MakeLocation(0xE7, 2);
+
+// Whether the cutter returned the last field of its text: a field it cut off ends with
+// its blank.
+bool IsLastField(std::string_view field) { return field.empty() || field.back() != ' '; }
+
+}  // namespace
+
+long double NextCoordinateValue(TextVariable& line) {
+  return CutFieldValue(DATA_KIRIDASHI(line, coordinateField), line);
+}
+
+void RequireOneNumber(std::string_view field) {
+  if (!HoldsOneNumber(field)) [[unlikely]]
+    RaiseError(kTypeMismatch, kFieldNotANumber);
+}
+
+int32_t CountValue(std::string_view field) {
+  const long double value = TextToNumber(field).value;
+  RequireOneNumber(field);
+  return toCount(value);
+}
+
+long double NextFieldValue(ConversionState& state) {
+  if (state.lastFieldTaken) [[unlikely]]
+    RaiseError(kTypeMismatch, kFieldMissing);
+  const std::string_view field = DATA_KIRIDASHI(state.lineText, coordinateField);
+  state.lastFieldTaken = IsLastField(field);
+  // Converted before it is judged, so that a number out of range is error 6 as ever.
+  const long double value = CutFieldValue(field, state.lineText);
+  RequireOneNumber(field);
+  return value;
+}
+
+long double RestFieldValue(ConversionState& state) {
+  if (state.lastFieldTaken) [[unlikely]]
+    RaiseError(kTypeMismatch, kFieldMissing);
+  const long double value = CoordinateValue(state.lineText);
+  RequireOneNumber(state.lineText);
+  return value;
+}
 
 }  // namespace geoshift

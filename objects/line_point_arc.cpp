@@ -39,13 +39,13 @@ constexpr ArcAngleStatements kArcEndAngle{172, 173};
 void ReadAndTranslateCorners(ConversionState& state, const CornerReadStatements& n) {
   const TransformParams& t = state.transform;
   Statement(n.x1);
-  state.x1 = StoreDouble(NextCoordinateValue(state.lineText));
+  state.x1 = StoreDouble(NextFieldValue(state));
   Statement(n.y1);
-  state.y1 = StoreDouble(NextCoordinateValue(state.lineText));
+  state.y1 = StoreDouble(NextFieldValue(state));
   Statement(n.x2);
-  state.x2 = StoreDouble(NextCoordinateValue(state.lineText));
+  state.x2 = StoreDouble(NextFieldValue(state));
   Statement(n.y2);
-  state.y2 = StoreDouble(NextCoordinateValue(state.lineText));
+  state.y2 = StoreDouble(NextFieldValue(state));
   Statement(n.offX1);
   state.x1 = StoreDouble(static_cast<long double>(state.x1) - t.oldX);
   Statement(n.offY1);
@@ -75,7 +75,7 @@ void MapAndPrintCorners(ConversionState& state, const CornerPrintStatements& n,
 
 double TurnedArcAngle(ConversionState& state, const ArcAngleStatements& n) {
   Statement(n.turn);
-  double angle = StoreDouble(NextCoordinateValue(state.lineText) + state.transform.angleDeg);
+  double angle = StoreDouble(NextFieldValue(state) + state.transform.angleDeg);
   Statement(n.correction);
   if (angle < 0) angle = StoreDouble(static_cast<long double>(angle) + 360);
   return angle;
@@ -99,12 +99,12 @@ void convertPoint(ConversionState& state) {
   Statement(145);
   FileText(kPointKeyword);
   Statement(146);
-  state.x = StoreDouble(NextCoordinateValue(state.lineText));
+  state.x = StoreDouble(NextFieldValue(state));
   Statement(147);
   state.dx = StoreDouble(static_cast<long double>(state.x) - t.oldX);
   Statement(148);
   // What the cutter left after the first field: its number is the second field.
-  state.dy = StoreDouble(CoordinateValue(state.lineText) - t.oldY);
+  state.dy = StoreDouble(RestFieldValue(state) - t.oldY);
   Statement(149);
   state.mappedX = MappedX(t, state.dx, state.dy);
   Statement(150);

@@ -35,12 +35,12 @@ constexpr PointLineStatements kPlinePoint{115, 116, 117, 118, 119, 120, 121};
   // finite, and so are the transformation's terms: the point's values are sums, differences
   // and products of finite doubles, whose one possible failure is the store's overflow.
   Statement(n.x);
-  StoreFiniteArithmeticTo(state.x, NextCoordinateValue(state.lineText));
+  StoreFiniteArithmeticTo(state.x, NextFieldValue(state));
   Statement(n.dx);
   StoreFiniteArithmeticTo(state.dx, static_cast<long double>(state.x) - t.oldX);
   Statement(n.dy);
   // What the cutter left after the first field: its number is the second field.
-  StoreFiniteArithmeticTo(state.dy, CoordinateValue(state.lineText) - t.oldY);
+  StoreFiniteArithmeticTo(state.dy, RestFieldValue(state) - t.oldY);
   Statement(n.mappedX);
   StoreFiniteArithmeticTo(state.mappedX, MappedXValue(t, state.dx, state.dy));
   Statement(n.mappedY);

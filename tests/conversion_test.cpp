@@ -61,10 +61,11 @@ TEST_F(Conversion, ShortCoordinatesKeepTheirValue) {
                                  "   0.1000000 123.4500000"}));
 }
 
-TEST_F(Conversion, PointLinesWithOneTwoOrThreeFields) {
-  Convert({"Pline  4", "139.5", "1 2 3", "1   2", "  -35.5   0.5"});
-  EXPECT_EQ(Output(), Converted({"Pline  4", " 139.5000000 139.5000000", "   1.0000000   2.0000000",
-                                 "   1.0000000   2.0000000", " -35.5000000   0.5000000"}));
+// A point line with one field or three is no point line: see tests/real_maps_test.cpp.
+TEST_F(Conversion, PointLinesWithRepeatedAndLeadingBlanks) {
+  Convert({"Pline  3", "1   2", "  -35.5   0.5", "3 4  "});
+  EXPECT_EQ(Output(), Converted({"Pline  3", "   1.0000000   2.0000000", " -35.5000000   0.5000000",
+                                 "   3.0000000   4.0000000"}));
 }
 
 TEST_F(Conversion, PlineMultipleCopiesEachSectionCount) {
@@ -87,11 +88,9 @@ TEST_F(Conversion, LinePointArcAndEllipseAreRewrittenOnTheirKeywordLine) {
   RunResult run = Convert({
       "Line 139.5 35.25 139.75 35.5",
       "   Line   1  2  3  4",  // leading and repeated blanks are not kept
-      "Line 1 2 3",            // a missing field repeats the last one
       "Line 1 2 3 4 5",        // a fifth number is ignored
       "Point 139.5 35.25", "    Symbol (35,0,12)", "Arc 139.5 35.25 139.75 35.5 90 180",
       "Arc 0 0 1 1 359.96 -30",  // rounds up to 360.0; below 0 gets 360 once
-      "Arc 0 0 2 3",             // both angles from the last field
       "Ellipse 139.5 35.25 139.75 35.5",
       "Ellipse 139.75 35.5 139.5 35.25",  // corners in the other order
   });
@@ -99,17 +98,15 @@ TEST_F(Conversion, LinePointArcAndEllipseAreRewrittenOnTheirKeywordLine) {
   EXPECT_EQ(Output(), Converted({
                           "Line  139.5000000  35.2500000 139.7500000  35.5000000",
                           "Line    1.0000000   2.0000000   3.0000000   4.0000000",
-                          "Line    1.0000000   2.0000000   3.0000000   3.0000000",
                           "Line    1.0000000   2.0000000   3.0000000   4.0000000",
                           "Point  139.5000000  35.2500000",
                           "    Symbol (35,0,12)",
                           "Arc  139.5000000  35.2500000 139.7500000  35.5000000    90.0   180.0",
                           "Arc    0.0000000   0.0000000   1.0000000   1.0000000   360.0   330.0",
-                          "Arc    0.0000000   0.0000000   2.0000000   3.0000000     3.0     3.0",
                           "Ellipse  139.5000000  35.2500000 139.7500000  35.5000000",
                           "Ellipse  139.5000000  35.2500000 139.7500000  35.5000000",
                       }));
-  EXPECT_NE(run.console.find(kDataStart + "Line Line Line Line Point Arc Arc Arc Ellipse Ellipse "),
+  EXPECT_NE(run.console.find(kDataStart + "Line Line Line Point Arc Arc Ellipse Ellipse "),
             std::string::npos);
 }
 
@@ -235,11 +232,12 @@ TEST_F(Conversion, OtherLinesAreCopiedUnchanged) {
                        "Region", "Pline", "1 2", "Text ", "", "\t\x93\xfa\x96\x7b 1 2"}));
 }
 
-// A count below 1 runs no pass: the lines after the object are not eaten.
+// A count below 1 runs no pass: the lines after the object are not eaten. (A count that is
+// no number stops the run: see tests/real_maps_test.cpp.)
 TEST_F(Conversion, CountsOfZeroConvertNoLine) {
-  Convert({"Region 0", "    Pen (1,2,0)", "Region 1", "abc", "Pline Multiple", "Point 1 2",
-           "Pline Multiple 1", "-4", "Pline 0", "    Pen (1,2,0)"});
-  EXPECT_EQ(Output(), Converted({"Region 0", "    Pen (1,2,0)", "Region 1", "abc", "Pline Multiple",
+  Convert({"Region 0", "    Pen (1,2,0)", "Region 1", "0", "Point 1 2", "Pline Multiple 1", "-4",
+           "Pline 0", "    Pen (1,2,0)"});
+  EXPECT_EQ(Output(), Converted({"Region 0", "    Pen (1,2,0)", "Region 1", "0",
                                  "Point    1.0000000   2.0000000", "Pline Multiple 1", "-4",
                                  "Pline 0", "    Pen (1,2,0)"}));
 }

@@ -53,6 +53,24 @@ inline ParsedNumber TextToNumber(std::string_view text,
   return TextToNumberInGeneral(text, finalRequest);
 }
 
+// Whether text holds one number and nothing else: after its leading blanks, a number as
+// TextToNumber reads it (a type suffix included, at least one digit), then only blanks. An
+// empty text, one of blanks only, one where no number starts ("abc", "-", "."), and one
+// with any other byte after its number ("12abc", "139.5,35.3", "2 3") do not, nor does a
+// number whose scan fails, out of range (its conversion raises error 6 before it is
+// judged). Raises nothing.
+// See docs/behaviour.md, "A field that is not a number stops the run".
+bool HoldsOneNumber(std::string_view text);
+// HoldsOneNumber's steps for any text, which HoldsOneNumber takes when the quick answer
+// below declines.
+bool HoldsOneNumberInGeneral(std::string_view text);
+
+// HoldsOneNumber's quick answer for the shape of nearly every field: blanks, an optional
+// sign, digits with at most one "." and at least one digit, then blanks. True with the
+// answer in holds when the text has that shape (such a text holds one number); false,
+// not having answered, for any other text, which the general steps then judge.
+bool TryPlainNumberShape(std::string_view text, bool& holds);
+
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_TEXT_NUMBER_PARSE_H_
