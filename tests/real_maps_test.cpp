@@ -285,6 +285,17 @@ const RealMapCase kRealMaps[] = {
               "   1.0000000   2.0000000", "   0.2500000  -7.0000000", "Text", "\"A\"",
               "      0.0000000   0.0000000   1.0000000   1.0000000", "    Font (\"Arial\",0,9,0)",
               "    Angle     0.0"})},
+    // From a pipe an answer that its question refuses stops the run at the question, before
+    // any file is opened: asked again, it would take the next answer, and every later one
+    // would shift by one (here the angle would be 1 and the map about 270 km off).
+    {"DecimalCommaInAPipe", CrLfMap({"Point 1 2"}), "town\n0\n0\n-0.0032\n0,0032\n0\n1\n1\n1\n",
+     std::nullopt, 28, 13},
+    {"UnquotedColonInAPipe", CrLfMap({"Point 1 2"}), "C:town\ntown\n0\n0\n0\n0\n0\n1\n1\n",
+     std::nullopt, 24, 13},
+    {"WordForTheAngleInAPipe", CrLfMap({"Point 1 2"}), "town\n0\n0\n0\n0\nthirty\n1\n1\n",
+     std::nullopt, 30, 13},
+    {"EmptyScaleInAPipe", CrLfMap({"Point 1 2"}), "town\n0\n0\n0\n0\n0\n1\n\n1\n", std::nullopt, 32,
+     13},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RealMap, ::testing::ValuesIn(kRealMaps),
