@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "driver/driver_state.h"
-#include "driver/field_cutter.h"
+#include "conversion/driver_state.h"
+#include "conversion/field_cutter.h"
 #include "run/run_control.h"
 
 namespace geoshift {

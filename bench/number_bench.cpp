@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "print/picture_format.h"
-#include "run/float_status.h"
+#include "core/float_status.h"
+#include "numeric/picture_format.h"
 #include "text/number_parse.h"
 
 namespace geoshift {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "files/channels.h"
-#include "print/picture_format.h"
+#include "numeric/picture_format.h"
 #include "print/picture_print.h"
 #include "print/print_statements.h"
 

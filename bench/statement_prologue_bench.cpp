@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "console/console_window.h"
+#include "core/run_state.h"
 #include "host/stream_host.h"
 #include "run/console_service.h"
-#include "run/run_state.h"
 
 namespace geoshift {
 namespace {

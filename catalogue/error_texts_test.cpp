@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "core/error_numbers.h"
 #include "host/charset.h"
-#include "run/error_numbers.h"
 
 namespace geoshift {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "print/line_position.h"
+#include "core/line_position.h"
 
 namespace geoshift {
 

@@ -3,14 +3,12 @@
 #include <utility>
 
 #include "console/console_screen.h"
-#include "console/key_codes.h"
 #include "console/key_queue.h"
 #include "console/line_editor.h"
+#include "core/error_numbers.h"
+#include "core/run_state.h"
 #include "files/channels.h"
-#include "run/console_service.h"
-#include "run/error_numbers.h"
-#include "run/run_control.h"
-#include "run/run_state.h"
+#include "host/key_codes.h"
 
 namespace geoshift {
 
@@ -192,6 +190,7 @@ bool HostedConsoleWindow::WaitForInput() {
   AcceptEvent(event, pendingInput_);
   // A break noticed by the host while waiting (SIGINT on a stream) acts as Ctrl+C typed,
   // so a waiting question is interrupted at once.
+  // See docs/behaviour.md, "A break while waiting is a typed Ctrl+C".
   if (host_->TakeBreakRequest() &&
       event.keys.find(static_cast<char>(kKeyCtrlC)) == std::string::npos) {
     pendingInput_.push_back(static_cast<char>(kKeyCtrlC));
@@ -230,7 +229,7 @@ std::unique_ptr<ConsoleWindow> CreateConsoleWindow(std::unique_ptr<ConsoleHost> 
 ConsoleWindow* CurrentConsole() { return CurrentConsoleSlot(); }
 void SetCurrentConsole(ConsoleWindow* console) {
   CurrentConsoleSlot() = console;
-  ServiceConsoleEveryTime(console != nullptr && !console->QuietBetweenClockReadings());
+  console_detail::everyServicing = console != nullptr && !console->QuietBetweenClockReadings();
 }
 
 }  // namespace geoshift

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/line_position.h"
 #include "host/console_host.h"
-#include "print/line_position.h"
 
 namespace geoshift {
 
@@ -54,6 +54,16 @@ std::unique_ptr<ConsoleWindow> CreateConsoleWindow(std::unique_ptr<ConsoleHost> 
 // also tells servicing how often to look at it.
 ConsoleWindow* CurrentConsole();
 void SetCurrentConsole(ConsoleWindow* console);
+
+namespace console_detail {
+// The current console cannot tell when it has news (see QuietBetweenClockReadings).
+// Constant-initialised: the quiet servicing reads it without a guard.
+inline constinit bool everyServicing = false;
+}  // namespace console_detail
+
+// Whether the current console must be looked at in every servicing, not only when a
+// console signal has arrived or the servicing clock is read.
+inline bool ConsoleWantsEveryServicing() { return console_detail::everyServicing; }
 
 }  // namespace geoshift
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "console/key_codes.h"
-#include "console/scripted_console_host.h"
-#include "run/run_state.h"
+#include "core/run_state.h"
+#include "host/key_codes.h"
+#include "testing/scripted_console_host.h"
 
 namespace geoshift {
 namespace {

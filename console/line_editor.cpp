@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/key_codes.h"
+#include "host/key_codes.h"
 
 namespace geoshift {
 

@@ -4,9 +4,8 @@
 
 #include "console/answer_field.h"
 #include "console/console_window.h"
-#include "run/error_numbers.h"
-#include "run/run_control.h"
-#include "run/run_state.h"
+#include "core/error_numbers.h"
+#include "core/run_state.h"
 
 namespace geoshift {
 

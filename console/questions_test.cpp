@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/scripted_console_host.h"
 #include "run/run_control.h"
-#include "run/run_state.h"
+#include "testing/scripted_console_host.h"
 
 namespace geoshift {
 namespace {

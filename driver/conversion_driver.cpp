@@ -1,17 +1,17 @@
 #include "driver/conversion_driver.h"
 
 #include "console/questions.h"
+#include "conversion/driver_state.h"
+#include "conversion/field_cutter.h"
+#include "conversion/statement_forms.h"
+#include "conversion/transform.h"
+#include "core/run_state.h"
 #include "driver/dialogue_texts.h"
-#include "driver/driver_state.h"
-#include "driver/field_cutter.h"
-#include "driver/statement_forms.h"
-#include "driver/transform.h"
 #include "files/channels.h"
 #include "objects/ellipse_text.h"
 #include "objects/line_point_arc.h"
 #include "objects/region_pline.h"
 #include "run/run_control.h"
-#include "run/run_state.h"
 
 namespace geoshift {
 

@@ -6,13 +6,13 @@
 #include <memory>
 #include <new>
 
+#include "core/run_state.h"
 #include "files/host_errors.h"
 #include "files/line_scan.h"
 #include "files/name_resolution.h"
 #include "files/output_buffer.h"
 #include "host/fault_handler.h"
 #include "host/file_system.h"
-#include "run/run_state.h"
 
 namespace geoshift {
 
@@ -63,6 +63,7 @@ constexpr uint16_t kOthersNothing = 4;  // and every code above
 // The file's bytes from windowStart up to windowEnd, read in one host read.
 struct ReadWindow {
   std::unique_ptr<char[]> bytes;
+  // See docs/behaviour.md, "File sizes and positions are 64-bit".
   uint64_t windowStart = 0;
   uint64_t windowEnd = 0;
   uint64_t hostOffset = 0;  // where the host's file pointer stands
@@ -153,6 +154,7 @@ std::string_view WindowFrom(ChannelRecord& record, uint64_t offset, LocationCode
 // Writes what was handed over and not yet written. Returns whether everything reached the
 // file; bytes the host refused stay gathered, so nothing handed over is dropped. `formed`
 // bytes of an item being handed over, formed after the gathered ones, are kept after them.
+// See docs/behaviour.md, "A failed write-out is raised at the last print".
 bool WritePending(ChannelRecord& record, size_t formed = 0) {
   if (record.output.pending.empty()) return true;
   size_t written = 0;
@@ -176,6 +178,7 @@ bool WritePending(ChannelRecord& record, size_t formed = 0) {
 // only after everything handed over, so a file that could not be completed does not look
 // complete. The record is released before a failure is raised, so that the end of the run
 // does not close the host file a second time.
+// See docs/behaviour.md, "A failed closing byte is a write fault".
 void CloseRecord(uint16_t channel, ChannelRecord& record) {
   FileSystem& files = TheFileSystem();
   const bool output = record.kind == ChannelMode::kOutput;
@@ -196,6 +199,7 @@ void CloseRecord(uint16_t channel, ChannelRecord& record) {
   }
 }
 
+// See docs/behaviour.md, "Sharing codes are advisory locks".
 ShareLock LockForSharing(uint16_t sharing) {
   if (sharing == kOthersRead) return ShareLock::kShared;
   if (sharing >= kOthersNothing) return ShareLock::kExclusive;
@@ -356,6 +360,7 @@ static_assert(kReadWindowSize - 2 <= kMaxLineLength, "a line found in the window
 
 void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint16_t channel) {
   name = name.substr(0, name.find('\0'));
+  // See docs/behaviour.md, "The 260-byte limit is on the name as given".
   if (name.size() > kMaxFileNameLength) return RaiseError(kBadFileName, kOpenNameTooLong);
   if (!InRange(channel)) return RaiseError(kChannelOutOfRange, kOpenChannelOutOfRange);
   Channels channels = TheChannels();
@@ -377,6 +382,7 @@ void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint
                                  [](const ChannelRecord& r) { return !r.inUse; });
   if (free == channels.records.end()) return RaiseError(kTooManyFiles, kOpenFailed);
   // This host has no drives: a name that still begins with one names nothing there is.
+  // See docs/behaviour.md, "A name with a drive is error 72".
   if (resolved.hasDrive) return RaiseError(kNoSuchDrive, kOpenFailed);
   if (!OpenHostFile(*free, resolved.name, mode, sharing)) return;
   if (mode == ChannelMode::kOutput) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/error_numbers.h"
+#include "core/line_position.h"
 #include "files/output_buffer.h"
-#include "print/line_position.h"
-#include "run/error_numbers.h"
 
 namespace geoshift {
 
@@ -81,6 +81,7 @@ inline bool IsChannelOpen(uint16_t channel) {
 // writing anything out, and commits of at most count bytes in all write nothing out either,
 // so a hand-over comes to CommitQuickOutput. Null in every other case, which goes the way of
 // ReserveChannelOutput.
+// See docs/behaviour.md, "Output is written in blocks".
 inline constexpr size_t kOutputBufferSize = 65536;  // gathered bytes that are written out
 inline channel_detail::OutputSide* QuickChannelOutput(uint16_t channel, size_t count) {
   channel_detail::OutputSide* const output =

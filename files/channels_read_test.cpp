@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/error_numbers.h"
+#include "core/run_state.h"
 #include "files/channels.h"
 #include "host/file_system.h"
-#include "run/error_numbers.h"
-#include "run/run_state.h"
 #include "tests/line_rules.h"
 
 namespace geoshift {

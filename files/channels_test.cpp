@@ -18,11 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/error_record.h"
+#include "core/run_state.h"
 #include "host/fault_handler.h"
 #include "host/file_system.h"
-#include "run/error_record.h"
-#include "run/raised_by.h"
-#include "run/run_state.h"
+#include "testing/raised_by.h"
 
 namespace geoshift {
 namespace {
@@ -313,6 +313,19 @@ TEST_F(ChannelsTest, RelativeNamesAndBackslashesAreResolvedInTheCurrentFolder) {
   EXPECT_EQ(LinesUntilEnd(), std::vector<std::string>{"Version 300"});
   CloseChannels();
   EXPECT_EQ(FileBytes("maps/town_new.mif"), "\x1a");
+}
+
+TEST_F(ChannelsTest, AShortNameOpensInAFolderDeeperThanTheLimit) {
+  // The limit holds for the name as given; its absolute path may be longer.
+  std::filesystem::path deep = folder_;
+  while (deep.string().size() <= 300) deep /= std::string(40, 'd');
+  std::filesystem::create_directories(deep);
+  std::ofstream(deep / "town.mif", std::ios::binary) << "Version 300\r\n";
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(deep);
+  OpenChannel("town.mif", ChannelMode::kInput, 0, 1);
+  std::filesystem::current_path(before);
+  EXPECT_EQ(LinesUntilEnd(), std::vector<std::string>{"Version 300"});
 }
 
 TEST_F(ChannelsTest, SharingCodesThatForbidWritersHoldALock) {

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "run/error_record.h"
-#include "run/run_state.h"
+#include "core/error_record.h"
+#include "core/run_state.h"
 
 namespace geoshift {
 
@@ -43,6 +43,7 @@ constexpr HostErrorRow kHostErrors[] = {
 
 }  // namespace
 
+// See docs/behaviour.md, "Host errors are errno".
 uint16_t ErrorForHostError(int hostError, HostOperation operation) {
   // An I/O error is a read fault or a write fault; at an open it names nothing more.
   if (hostError == EIO) {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "run/error_numbers.h"
+#include "core/error_numbers.h"
 
 namespace geoshift {
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "run/error_numbers.h"
+#include "core/error_numbers.h"
 
 namespace geoshift {
 
@@ -10,6 +10,7 @@ namespace {
 
 // Names of the keyboard, the screen, printers and serial ports: not files. This tool opens
 // no device, so they are refused as names.
+// See docs/behaviour.md, "Device names are refused".
 constexpr std::string_view kDeviceNames[] = {
     "KYBD:", "SCRN:", "LPT0:", "LPT1:", "LPT2:", "LPT3:",
     "COM0:", "COM1:", "COM2:", "COM3:", "COM4:",

@@ -9,14 +9,15 @@
 #include <string_view>
 
 #include "console/console_window.h"
+#include "conversion/driver_state.h"
+#include "core/run_state.h"
 #include "driver/conversion_driver.h"
-#include "driver/driver_state.h"
 #include "files/channels.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_entry.h"
 #include "fuzz/memory_file_system.h"
 #include "host/console_host.h"
 #include "run/run_control.h"
-#include "run/run_state.h"
 
 // The fuzzer's own fault handlers must stay in place while a run installs its fault report,
 // so that a crash inside a run is reported by the sanitizer with its input kept.
@@ -101,22 +102,20 @@ void UseTemporarySettings() {
 }  // namespace
 }  // namespace geoshift::fuzzing
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  geoshift::fuzzing::UseTemporarySettings();
-  geoshift::ReplaceFileSystem(&geoshift::fuzzing::Files());
-  return 0;
+// The first byte chooses the answers; the rest is the map.
+namespace geoshift::fuzzing {
+
+void SetUpTarget() {
+  UseTemporarySettings();
+  ReplaceFileSystem(&Files());
 }
 
-// The first byte chooses the answers; the rest is the map.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace geoshift;
-  using namespace geoshift::fuzzing;
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  if (size == 0) return 0;
-  const std::string_view answers = kAnswerSets[data[0] % std::size(kAnswerSets)];
+void TryInput(const FuzzInput& in) {
+  const std::string_view input = in.whole;
+  const std::string_view answers = kAnswerSets[in.choice % std::size(kAnswerSets)];
   MemoryFileSystem& files = Files();
   files.Reset();
-  files.files[kMapPath] = std::string(input.substr(1));
+  files.files[kMapPath] = std::string(in.rest);
   Transcript().clear();
   // One process runs many conversions: each starts from the driver's first state.
   TheConversionState() = ConversionState{};
@@ -134,9 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(files.OpenHandles() == 0, input);
   for (uint16_t channel = 1; channel <= 255; ++channel) FUZZ_CHECK(!IsChannelOpen(channel), input);
   FUZZ_CHECK(!TheRunState().running && !TheRunState().errorActive, input);
-  FUZZ_CHECK(files.files.at(kMapPath) == input.substr(1), input);
+  FUZZ_CHECK(files.files.at(kMapPath) == in.rest, input);
   const auto written = files.files.find(kNewMapPath);
   FUZZ_CHECK(written != files.files.end(), input);
   FUZZ_CHECK(!written->second.empty() && written->second.back() == '\x1a', input);
-  return 0;
 }
+
+}  // namespace geoshift::fuzzing

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/run_state.h"
 #include "files/channels.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_entry.h"
 #include "fuzz/memory_file_system.h"
-#include "run/run_state.h"
 #include "tests/line_rules.h"
 
 namespace geoshift::fuzzing {
@@ -75,23 +76,20 @@ MemoryFileSystem& Files() {
 }  // namespace
 }  // namespace geoshift::fuzzing
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  geoshift::ReplaceFileSystem(&geoshift::fuzzing::Files());
-  return 0;
-}
-
 // The first byte gives the number of piece sizes that follow it (up to 15), each byte a
 // size of 1 to 256; the rest is the file.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace geoshift;
-  using namespace geoshift::fuzzing;
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  if (size == 0) return 0;
-  const size_t pieceCount = std::min<size_t>(data[0] % 16, size - 1);
+namespace geoshift::fuzzing {
+
+void SetUpTarget() { ReplaceFileSystem(&Files()); }
+
+void TryInput(const FuzzInput& in) {
+  const std::string_view input = in.whole;
+  const size_t pieceCount = std::min<size_t>(in.choice % 16, in.rest.size());
   MemoryFileSystem& files = Files();
   files.Reset();
-  for (size_t i = 0; i < pieceCount; ++i) files.readPieces.push_back(size_t{data[1 + i]} + 1);
-  const std::string_view file = input.substr(1 + pieceCount);
+  for (size_t i = 0; i < pieceCount; ++i)
+    files.readPieces.push_back(size_t{static_cast<uint8_t>(in.rest[i])} + 1);
+  const std::string_view file = in.rest.substr(pieceCount);
   files.files[MemoryFileSystem::PathOf(kName)] = std::string(file);
 
   const Reading expected = ReadByTheRules(file);
@@ -116,5 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(expected.leftOver == 0 && afterEndError == kReadPastEnd, input);
     }
   }
-  return 0;
 }
+
+}  // namespace geoshift::fuzzing

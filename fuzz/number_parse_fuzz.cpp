@@ -8,9 +8,10 @@
 #include <limits>
 #include <string>
 
+#include "core/float_status.h"
+#include "core/run_state.h"
 #include "fuzz/fuzz_check.h"
-#include "run/float_status.h"
-#include "run/run_state.h"
+#include "fuzz/fuzz_entry.h"
 #include "text/number_parse.h"
 
 namespace geoshift::fuzzing {
@@ -127,18 +128,14 @@ void CheckTextToNumber(std::string_view text, NumberTypeMask finalRequest, std::
 }  // namespace
 }  // namespace geoshift::fuzzing
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  geoshift::SetWorkingFloatMode();
-  return 0;
-}
+namespace geoshift::fuzzing {
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace geoshift;
-  using namespace geoshift::fuzzing;
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  if (size == 0) return 0;
-  const NumberTypeMask request = kRequests[data[0] % std::size(kRequests)];
-  const std::string text(input.substr(1));
+void SetUpTarget() { SetWorkingFloatMode(); }
+
+void TryInput(const FuzzInput& in) {
+  const std::string_view input = in.whole;
+  const NumberTypeMask request = kRequests[in.choice % std::size(kRequests)];
+  const std::string text(in.rest);
 
   const char* position = text.c_str();
   ParsedNumber n;
@@ -156,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckTextToNumber(text, kDoubleNumber, input);
 
   if (IsPlainDecimal(text)) CheckPlainDecimal(text, input);
-  CheckPlainDecimal(PlainDecimalFrom(input.substr(1)), input);
-  return 0;
+  CheckPlainDecimal(PlainDecimalFrom(in.rest), input);
 }
+
+}  // namespace geoshift::fuzzing

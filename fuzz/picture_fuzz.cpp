@@ -7,9 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/float_status.h"
 #include "fuzz/fuzz_check.h"
-#include "print/picture_format.h"
-#include "run/float_status.h"
+#include "fuzz/fuzz_entry.h"
+#include "numeric/picture_format.h"
 
 namespace geoshift::fuzzing {
 namespace {
@@ -99,38 +100,35 @@ void CheckField(double v, const PictureField& field, std::string_view input) {
 }  // namespace
 }  // namespace geoshift::fuzzing
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  geoshift::SetWorkingFloatMode();
-  return 0;
-}
-
 // An even first byte: the double's eight bytes follow, then perhaps a byte that scales it.
 // An odd first byte: the double is written out as decimal text (the seeds are the numbers
 // of the sample maps, and mutated digits stay near the values maps hold).
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace geoshift;
-  using namespace geoshift::fuzzing;
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  if (size == 0) return 0;
+namespace geoshift::fuzzing {
+
+void SetUpTarget() { SetWorkingFloatMode(); }
+
+void TryInput(const FuzzInput& in) {
+  const std::string_view input = in.whole;
   double v;
-  const uint8_t* rest = data + 1;
-  const size_t restSize = size - 1;
-  if (data[0] & 1) {
-    v = std::strtod(std::string(input.substr(1)).c_str(), nullptr);
+  const std::string_view rest = in.rest;
+  if (in.choice & 1) {
+    v = std::strtod(std::string(rest).c_str(), nullptr);
     CheckField(v, kCoordField, input);
     CheckField(v, kAngleField, input);
-    return 0;
+    return;
   }
-  if (restSize < sizeof(double)) return 0;
-  std::memcpy(&v, rest, sizeof v);
+  if (rest.size() < sizeof(double)) return;
+  std::memcpy(&v, rest.data(), sizeof v);
   CheckField(v, kCoordField, input);
   CheckField(v, kAngleField, input);
   // Values near the fields' edges are rare among random bits: also try the value scaled
   // down into the range the fields hold, by the power of two the next byte names.
-  if (restSize > sizeof(double) && std::isfinite(v)) {
-    const double scaled = std::ldexp(v, -static_cast<int>(rest[sizeof(double)]) * 4);
+  if (rest.size() > sizeof(double) && std::isfinite(v)) {
+    const double scaled =
+        std::ldexp(v, -static_cast<int>(static_cast<uint8_t>(rest[sizeof(double)])) * 4);
     CheckField(scaled, kCoordField, input);
     CheckField(scaled, kAngleField, input);
   }
-  return 0;
 }
+
+}  // namespace geoshift::fuzzing

@@ -63,6 +63,7 @@ bool IsTrustedCatalogueFile(const std::string& path) {
   return SafeOwnerAndMode(folder, true) && SafeOwnerAndMode(real, false);
 }
 
+// See docs/behaviour.md, "The catalogue is loaded only when it is safe".
 std::optional<std::string> LookUpErrorText(int error, size_t bufferSize) {
   std::string file = FindCatalogueFile();
   if (file.empty() || bufferSize == 0 || !IsTrustedCatalogueFile(file)) return std::nullopt;

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "host/settings_store.h"
-#include "host/temp_config_home.h"
+#include "testing/temp_config_home.h"
 
 namespace geoshift {
 namespace {

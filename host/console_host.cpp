@@ -20,6 +20,7 @@ std::unique_ptr<ConsoleHost> CreateConsoleHost(std::string_view title) {
     return true;
   }();
   (void)localeSet;
+  // See docs/behaviour.md, "The console is a terminal or the standard streams".
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return CreateTerminalHost(title);
   return std::make_unique<StreamHost>(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, LocaleIsUtf8());
 }

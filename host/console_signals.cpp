@@ -53,6 +53,7 @@ void InstallConsoleSignals() {
   for (size_t i = 0; i < sizeof kCaught / sizeof kCaught[0]; ++i) {
     struct sigaction action {};
     // No SA_RESTART: a blocking call returns with EINTR and the host looks at the flags.
+    // See docs/behaviour.md, "A reader that goes away closes the window".
     action.sa_handler = kCaught[i] == SIGPIPE ? SIG_IGN : OnSignal;
     sigemptyset(&action.sa_mask);
     sigaction(kCaught[i], &action, installed ? nullptr : &previous[i]);

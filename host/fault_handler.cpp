@@ -179,6 +179,7 @@ void WriteFaultRecord(int signal, const void* address) {
   out.Add(prepared.modeText);
   out.Add("\nXRTL=");
   out.Add(prepared.versionText);
+  // See docs/behaviour.md, "A fault is recorded by its signal".
   out.Add("\nXADDR=");
   out.AddUnsigned(reinterpret_cast<uintptr_t>(address));
   out.Add("\nXCODE=");

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "host/temp_config_home.h"
+#include "testing/temp_config_home.h"
 
 namespace geoshift {
 namespace {

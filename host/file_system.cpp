@@ -146,6 +146,7 @@ FileSystem* ReplaceFileSystem(FileSystem* replacement) {
   return previous == &HostFiles() ? nullptr : previous;
 }
 
+// See docs/behaviour.md, "Slash and backslash both separate folders".
 int HostFileName(std::string_view typedName, std::string& hostName) {
   // The trail byte of a double-byte character may be 0x5C, the byte of a backslash; it is
   // part of the character, not a separator.

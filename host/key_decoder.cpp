@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "console/key_codes.h"
+#include "host/key_codes.h"
 
 namespace geoshift {
 
@@ -146,6 +146,7 @@ void KeyDecoder::Byte(uint8_t b) {
 }
 
 // Control bytes are keys of their own: Ctrl with a letter gives 1 to 26.
+// See docs/behaviour.md, "Keys that would mean something else are dropped".
 void KeyDecoder::Control(uint8_t b) {
   switch (b) {
     case 0x00:  // Ctrl+Space: code 0 would read as the window closing

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "host/temp_config_home.h"
+#include "testing/temp_config_home.h"
 
 namespace geoshift {
 namespace {

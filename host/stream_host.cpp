@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "console/key_codes.h"
 #include "host/console_signals.h"
+#include "host/key_codes.h"
 
 namespace geoshift {
 
@@ -73,6 +73,7 @@ void StreamHost::Flush() {
   if (buffer_.empty()) return;
   // A reader that went away (EPIPE, SIGPIPE being ignored) or a full disk behind the
   // stream: nobody can see the console any more, which is the window being closed.
+  // See docs/behaviour.md, "A reader that goes away closes the window".
   if (!closed_ && !WriteAll(out_, buffer_)) {
     closed_ = true;
     NoteHostNews();  // a write of output found it: the next servicing must see it
@@ -132,6 +133,7 @@ std::string StreamHost::KeysFromInput(std::string_view bytes) {
   for (char c : text) {
     const bool lfAfterCr = afterCr_ && c == '\n';
     afterCr_ = c == '\r';
+    // See docs/behaviour.md, "Keys that would mean something else are dropped".
     if (lfAfterCr || c == '\0') continue;  // code 0 would read as the window closing
     keys.push_back(c == '\r' || c == '\n' ? static_cast<char>(kKeyEnter) : c);
   }
@@ -141,6 +143,7 @@ std::string StreamHost::KeysFromInput(std::string_view bytes) {
 // The keys read but not yet handed over, up to and including the first Enter: the line
 // editor empties its queue at the end of a line, so a script's next answers must wait
 // here for the next question rather than go into the queue with this one.
+// See docs/behaviour.md, "Answers typed ahead reach their own questions".
 ConsoleEvent StreamHost::TakeLine() {
   const size_t enter = unread_.find(static_cast<char>(kKeyEnter));
   const size_t length = enter == std::string::npos ? unread_.size() : enter + 1;

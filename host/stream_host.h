@@ -20,6 +20,7 @@ namespace geoshift {
 // window being closed. SIGINT is Ctrl+C,
 // SIGHUP and SIGTERM close the window. Message boxes go to the error stream; the beep is
 // dropped.
+// See docs/behaviour.md, "The console is a terminal or the standard streams".
 class StreamHost : public ConsoleHost {
  public:
   // Output is gathered up to this size before it is written, and written at the latest

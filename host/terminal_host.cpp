@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "console/key_codes.h"
 #include "host/charset.h"
 #include "host/console_signals.h"
 #include "host/grid_glyphs.h"
+#include "host/key_codes.h"
 #include "host/key_decoder.h"
 #include "host/terminal_restore.h"
 
@@ -64,6 +64,7 @@ cchar_t Cell(char32_t codePoint) {
 // Draws one glyph at (row, column) so that it takes exactly its grid cells: a double-byte
 // character that the terminal counts as one column wide gets a blank after it, and
 // anything the terminal cannot show at all becomes '?'.
+// See docs/behaviour.md, "A narrow double-byte glyph keeps its two cells".
 void DrawGlyph(WINDOW* w, int row, int column, const GridGlyph& g) {
   if (row >= getmaxy(w) || column + g.cells > getmaxx(w)) return;  // outside a small terminal
   int width = wcwidth(static_cast<wchar_t>(g.codePoint));
@@ -112,6 +113,7 @@ class TerminalHost : public ConsoleHost {
 
   SCREEN* screen_;
   termios saved_;
+  // See docs/behaviour.md, "The terminal's title is left alone".
   std::string title_;
   KeyDecoder decoder_;
   int64_t lastInputMs_ = 0;
@@ -435,6 +437,7 @@ std::unique_ptr<ConsoleHost> CreateTerminalHost(std::string_view title) {
   // only where it finds none, and its would end the process from inside a handler.
   InstallConsoleSignals();
   SCREEN* screen = newterm(nullptr, stdout, stdin);
+  // See docs/behaviour.md, "A terminal that cannot place the cursor is refused".
   if (screen != nullptr && Capability("cup").empty()) {
     // A terminal that cannot place the cursor (TERM=dumb) cannot show the grid.
     endwin();

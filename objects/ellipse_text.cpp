@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "driver/field_cutter.h"
-#include "driver/statement_forms.h"
+#include "conversion/field_cutter.h"
+#include "conversion/statement_forms.h"
+#include "core/float_status.h"
+#include "core/run_state.h"
+#include "numeric/picture_format.h"
 #include "objects/text_angle_line.h"
-#include "print/picture_format.h"
 #include "print/print_statements.h"
-#include "run/float_status.h"
-#include "run/run_state.h"
 
 namespace geoshift {
 
@@ -137,6 +137,7 @@ void convertText(ConversionState& state) {
   // Only an empty line or an angle line belongs to the object. Any other line (the next
   // object's keyword line, say) is given back to the data loop, and the object gets the
   // angle line of an empty one.
+  // See docs/behaviour.md, "A text's fifth line that is no angle line is handed back".
   if (!IsTextAngleLine(state.lineText)) {
     if (TextLength(state.lineText) != 0) HoldInputLine(state, state.lineText);
     Statement(223);

@@ -1,7 +1,7 @@
 #ifndef GEOSHIFT_OBJECTS_ELLIPSE_TEXT_H_
 #define GEOSHIFT_OBJECTS_ELLIPSE_TEXT_H_
 
-#include "driver/driver_state.h"
+#include "conversion/driver_state.h"
 
 namespace geoshift {
 

@@ -1,9 +1,9 @@
 #include "objects/line_point_arc.h"
 
-#include "driver/statement_forms.h"
-#include "print/picture_format.h"
-#include "run/float_status.h"
-#include "run/run_state.h"
+#include "conversion/statement_forms.h"
+#include "core/float_status.h"
+#include "core/run_state.h"
+#include "numeric/picture_format.h"
 
 namespace geoshift {
 

@@ -1,12 +1,12 @@
 #include "objects/region_pline.h"
 
-#include "driver/counted_loop.h"
-#include "driver/field_cutter.h"
-#include "driver/statement_forms.h"
-#include "driver/transform.h"
-#include "print/picture_format.h"
-#include "run/float_status.h"
-#include "run/run_state.h"
+#include "conversion/counted_loop.h"
+#include "conversion/field_cutter.h"
+#include "conversion/statement_forms.h"
+#include "conversion/transform.h"
+#include "core/float_status.h"
+#include "core/run_state.h"
+#include "numeric/picture_format.h"
 
 namespace geoshift {
 

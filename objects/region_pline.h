@@ -1,7 +1,7 @@
 #ifndef GEOSHIFT_OBJECTS_REGION_PLINE_H_
 #define GEOSHIFT_OBJECTS_REGION_PLINE_H_
 
-#include "driver/driver_state.h"
+#include "conversion/driver_state.h"
 
 namespace geoshift {
 

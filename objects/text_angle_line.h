@@ -13,6 +13,7 @@ inline constexpr int32_t kIndentBytes = 4;
 // Whether the fifth line of a text object is its angle line: after the four bytes of
 // indentation its first field is "Angle ". Any other line (a justification line, the next
 // object's keyword line) is not part of the object.
+// See docs/behaviour.md, "A text's fifth line that is no angle line is handed back".
 bool IsTextAngleLine(std::string_view line);
 
 }  // namespace geoshift

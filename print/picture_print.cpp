@@ -6,13 +6,13 @@
 
 #include "console/console_screen.h"
 #include "console/console_window.h"
+#include "core/error_numbers.h"
+#include "core/float_status.h"
+#include "core/run_state.h"
 #include "files/channels.h"
-#include "print/coordinate_chars.h"
-#include "print/picture_format.h"
+#include "numeric/coordinate_chars.h"
+#include "numeric/picture_format.h"
 #include "print/print_target.h"
-#include "run/error_numbers.h"
-#include "run/float_status.h"
-#include "run/run_state.h"
 
 namespace geoshift {
 
@@ -375,6 +375,7 @@ void PrintPicturePair(uint16_t channel, std::string_view pictureTemplate, double
 
 // Rounded to double as a store is: a value beyond the double range is an overflow (error 6)
 // rather than an "inf" in the map.
+// See docs/behaviour.md, "No infinity is printed".
 void PrintComputedPictureValue(long double value, ItemEnding ending) {
   const double rounded = StoreDouble(value);
   PrintValue(rounded, ending, kComputedValueFunc);

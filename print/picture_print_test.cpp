@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/run_state.h"
 #include "files/channels.h"
-#include "print/picture_format.h"
+#include "numeric/picture_format.h"
 #include "print/print_statements.h"
-#include "print/print_test_files.h"
-#include "run/raised_by.h"
-#include "run/run_state.h"
+#include "testing/print_test_files.h"
+#include "testing/raised_by.h"
 
 namespace geoshift {
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "console/console_window.h"
+#include "core/error_numbers.h"
+#include "core/run_state.h"
 #include "files/channels.h"
 #include "print/print_target.h"
-#include "run/error_numbers.h"
-#include "run/run_state.h"
 
 namespace geoshift {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "print/line_position.h"
+#include "core/line_position.h"
 
 namespace geoshift {
 

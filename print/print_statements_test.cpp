@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "console/scripted_console_host.h"
+#include "core/run_state.h"
 #include "files/channels.h"
-#include "print/print_test_files.h"
-#include "run/run_state.h"
+#include "testing/print_test_files.h"
+#include "testing/scripted_console_host.h"
 
 namespace geoshift {
 namespace {

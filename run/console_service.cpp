@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "console/console_window.h"
+#include "core/run_state.h"
 #include "files/channels.h"
 #include "host/clock.h"
 #include "host/console_signals.h"
 #include "run/run_control.h"
-#include "run/run_state.h"
 
 namespace geoshift {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 constinit IntervalGate flushGate(kFlushIntervalNanoseconds, kMaxQuietServicings);
 
 // Something besides the clock wants the console looked at.
-inline bool ServicingWanted() { return servicing_detail::everyServicing || AnyConsoleSignal(); }
+inline bool ServicingWanted() { return ConsoleWantsEveryServicing() || AnyConsoleSignal(); }
 
 // The servicing that looks: the console's events, then the timed flush when the clock was
 // read. Out of line, so the quiet case does not set up its frame.
@@ -37,18 +37,13 @@ void StartFlushClock() { flushGate.Restart(); }
 
 // The quiet case, nearly every call of a long conversion: a countdown step of the clock's
 // sampler, one flag and the signal word.
-void ServiceConsoleAtStatementStart() {
+void ServiceConsoleForRun() {
   TheRunState().serviceCountdown = kServiceInterval;
   int64_t now = 0;
   const bool clockRead = flushGate.Sample(now);
   if (!clockRead && !ServicingWanted()) [[likely]]
     return;
   ServiceConsoleInFull(clockRead, now);
-}
-
-void HonourBreakRequest() {
-  TheRunState().breakPending = false;
-  PerformInterruption();
 }
 
 }  // namespace geoshift

@@ -6,6 +6,7 @@ namespace geoshift {
 // The servicing at statement starts (see StatementPrologue in run/run_state.h) also empties
 // the output channels' buffers into their files, at most every 0.2 s: a long conversion
 // makes few system calls, and a file never lags far behind what was printed.
+// See docs/behaviour.md, "Output is written in blocks".
 inline constexpr long long kFlushIntervalNanoseconds = 200'000'000;
 
 // A long conversion services the console millions of times a second, and nearly every
@@ -18,19 +19,11 @@ inline constexpr long long kFlushIntervalNanoseconds = 200'000'000;
 // other console is looked at every time.
 inline constexpr int kMaxQuietServicings = 256;
 
-namespace servicing_detail {
-// The current console cannot tell when it has news. Constant-initialised: the quiet
-// servicing reads it without a guard.
-inline constinit bool everyServicing = false;
-}  // namespace servicing_detail
-
-// Whether the current console must be looked at in every servicing (SetCurrentConsole).
-inline void ServiceConsoleEveryTime(bool everyTime) {
-  servicing_detail::everyServicing = everyTime;
-}
-
 // Starts the flush interval afresh (at the start of a run).
 void StartFlushClock();
+
+// The servicing at a statement start while a run is under way (see RunEndings).
+void ServiceConsoleForRun();
 
 }  // namespace geoshift
 

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "console/scripted_console_host.h"
+#include "core/run_state.h"
 #include "host/console_signals.h"
 #include "host/stream_host.h"
-#include "host/temp_config_home.h"
 #include "run/run_control.h"
-#include "run/run_state.h"
+#include "testing/scripted_console_host.h"
+#include "testing/temp_config_home.h"
 
 namespace geoshift {
 namespace {

@@ -2,13 +2,13 @@
 
 #include <optional>
 
+#include "core/error_record.h"
+#include "core/run_state.h"
 #include "files/channels.h"
 #include "host/catalogue_loader.h"
 #include "host/error_box.h"
-#include "run/error_record.h"
 #include "run/run_control.h"
 #include "run/run_end.h"
-#include "run/run_state.h"
 
 namespace geoshift {
 namespace {

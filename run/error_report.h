@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/console_window.h"
-#include "run/error_numbers.h"
+#include "core/error_numbers.h"
 
 namespace geoshift {
 

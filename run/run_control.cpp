@@ -3,17 +3,17 @@
 #include <exception>
 #include <new>
 
+#include "core/error_record.h"
+#include "core/float_status.h"
+#include "core/run_state.h"
 #include "files/channels.h"
 #include "host/error_box.h"
 #include "host/fault_handler.h"
 #include "host/settings_store.h"
 #include "host/terminal_restore.h"
 #include "run/console_service.h"
-#include "run/error_record.h"
 #include "run/error_report.h"
-#include "run/float_status.h"
 #include "run/run_end.h"
-#include "run/run_state.h"
 
 namespace geoshift {
 namespace {
@@ -52,6 +52,7 @@ void InstallRunFaultReport(RunState& run) {
 }
 
 // The driver, and a report for an exception that escapes it. Ends by unwinding.
+// See docs/behaviour.md, "A library failure is a report".
 [[noreturn]] void RunDriver(DriverFunction driver) {
   try {
     driver();
@@ -65,6 +66,17 @@ void InstallRunFaultReport(RunState& run) {
   RunState& run = TheRunState();
   EndTheRun(run.errorActive ? int{kExitErrorReport} : int{run.exitCode});
 }
+
+// The endings this run control gives the pieces below (see RunEndings).
+[[noreturn]] void EndRunWithStatus(int exitStatus) { EndTheRun(exitStatus); }
+
+constexpr RunEndings kRunEndings{
+    .reportError = ReportError,
+    .showInterruption = ShowInterruption,
+    .endRun = EndRunWithStatus,
+    .closedWindowStatus = ClosedWindowStatus,
+    .serviceConsole = ServiceConsoleForRun,
+};
 
 }  // namespace
 
@@ -87,6 +99,7 @@ int RunProgram(std::string_view programPath, DriverFunction driver,
   SetWorkingFloatMode();
   StartFlushClock();
   SetCurrentConsole(console.get());
+  InstallRunEndings(&kRunEndings);
   run.running = true;
 
   int status = kExitComplete;
@@ -95,6 +108,7 @@ int RunProgram(std::string_view programPath, DriverFunction driver,
   } catch (const RunEnded& end) {
     status = end.exitStatus;
   }
+  InstallRunEndings(nullptr);
   RemoveFaultReport();
   SetCurrentConsole(nullptr);
   console.reset();
@@ -104,32 +118,9 @@ int RunProgram(std::string_view programPath, DriverFunction driver,
   return status;
 }
 
-void SetMainModule(std::string_view module) { TheRunState().mainModule = module; }
-
-// The same name under another address keeps the current view, so the fault report is told
-// only of a real change; its copy only ever changes here, so it is current too.
-void ChangeCurrentModule(std::string_view module) {
-  std::string_view& current = TheRunState().currentModule;
-  if (current == module) return;
-  current = module;
-  SetFaultModule(module);
-}
-
 void EndStatement(uint16_t exitCode) {
   TheRunState().exitCode = exitCode;
   EndTheRun(exitCode);
 }
-
-void RequestBreak() { TheRunState().breakPending = true; }
-
-void PerformInterruption() {
-  RunState& run = TheRunState();
-  if (!run.running) throw UnhandledRunError{kInterruption, 0, run.statementNumber};
-  // Already reporting or ending: that ending stands.
-  if (run.errorActive) EndTheRun(ClosedWindowStatus());
-  ShowInterruption();
-}
-
-void EndRunWindowClosed() { EndTheRun(ClosedWindowStatus()); }
 
 }  // namespace geoshift

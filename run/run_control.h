@@ -7,16 +7,9 @@
 #include <string_view>
 
 #include "console/console_window.h"
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace geoshift {
-
-// How a run ended, as the process's exit status.
-enum ExitStatus : int {
-  kExitComplete = 0,     // after the end statement
-  kExitErrorReport = 1,  // after an error report, or a start-up failure
-  kExitInterrupted = 2,  // Ctrl+C, Ctrl+X, or the window closed before the end
-};
 
 using DriverFunction = void (*)();
 
@@ -33,48 +26,8 @@ int RunProgram(std::string_view programPath, DriverFunction driver,
                std::unique_ptr<ConsoleWindow> console,
                ConsoleFailure failure = ConsoleFailure::kCannotOpen);
 
-// Modules are named by constants: string literals or other names of static storage. The
-// run keeps the view, not a copy, so that the module every routine sets on entry is told
-// from the current one by its address alone.
-void SetMainModule(std::string_view module);
-
-// A change of the current module (or the same name under another address): out of line,
-// as it is rare.
-void ChangeCurrentModule(std::string_view module);
-
-// Nearly every call names the module already current, by the same constant.
-inline void SetCurrentModule(std::string_view module) {
-  const std::string_view current = TheRunState().currentModule;
-  if (module.data() == current.data() && module.size() == current.size()) return;
-  ChangeCurrentModule(module);
-}
-
 // The end statement: ends the run with the code; does not return.
 [[noreturn]] void EndStatement(uint16_t exitCode);
-
-// The break request typed at the console (Ctrl+C); honoured at the next statement start.
-void RequestBreak();
-// The interruption, at once (Ctrl+C taken by the line editor); does not return.
-[[noreturn]] void PerformInterruption();
-// The console window was closed: the run ends at once, without a report.
-[[noreturn]] void EndRunWindowClosed();
-
-// A routine's frame: the caller's statement number and module, restored on leaving. Plain
-// values, since the module is a view of a constant name: entering and leaving a routine of
-// the caller's own module is a few loads and stores.
-struct RoutineFrame {
-  uint16_t callerStatement;
-  std::string_view callerModule;
-};
-inline RoutineFrame EnterRoutine() {
-  const RunState& run = TheRunState();
-  return RoutineFrame{run.statementNumber, run.currentModule};
-}
-inline void LeaveRoutine(const RoutineFrame& frame) {
-  RunState& run = TheRunState();
-  run.statementNumber = frame.callerStatement;
-  SetCurrentModule(frame.callerModule);
-}
 
 }  // namespace geoshift
 

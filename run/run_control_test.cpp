@@ -5,12 +5,13 @@
 #include <unistd.h>
 
 #include <new>
+#include <stdexcept>
 #include <vector>
 
+#include "core/run_state.h"
 #include "files/channels.h"
-#include "host/temp_config_home.h"
-#include "run/run_state.h"
-#include "run/transcript_console.h"
+#include "testing/temp_config_home.h"
+#include "testing/transcript_console.h"
 
 namespace geoshift {
 namespace {
@@ -292,6 +293,17 @@ void ThrowsBadAlloc() {
 TEST_F(RunControlTest, AllocationFailureEscapingTheDriverIsReportedAsError7) {
   EXPECT_EQ(Run(ThrowsBadAlloc), kExitErrorReport);
   EXPECT_EQ(script.written.rfind("\r\nGEOSHIFT [40\x8ds]:\x83G\x83\x89\x81[[7]", 0), 0u);
+}
+
+void ThrowsOtherLibraryFailure() {
+  StartModule();
+  RunStatements(40, 41);
+  throw std::runtime_error("a library's own failure");
+}
+
+TEST_F(RunControlTest, OtherLibraryFailureEscapingTheDriverIsReportedAsError27) {
+  EXPECT_EQ(Run(ThrowsOtherLibraryFailure), kExitErrorReport);
+  EXPECT_EQ(script.written.rfind("\r\nGEOSHIFT [41\x8ds]:\x83G\x83\x89\x81[[27]", 0), 0u);
 }
 
 TEST_F(RunControlTest, AfterARunRaisedErrorsReachTheCallerAgain) {

@@ -1,9 +1,9 @@
 #include "run/run_end.h"
 
 #include "console/console_window.h"
+#include "core/run_state.h"
 #include "files/channels.h"
 #include "run/run_control.h"
-#include "run/run_state.h"
 
 namespace geoshift {
 namespace {

@@ -1,6 +1,6 @@
 #include "tests/countdown_file_system.h"
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace geoshift::testing {
 

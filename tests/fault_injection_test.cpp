@@ -16,13 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/driver_state.h"
+#include "core/error_record.h"
 #include "driver/conversion_driver.h"
-#include "driver/driver_state.h"
 #include "host/settings_store.h"
-#include "host/temp_config_home.h"
-#include "run/error_record.h"
 #include "run/run_control.h"
-#include "run/transcript_console.h"
+#include "testing/temp_config_home.h"
+#include "testing/transcript_console.h"
 #include "tests/countdown_file_system.h"
 #include "tests/map_run.h"
 #include "tests/sample_maps.h"

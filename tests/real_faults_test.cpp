@@ -17,7 +17,7 @@
 #include <regex>
 #include <string>
 
-#include "host/temp_config_home.h"
+#include "testing/temp_config_home.h"
 #include "tests/map_run.h"
 #include "tests/program_process.h"
 #include "tests/sample_maps.h"

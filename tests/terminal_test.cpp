@@ -43,6 +43,22 @@ TmuxSession::Options PaneOptions(const ScratchFolder& folder) {
   return options;
 }
 
+TEST(TerminalStart, ATerminalThatCannotPlaceTheCursorGivesTheStartupBox) {
+  if (!TmuxSession::Available()) {
+    GTEST_SKIP() << "tmux is not installed; this test runs the program on a terminal "
+                    "(scripts/install-deps installs it)";
+  }
+  ScratchFolder folder;
+  ASSERT_FALSE(folder.path.empty());
+  TmuxSession pane(std::string("TERM=dumb '") + GEOSHIFT_BINARY + "'; echo \"exit=$?\"; read done",
+                   PaneOptions(folder));
+  ASSERT_TRUE(pane.Started());
+  ASSERT_TRUE(pane.WaitForText("exit=1")) << pane.Capture();
+  const std::string screen = pane.Capture();
+  EXPECT_NE(screen.find("geoshift.EXE: "), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("座標変換"), std::string::npos) << "the driver never runs";
+}
+
 TEST(TerminalDialogue, EditsAnswersRefusesANumberAndStopsAtCtrlC) {
   if (!TmuxSession::Available()) {
     GTEST_SKIP() << "tmux is not installed; this test types at the program on a terminal "

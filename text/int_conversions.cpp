@@ -1,6 +1,6 @@
 #include "text/int_conversions.h"
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace geoshift {
 

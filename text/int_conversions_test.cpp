@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "run/run_state.h"
+#include "core/run_state.h"
 
 namespace geoshift {
 namespace {

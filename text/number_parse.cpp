@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
-#include "run/run_state.h"
-#include "text/decimal_scan.h"
+#include "core/run_state.h"
+#include "numeric/decimal_scan.h"
 
 namespace geoshift {
 
@@ -66,6 +66,7 @@ bool BeyondSingle(const Extended80& x) { return RoundsBeyondRange(x, 24, 127); }
 // One rounding from the 80-bit value, to nearest with ties to even; results below the
 // normal range become subnormal or zero. The range is checked first, so no overflow flag
 // is left behind for a later floating-point check.
+// See docs/behaviour.md, "A refused number leaves no flag behind".
 long double RoundedToDouble(const Extended80& x) { return static_cast<double>(ToLongDouble(x)); }
 long double RoundedToSingle(const Extended80& x) { return static_cast<float>(ToLongDouble(x)); }
 
@@ -151,6 +152,7 @@ int RadixDigit(char c, int base) {
 // &H and &O numbers: digits accumulated in double arithmetic; always a Double. A text of
 // so many digits that the value leaves the double range would become infinite, which
 // nothing after this may carry, so it is out of range like any other number.
+// See docs/behaviour.md, "A radix number past the double range is out of range".
 ParsedNumber RadixNumber(std::string_view digits, int base) {
   double value = 0;
   for (char c : digits) {

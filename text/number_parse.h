@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "text/decimal_scan.h"
+#include "numeric/decimal_scan.h"
 
 namespace geoshift {
 

@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "run/float_status.h"
-#include "run/run_state.h"
+#include "core/float_status.h"
+#include "core/run_state.h"
 
 namespace geoshift {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "run/error_numbers.h"
-#include "run/run_state.h"
+#include "core/error_numbers.h"
+#include "core/run_state.h"
 
 namespace geoshift {
 

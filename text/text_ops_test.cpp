@@ -7,22 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_state.h"
+#include "core/run_state.h"
+#include "testing/raised_by.h"
 
 namespace geoshift {
 namespace {
 
-// Runs f, which must raise; returns the error number and location it raised.
+// RaisedBy from a fresh run state: no case inherits a statement or an active error.
 template <typename F>
-UnhandledRunError RaisedBy(F f) {
+UnhandledRunError RaisedAfresh(F f) {
   TheRunState() = RunState{};
-  try {
-    f();
-  } catch (const UnhandledRunError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no error was raised";
-  return UnhandledRunError{0, 0, 0};
+  return RaisedBy(f);
 }
 
 struct PartCase {
@@ -99,7 +94,7 @@ TEST(TextParts, BadCountsAndStartsRaiseErrorFiveWithTheirLocation) {
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.what);
-    const UnhandledRunError e = RaisedBy(c.call);
+    const UnhandledRunError e = RaisedAfresh(c.call);
     EXPECT_EQ(e.error, kInvalidArgument);
     EXPECT_EQ(e.location, c.location);
   }
@@ -215,10 +210,10 @@ class LongestText : public testing::Test {
 };
 
 TEST_F(LongestText, ConcatenationPastTheLimitRaisesErrorFifteen) {
-  const UnhandledRunError e = RaisedBy([&] { ConcatTexts(Text(), "x"); });
+  const UnhandledRunError e = RaisedAfresh([&] { ConcatTexts(Text(), "x"); });
   EXPECT_EQ(e.error, kTextTooLong);
   EXPECT_EQ(e.location, 0xC401);
-  const UnhandledRunError f = RaisedBy([&] { ConcatTexts("x", Text()); });
+  const UnhandledRunError f = RaisedAfresh([&] { ConcatTexts("x", Text()); });
   EXPECT_EQ(f.error, kTextTooLong);
 }
 

@@ -1,0 +1,35 @@
+# Fails when a product source includes a header of a folder above its own in the stack.
+# Run by the build (cmake -P) with -DSOURCE_DIR=... -DLAYERS="host;core;..." -DSTAMP=...
+# A folder may include its own headers and those of any folder below it; test sources
+# (*_test.cpp) and the test doubles of testing/ may include anything.
+cmake_minimum_required(VERSION 3.25)
+set(rank 0)
+foreach(layer IN LISTS LAYERS)
+  set(rank_${layer} ${rank})
+  math(EXPR rank "${rank} + 1")
+endforeach()
+# The catalogue's interface header sits below everything: it is the library's entry point.
+set(rank_catalogue -1)
+
+set(violations "")
+foreach(layer IN LISTS LAYERS)
+  file(GLOB sources ${SOURCE_DIR}/${layer}/*.cpp ${SOURCE_DIR}/${layer}/*.h)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "_test\\.cpp$")
+      continue()
+    endif()
+    file(STRINGS ${src} includes REGEX "^#include \"[a-z_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" folder "${line}")
+      if(NOT DEFINED rank_${folder})
+        string(APPEND violations "  ${src}: includes ${folder}/, which is no layer\n")
+      elseif(rank_${folder} GREATER rank_${layer})
+        string(APPEND violations "  ${src}: ${layer}/ includes ${folder}/, which lies above it\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(violations)
+  message(FATAL_ERROR "Includes that point up the stack (${LAYERS}):\n${violations}")
+endif()
+file(TOUCH ${STAMP})

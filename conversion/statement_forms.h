@@ -1,0 +1,86 @@
+#ifndef GEOSHIFT_CONVERSION_STATEMENT_FORMS_H_
+#define GEOSHIFT_CONVERSION_STATEMENT_FORMS_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "conversion/driver_state.h"
+#include "core/line_position.h"
+#include "numeric/decimal_scan.h"
+#include "print/picture_print.h"
+#include "text/number_parse.h"
+#include "text/text_ops.h"
+
+namespace geoshift {
+
+// The few statement shapes that the driver and the object handlers are written in: a
+// print of one item to the console or to the output channel, a picture print of numbers to
+// the output channel, and the number value of a field.
+
+// One item on the console: a line (CR LF after it) or text that leaves the line open.
+void ConsoleLine(std::string_view text);
+void ConsoleText(std::string_view text);
+
+// One item on the output channel: a line, or text that leaves the line open.
+void FileLine(std::string_view text);
+void FileText(std::string_view text);
+
+// A picture print of stored values on the output channel: the first ends StayOnLine, the
+// second (or the only one) ends with lastEnding. The pair is every point line of a map:
+// inline, one call to the statement.
+inline void PicturePair(std::string_view picture, double first, double second,
+                        ItemEnding lastEnding) {
+  PrintPicturePair(kOutputChannel, picture, first, second, lastEnding);
+}
+void PictureSingle(std::string_view picture, double value, ItemEnding ending);
+// The same for values computed for the items in working precision (x' - hw and the like);
+// they are rounded to double and checked by the picture print.
+void ComputedPicturePair(std::string_view picture, long double first, long double second,
+                         ItemEnding lastEnding);
+
+// The number value of a coordinate or angle field, always read as a double so that a short
+// field such as 35.1 keeps its full precision.
+// See docs/behaviour.md, "Coordinates and angles are read as doubles".
+long double CoordinateValue(std::string_view field);
+// Whether kCoordinateReadAhead bytes from a text variable's first byte are readable: its
+// buffer holds its capacity and the terminator after it.
+inline bool ReadableAhead(const TextVariable& text) {
+  return text.capacity() + 1 >= static_cast<size_t>(kCoordinateReadAhead);
+}
+// CoordinateValue for a field of which kCoordinateReadAhead bytes from its start are
+// readable: ScanCoordinateDoubleAhead takes exactly what the bounded scan of TextToNumber
+// takes, with the same value, so a text it does not take goes straight the general way.
+inline long double CoordinateValueReadAhead(std::string_view field) {
+  double coordinate;
+  if (ScanCoordinateDoubleAhead(field.data(), field.data() + field.size(), coordinate)) [[likely]] {
+    return coordinate;
+  }
+  return TextToNumberInGeneral(field, kDoubleNumber).value;
+}
+// The same for the whole of a text variable, whose buffer lets a coordinate be read ahead
+// of its end: it is the second field of every point line, so the read is in line.
+inline long double CoordinateValue(const TextVariable& text) {
+  if (ReadableAhead(text)) [[likely]]
+    return CoordinateValueReadAhead(text);
+  return CoordinateValue(std::string_view(text));
+}
+// The next field of line, cut off by the field cutter, as a coordinate or angle value.
+long double NextCoordinateValue(TextVariable& line);
+// The number value of a count field with the ordinary conversion, as a count; error 13
+// when the field does not hold one number (HoldsOneNumber).
+int32_t CountValue(std::string_view field);
+
+// The number forms of the handlers' coordinate and angle fields, each field held to one
+// number: error 13 when it holds anything else, and when it is missing because the field
+// cutter has already returned the last field of lineText.
+// See docs/behaviour.md, "A field that is not a number stops the run".
+// The number value of the next field cut off lineText.
+long double NextFieldValue(ConversionState& state);
+// The number value of what the cutter left in lineText (a point line's second field).
+long double RestFieldValue(ConversionState& state);
+// Error 13 unless field holds one number.
+void RequireOneNumber(std::string_view field);
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_CONVERSION_STATEMENT_FORMS_H_

@@ -1,0 +1,103 @@
+#include "conversion/statement_forms.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "conversion/field_cutter.h"
+#include "core/float_status.h"
+#include "core/run_state.h"
+#include "text/number_parse.h"
+
+namespace geoshift {
+namespace {
+
+std::string HexLongDouble(long double value) {
+  uint64_t significand;
+  uint16_t top;
+  std::memcpy(&significand, &value, sizeof significand);
+  std::memcpy(&top, reinterpret_cast<const char*>(&value) + 8, sizeof top);
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%04X:0x%016" PRIX64, top, significand);
+  return text;
+}
+
+// A value, or the error it raised (a number past the double range), as a text to compare.
+template <typename Read>
+std::string Outcome(Read read) {
+  try {
+    return HexLongDouble(read());
+  } catch (const UnhandledRunError& e) {
+    char text[48];
+    std::snprintf(text, sizeof text, "error %u at 0x%X", unsigned{e.error}, unsigned(e.location));
+    return text;
+  }
+}
+
+class CoordinateValueTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetWorkingFloatMode(); }
+};
+
+// A random point line: two coordinates of the usual shape, or bytes of any kind, with
+// extra blanks and fields now and then, in short lines and in lines that need a buffer of
+// their own.
+std::string RandomLine(std::mt19937& random) {
+  const char alphabet[] = "0123456789012345678901234567890123456789.. -+eE\r\tx";
+  std::string line = random() % 8 == 0 ? "   " : "";
+  const int fields = 1 + static_cast<int>(random() % 3);
+  for (int f = 0; f < fields; ++f) {
+    if (f > 0) line += random() % 6 == 0 ? "  " : " ";
+    if (random() % 2 == 0) {
+      const int integerDigits = static_cast<int>(random() % 10);
+      const int decimals = static_cast<int>(random() % 10);
+      if (random() % 4 == 0) line += '-';
+      for (int j = 0; j < integerDigits; ++j) line += static_cast<char>('0' + random() % 10);
+      line += '.';
+      for (int j = 0; j < decimals; ++j) line += static_cast<char>('0' + random() % 10);
+      continue;
+    }
+    const int length = static_cast<int>(random() % 19);
+    for (int j = 0; j < length; ++j) line += alphabet[random() % (sizeof alphabet - 1)];
+  }
+  if (random() % 6 == 0) line += std::string(random() % 40, '7');
+  return line;
+}
+
+// The read-ahead way of the coordinate forms gives what TextToNumber gives for the same
+// field with a Double request, bit for bit: the cut field in the room, the last field of
+// a line, and the rest of a line as the second coordinate.
+TEST_F(CoordinateValueTest, CutFieldsAndRestsReadLikeTextToNumber) {
+  std::mt19937 random(71);
+  for (int i = 0; i < 100000; ++i) {
+    TextVariable line = RandomLine(random);
+    TextVariable copy = line;
+    const std::string x = Outcome([&] { return NextCoordinateValue(line); });
+    const std::string expectedX =
+        Outcome([&] { return TextToNumber(DATA_KIRIDASHI(copy), kDoubleNumber).value; });
+    ASSERT_EQ(copy, line);
+    ASSERT_EQ(x, expectedX) << "x of '" << copy << "'";
+    const std::string y = Outcome([&] { return CoordinateValue(line); });
+    const std::string expectedY =
+        Outcome([&] { return TextToNumber(std::string_view(line), kDoubleNumber).value; });
+    ASSERT_EQ(y, expectedY) << "y of '" << line << "'";
+  }
+}
+
+TEST_F(CoordinateValueTest, PointLineFields) {
+  TextVariable line = "132.010565 41.169114";
+  EXPECT_EQ(NextCoordinateValue(line), static_cast<long double>(132.010565));
+  EXPECT_EQ(line, "41.169114");
+  EXPECT_EQ(CoordinateValue(line), static_cast<long double>(41.169114));
+  EXPECT_EQ(NextCoordinateValue(line),
+            static_cast<long double>(41.169114));  // the last field, whole
+  TextVariable blank = " ";
+  EXPECT_EQ(NextCoordinateValue(blank), 0);
+}
+
+}  // namespace
+}  // namespace geoshift

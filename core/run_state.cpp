@@ -1,0 +1,87 @@
+#include "core/run_state.h"
+
+#include <exception>
+
+#include "core/float_status.h"
+#include "host/fault_handler.h"
+
+namespace geoshift {
+namespace {
+
+// The run control's endings while a run is under way; null outside a run.
+const RunEndings* installedEndings = nullptr;
+
+// What a closed window ends the run with when no run control says otherwise.
+int ClosedWindowStatus() {
+  return installedEndings != nullptr ? installedEndings->closedWindowStatus()
+                                     : int{kExitInterrupted};
+}
+
+// The run control's endings never return; should one do so all the same, the process
+// must not carry on as if the ending had not happened.
+[[noreturn]] void EndRun(int exitStatus) {
+  RunState& run = TheRunState();
+  if (!run.running || installedEndings == nullptr) throw RunEndedOutsideRun{exitStatus};
+  installedEndings->endRun(exitStatus);
+  std::terminate();
+}
+
+}  // namespace
+
+void InstallRunEndings(const RunEndings* endings) { installedEndings = endings; }
+
+void RaiseError(uint16_t error, LocationCode location) {
+  RunState& run = TheRunState();
+  // Whatever the failed operation left in the float unit must not leak into what follows,
+  // even when the error itself is ignored.
+  SetWorkingFloatMode();
+  if (run.errorActive || error == 0) return;
+  if (!run.running || installedEndings == nullptr)
+    throw UnhandledRunError{error, location, run.statementNumber};
+  // From here on a second failure (in the report, at the end) is ignored.
+  run.errorActive = true;
+  if (error == kInterruption) installedEndings->showInterruption();
+  installedEndings->reportError(error, location);
+  std::terminate();
+}
+
+void ServiceConsoleAtStatementStart() {
+  if (installedEndings != nullptr) [[likely]] {
+    installedEndings->serviceConsole();
+    return;
+  }
+  // Outside a run there is no window to look after.
+  TheRunState().serviceCountdown = kServiceInterval;
+}
+
+void HonourBreakRequest() {
+  TheRunState().breakPending = false;
+  PerformInterruption();
+}
+
+void RequestBreak() { TheRunState().breakPending = true; }
+
+void PerformInterruption() {
+  RunState& run = TheRunState();
+  if (!run.running || installedEndings == nullptr)
+    throw UnhandledRunError{kInterruption, 0, run.statementNumber};
+  // Already reporting or ending: that ending stands.
+  if (run.errorActive) EndRun(ClosedWindowStatus());
+  installedEndings->showInterruption();
+  std::terminate();
+}
+
+void EndRunWindowClosed() { EndRun(ClosedWindowStatus()); }
+
+void SetMainModule(std::string_view module) { TheRunState().mainModule = module; }
+
+// The same name under another address keeps the current view, so the fault report is told
+// only of a real change; its copy only ever changes here, so it is current too.
+void ChangeCurrentModule(std::string_view module) {
+  std::string_view& current = TheRunState().currentModule;
+  if (current == module) return;
+  current = module;
+  SetFaultModule(module);
+}
+
+}  // namespace geoshift
