@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/map_run.h"
 #include "tests/sample_maps.h"
+#include "text/number_parse.h"
 
 namespace geoshift::testing {
 namespace {
@@ -71,6 +73,17 @@ struct RealMapCase {
 
 void PrintTo(const RealMapCase& c, std::ostream* os) { *os << c.name; }
 
+// The fields of a line that are numbers, as the blanks separate them (a keyword, a quoted
+// text and a style line's words are not). A written line ends with CR.
+std::vector<std::string> NumberFields(std::string_view line) {
+  std::vector<std::string> fields;
+  std::istringstream in{std::string(line)};
+  for (std::string field; in >> field;) {
+    if (HoldsOneNumber(field)) fields.push_back(field);
+  }
+  return fields;
+}
+
 class RealMap : public ::testing::TestWithParam<RealMapCase> {};
 
 TEST_P(RealMap, ConvertsRightOrStopsAtTheStatementThatCannotGoOn) {
@@ -96,6 +109,85 @@ TEST_P(RealMap, ConvertsRightOrStopsAtTheStatementThatCannotGoOn) {
 }
 
 const std::string kIdentity = IdentityAnswers("town");
+
+constexpr char kWaitingForThePrint[] =
+    "waiting for the picture print to separate a field from the bytes before it and to write "
+    "a value too wide for its picture as a plain number";
+
+// Every kind of object in metres (a projected map), and west of longitude -100, where a
+// field fills its picture.
+const std::vector<std::string_view> kMetreData = {"Region  1",
+                                                  "  4",
+                                                  "406547.2 -35000.25",
+                                                  "406600.5 -35000.25",
+                                                  "406600.5 -34950.75",
+                                                  "406547.2 -34950.75",
+                                                  "Pline 3",
+                                                  "406500 -35100.5",
+                                                  "406550.25 -35050",
+                                                  "406600.125 -35000.75",
+                                                  "Line 406547.2 -35000.25 406600.5 -34950.75",
+                                                  "Point 406547.2 -35000.25",
+                                                  "Arc 406500 -35100 406600 -35000 0 90",
+                                                  "Ellipse 406500 -35100 406600 -35000",
+                                                  "Text",
+                                                  "    \"A\"",
+                                                  "    406547.2 -35000.25 406600.5 -34950.75",
+                                                  "    Font (\"Arial\",0,9,0)",
+                                                  "    Angle 0"};
+const std::vector<std::string_view> kMetreConverted = {
+    "Region  1",
+    "  4",
+    " 406547.2 -35000.25",
+    " 406600.5 -35000.25",
+    " 406600.5 -34950.75",
+    " 406547.2 -34950.75",
+    "Pline 3",
+    " 406500 -35100.5",
+    " 406550.25 -35050",
+    " 406600.125 -35000.75",
+    "Line  406547.2 -35000.25 406600.5 -34950.75",
+    "Point  406547.2 -35000.25",
+    "Arc  406500 -35100 406600 -35000     0.0    90.0",
+    "Ellipse  406500 -35100 406600 -35000",
+    "Text",
+    "    \"A\"",
+    "    406547.2 -35000.25 406600.5 -34950.75",
+    "    Font (\"Arial\",0,9,0)",
+    "    Angle      0.0"};
+const std::vector<std::string_view> kWesternData = {"Region  1",
+                                                    "  2",
+                                                    "-116.8659 -27.00003",
+                                                    "-116.8675 -27.00091",
+                                                    "Pline 2",
+                                                    "-116.8659 -27.00003",
+                                                    "-116.8675 -27.00091",
+                                                    "Line -116.8659 -27.00003 -116.8675 -27.00091",
+                                                    "Point -116.8659 -27.00003",
+                                                    "Arc -116.9 -27.1 -116.8 -27 0 90",
+                                                    "Ellipse -116.9 -27.1 -116.8 -27",
+                                                    "Text",
+                                                    "    \"A\"",
+                                                    "    -116.8659 -27.00003 -116.8675 -27.00091",
+                                                    "    Font (\"Arial\",0,9,0)",
+                                                    "    Angle 0"};
+const std::vector<std::string_view> kWesternConverted = {
+    "Region  1",
+    "  2",
+    "-116.8659000 -27.0000300",
+    "-116.8675000 -27.0009100",
+    "Pline 2",
+    "-116.8659000 -27.0000300",
+    "-116.8675000 -27.0009100",
+    "Line -116.8659000 -27.0000300 -116.8675000 -27.0009100",
+    "Point -116.8659000 -27.0000300",
+    "Arc -116.9000000 -27.1000000 -116.8000000 -27.0000000     0.0    90.0",
+    "Ellipse -116.9000000 -27.1000000 -116.8000000 -27.0000000",
+    "Text",
+    "    \"A\"",
+    "   -116.8659000 -27.0000300 -116.8675000 -27.0009100",
+    "    Font (\"Arial\",0,9,0)",
+    "    Angle      0.0"};
 
 const RealMapCase kRealMaps[] = {
     // LF ends a line; what is written still ends its lines with CR LF.
@@ -296,12 +388,43 @@ const RealMapCase kRealMaps[] = {
      std::nullopt, 30, 13},
     {"EmptyScaleInAPipe", CrLfMap({"Point 1 2"}), "town\n0\n0\n0\n0\n0\n1\n\n1\n", std::nullopt, 32,
      13},
+    // Fields never run together, and values too wide for their picture are plain numbers.
+    {"MetreMap", CrLfMap(kMetreData), kIdentity, CrLfMap(kMetreConverted), 0, 0,
+     kWaitingForThePrint},
+    {"WesternMap", CrLfMap(kWesternData), kIdentity, CrLfMap(kWesternConverted), 0, 0,
+     kWaitingForThePrint},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RealMap, ::testing::ValuesIn(kRealMaps),
                          [](const ::testing::TestParamInfo<RealMapCase>& param) {
                            return param.param.name;
                          });
+
+// The numbers of every converted line read back, field by field, as the numbers they were:
+// with the identity transformation each field between blanks is one input number again.
+TEST(RealMapNumbers, EveryFieldOfAMetreOrWesternMapReadsBackAsItsNumber) {
+  GTEST_SKIP() << kWaitingForThePrint;
+  for (const auto* data : {&kMetreData, &kWesternData}) {
+    MapFolder folder;
+    folder.Write("town.mif", CrLfMap(*data));
+    ASSERT_EQ(folder.Run(kIdentity).exitStatus, kComplete);
+    const std::string output = folder.Read("town_new.mif").value_or("");
+    std::vector<std::string> lines;
+    std::istringstream in(output.substr(CrLf(kHeaderLines).size()));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), data->size() + 1);  // the last holds the closing byte
+    for (size_t i = 0; i < data->size(); ++i) {
+      const std::vector<std::string> given = NumberFields((*data)[i]);
+      const std::vector<std::string> written = NumberFields(lines[i]);
+      ASSERT_EQ(written.size(), given.size()) << lines[i];
+      for (size_t f = 0; f < given.size(); ++f) {
+        EXPECT_NEAR(static_cast<double>(TextToNumber(written[f], kDoubleNumber).value),
+                    static_cast<double>(TextToNumber(given[f], kDoubleNumber).value), 1e-9)
+            << lines[i];
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace geoshift::testing
