@@ -33,15 +33,23 @@ using ObjectHandler = void (*)(ConversionState&);
 // "Text" stands alone on its line, so it has none. Letter case does not matter: other
 // writers give `REGION` or `pline multiple`.
 // See docs/behaviour.md, "Keywords in any letter case".
+// A kind may also be written in another form that other writers use: its test is made
+// only when the keyword does not match.
+using OtherForm = bool (*)(const ConversionState&);
 struct ObjectKind {
   uint16_t statement;
   std::string_view keyword;
   ObjectHandler handler;
+  OtherForm otherForm = nullptr;
 };
 constexpr ObjectKind kObjectKinds[] = {
-    {78, "Region ", convertRegion}, {97, "Pline ", convertPline}, {125, "Line ", convertLine},
-    {143, "Point ", convertPoint},  {153, "Arc ", convertArc},    {177, "Ellipse ", convertEllipse},
-    {199, "Text", convertText},
+    {78, "Region ", convertRegion},
+    {97, "Pline ", convertPline, IsPlineWithItsCountBelow},
+    {125, "Line ", convertLine},
+    {143, "Point ", convertPoint},
+    {153, "Arc ", convertArc},
+    {177, "Ellipse ", convertEllipse},
+    {199, "Text", convertText, IsTextWithItsStringOnTheKeywordLine},
 };
 
 void AskText(std::string_view prompt, TextVariable& answer) {
@@ -150,7 +158,8 @@ void ConvertDataLine(ConversionState& state) {
   bool handled = false;
   for (const ObjectKind& kind : kObjectKinds) {
     Statement(kind.statement);
-    if (IsKeywordInAnyCase(state.keyword, kind.keyword)) {
+    if (IsKeywordInAnyCase(state.keyword, kind.keyword) ||
+        (kind.otherForm != nullptr && kind.otherForm(state))) {
       kind.handler(state);
       handled = true;
       break;

@@ -73,8 +73,8 @@ void MapAndPrintCorners(ConversionState& state, const CornerPrintStatements& n,
   PicturePair(kCoordPicture, state.mappedX, state.mappedY, lastEnding);
 }
 
+// The angle's own statement has started.
 double TurnedArcAngle(ConversionState& state, const ArcAngleStatements& n) {
-  Statement(n.turn);
   double angle = StoreDouble(NextFieldValue(state) + state.transform.angleDeg);
   Statement(n.correction);
   if (angle < 0) angle = StoreDouble(static_cast<long double>(angle) + 360);
@@ -120,7 +120,13 @@ void convertArc(ConversionState& state) {
   FileText(kArcKeyword);
   ReadAndTranslateCorners(state, kArcCornerRead);
   MapAndPrintCorners(state, kArcCornerPrint, ItemEnding::kStayOnLine);
+  Statement(kArcStartAngle.turn);
+  // A keyword line that ends after the box's fourth number has the angles on the next line
+  // (as GDAL writes an arc): that line is taken in, and the arc is written on one line.
+  // See docs/behaviour.md, "Arc with its angles on the next line".
+  if (state.lastFieldTaken) ReadInputLine(state, state.lineText);
   state.a = TurnedArcAngle(state, kArcStartAngle);
+  Statement(kArcEndAngle.turn);
   state.b = TurnedArcAngle(state, kArcEndAngle);
   Statement(174);
   PicturePair(kAnglePicture, state.a, state.b, ItemEnding::kEndLine);

@@ -184,22 +184,23 @@ TEST_F(Conversion, FifthLineThatIsNoAngleLineIsLeftForTheDataLoop) {
   RunResult run =
       Convert({"Text", "\"A\"", "    0 0 1 1", "    Font (\"Arial\",0,9,0)", "Point 1 2", "Text",
                "\"B\"", "    0 0 1 1", "    Font (\"Arial\",0,9,0)", "ab", "Text", "\"C\"",
-               "    0 0 1 1", "    Font (\"Arial\",0,9,0)", "    Justify Center"});
+               "    0 0 1 1", "    Font (\"Arial\",0,9,0)", "    Pen (1,2,0)"});
   EXPECT_EQ(run.exitStatus, kComplete);
   const std::string_view box = "      0.0000000   0.0000000   1.0000000   1.0000000";
-  EXPECT_EQ(Output(), Converted({"Text", "\"A\"", box, "    Font (\"Arial\",0,9,0)",
-                                 "    Angle     0.0", "Point    1.0000000   2.0000000", "Text",
-                                 "\"B\"", box, "    Font (\"Arial\",0,9,0)", "    Angle     0.0",
-                                 "ab", "Text", "\"C\"", box, "    Font (\"Arial\",0,9,0)",
-                                 "    Angle     0.0", "    Justify Center"}));
+  EXPECT_EQ(Output(),
+            Converted({"Text", "\"A\"", box, "    Font (\"Arial\",0,9,0)", "    Angle     0.0",
+                       "Point    1.0000000   2.0000000", "Text", "\"B\"", box,
+                       "    Font (\"Arial\",0,9,0)", "    Angle     0.0", "ab", "Text", "\"C\"",
+                       box, "    Font (\"Arial\",0,9,0)", "    Angle     0.0", "    Pen (1,2,0)"}));
   EXPECT_NE(run.console.find(kDataStart + "Text Point Text Text "), std::string::npos);
 }
 
-TEST_F(Conversion, BoxLineWithoutIndentationLosesItsFirstFourBytes) {
+// The box line loses its blanks and tabs, not four bytes: without indentation it is read
+// whole (see tests/real_maps_test.cpp for the other indentations).
+TEST_F(Conversion, BoxLineWithoutIndentationIsReadWhole) {
   Convert({"Text", "\"A\"", "139.5 35.25 139.75 35.5", "    Font (\"Arial\",0,9,0)", ""});
-  // "139.5" loses "139." and leaves 5 as the first corner's X; the width is 139.75 - 5.
   EXPECT_EQ(Output(),
-            Converted({"Text", "\"A\"", "      5.0000000  35.2500000 139.7500000  35.5000000",
+            Converted({"Text", "\"A\"", "    139.5000000  35.2500000 139.7500000  35.5000000",
                        "    Font (\"Arial\",0,9,0)", "    Angle     0.0"}));
 }
 
@@ -226,10 +227,10 @@ TEST_F(Conversion, ScalesNotAboveZeroBecomeOne) {
 
 TEST_F(Conversion, OtherLinesAreCopiedUnchanged) {
   Convert({"Rect 1 2 3 4", "    Pen (1,2,0)", "Multipoint 2", "1 2", "3 4", "Regions 1", "Region",
-           "Pline", "1 2", "Text ", "", "\t\x93\xfa\x96\x7b 1 2"});
+           "Plines", "1 2", "Text ", "", "\t\x93\xfa\x96\x7b 1 2"});
   EXPECT_EQ(Output(),
             Converted({"Rect 1 2 3 4", "    Pen (1,2,0)", "Multipoint 2", "1 2", "3 4", "Regions 1",
-                       "Region", "Pline", "1 2", "Text ", "", "\t\x93\xfa\x96\x7b 1 2"}));
+                       "Region", "Plines", "1 2", "Text ", "", "\t\x93\xfa\x96\x7b 1 2"}));
 }
 
 // A count below 1 runs no pass: the lines after the object are not eaten. (A count that is
@@ -329,10 +330,12 @@ INSTANTIATE_TEST_SUITE_P(
                     54,
                     CrLf({"Text", "\"A\"", "      0.0000000   0.0000000   1.0000000   1.0000000",
                           "    Font (\"Arial\",0,9,0)"})},
-        FailureCase{"TextBoxLineShorterThanItsIndentation",
+        // The box line loses only its blanks and tabs, so a short one is no longer cut
+        // short of its bytes: what is left must be numbers.
+        FailureCase{"TextBoxLineOfTwoBytes",
                     {"Text", "\"A\"", "ab"},
-                    206,
-                    5,
+                    207,
+                    13,
                     CrLf({"Text", "\"A\""}) + "   "},
         FailureCase{"CoordinateBeyondTheDoubleRange",
                     {"Point 1e308 0", "Point 1 2"},

@@ -214,5 +214,48 @@ INSTANTIATE_TEST_SUITE_P(Maps, GdalReading, ::testing::ValuesIn(kGdalCases),
                            return param.param.name;
                          });
 
+// The sample as GDAL itself writes it (ogr2ogr to MapInfo File): lines ended by LF alone,
+// PLINE MULTIPLE, texts with their string on the keyword line and no font line, arcs and
+// ellipses as polylines and regions. Every object moves by the shift, vertex by vertex.
+TEST(GdalWrittenMap, EveryObjectOfTheSampleAsOgr2ogrWritesItMoves) {
+  if (!GdalAvailable() || std::system("ogr2ogr --version >/dev/null 2>&1") != 0) {
+    if (std::getenv("CI") != nullptr) FAIL() << "GDAL is missing";
+    GTEST_SKIP() << "GDAL is missing: run scripts/install-deps as root";
+  }
+  MapFolder folder;
+  folder.Write("town.mif", ReadSourceFile("examples/town.mif"));
+  const std::string written = "cd '" + folder.path().string() +
+                              "' && ogr2ogr -f 'MapInfo File' ogr.mif town.mif >/dev/null 2>&1";
+  ASSERT_EQ(std::system(written.c_str()), 0);
+  const std::string gdalMap = folder.Read("ogr.mif").value_or("");
+  // The forms this map holds, which the tables' own layout does not.
+  EXPECT_EQ(gdalMap.find('\r'), std::string::npos);
+  EXPECT_NE(gdalMap.find("PLINE MULTIPLE"), std::string::npos);
+  EXPECT_NE(gdalMap.find("Text \""), std::string::npos);
+
+  const testing::GdalReading before = ReadWithGdal((folder.path() / "ogr.mif").string());
+  ASSERT_TRUE(before.read) << before.diagnostics;
+  const RunResult run = folder.Run(Answers("ogr", "0", "0", "-0.0032", "0.0032", "0", "1", "1"));
+  ASSERT_EQ(run.exitStatus, kComplete) << run.console;
+  const testing::GdalReading after = ReadWithGdal((folder.path() / "ogr_new.mif").string());
+  ASSERT_TRUE(after.read) << after.diagnostics;
+
+  ASSERT_EQ(after.features.size(), before.features.size());
+  EXPECT_GE(after.features.size(), 10u);
+  for (size_t i = 0; i < before.features.size(); ++i) {
+    SCOPED_TRACE("feature " + std::to_string(i + 1) + " " + before.features[i].geometry);
+    const GdalFeature& was = before.features[i];
+    const GdalFeature& is = after.features[i];
+    EXPECT_EQ(is.geometry, was.geometry);
+    ASSERT_EQ(is.xy.size(), was.xy.size());
+    ASSERT_FALSE(was.xy.empty());
+    // GDAL writes up to 15 significant digits, the picture seven decimals.
+    for (size_t v = 0; v < was.xy.size(); v += 2) {
+      EXPECT_NEAR(is.xy[v], was.xy[v] - 0.0032, 1e-7);
+      EXPECT_NEAR(is.xy[v + 1], was.xy[v + 1] + 0.0032, 1e-7);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace geoshift::testing

@@ -69,6 +69,8 @@ struct RealMapCase {
   // Set while the behaviour waits for work that has not landed yet: the row is kept, with
   // the bytes it will show, and skipped with this reason.
   const char* waitingFor = nullptr;
+  // The console's line of object keywords, when the row shows it.
+  const char* keywords = nullptr;
 };
 
 void PrintTo(const RealMapCase& c, std::ostream* os) { *os << c.name; }
@@ -98,6 +100,13 @@ TEST_P(RealMap, ConvertsRightOrStopsAtTheStatementThatCannotGoOn) {
   } else {
     EXPECT_EQ(run.exitStatus, kReported);
     EXPECT_NE(run.console.find(ReportHeader(c.statement, c.error)), std::string::npos)
+        << run.console;
+  }
+  if (c.keywords != nullptr) {
+    // After the data phase message "データ処理開始".
+    EXPECT_NE(run.console.find("\x83\x66\x81\x5b\x83\x5e\x8f\x88\x97\x9d\x8a\x4a\x8e\x6e\r\n" +
+                               std::string(c.keywords)),
+              std::string::npos)
         << run.console;
   }
   if (c.written.has_value()) {
@@ -393,6 +402,125 @@ const RealMapCase kRealMaps[] = {
      kWaitingForThePrint},
     {"WesternMap", CrLfMap(kWesternData), kIdentity, CrLfMap(kWesternConverted), 0, 0,
      kWaitingForThePrint},
+    // The object forms other writers use, each beside the tables' own layout. Pline alone
+    // has its count on the next line, read as one section's count line.
+    {"PlineWithItsCountBelow",
+     CrLfMap({"Pline", "  2", "1 2", "3 4", "    Pen (1,2,0)", "  pline  ", "1", "5 6", "Pline 1",
+              "7 8"}),
+     kIdentity,
+     CrLfMap({"Pline", "  2", "   1.0000000   2.0000000", "   3.0000000   4.0000000",
+              "    Pen (1,2,0)", "  pline  ", "1", "   5.0000000   6.0000000", "Pline 1",
+              "   7.0000000   8.0000000"}),
+     0, 0, nullptr, "Pline Pline Pline "},
+    {"PlineEndingBeforeItsCountLine", CrLfMap({"Pline"}), kIdentity, CrLfMap({"Pline"}), 110, 54},
+    {"PlineWithACountLineOfWords", CrLfMap({"Pline", "two", "1 2"}), kIdentity,
+     CrLfMap({"Pline", "two"}), 112, 13},
+    // An arc whose keyword line ends after the box has its angles on the next line; it is
+    // written on one line.
+    {"ArcWithItsAnglesBelow",
+     CrLfMap({"Arc -1 -1 1 1", "  0 360", "    Pen (1,2,0)", "Arc -1 -1 1 1 90 180"}), kIdentity,
+     CrLfMap({"Arc   -1.0000000  -1.0000000   1.0000000   1.0000000     0.0   360.0",
+              "    Pen (1,2,0)",
+              "Arc   -1.0000000  -1.0000000   1.0000000   1.0000000    90.0   180.0"})},
+    {"ArcWithItsAnglesBelowTurned", CrLfMap({"Arc 0 0 0 0", "350 -60"}),
+     Answers("town", "0", "0", "0", "0", "30", "1", "1"),
+     CrLfMap({"Arc    0.0000000   0.0000000   0.0000000   0.0000000   380.0   330.0"})},
+    {"ArcEndingBeforeItsAngleLine", CrLfMap({"Arc 0 0 1 1"}), kIdentity,
+     CrLfMap({}) + "Arc    0.0000000   0.0000000   1.0000000   1.0000000", 170, 54},
+    {"ArcWithAnAngleLineOfWords", CrLfMap({"Arc 0 0 1 1", "  start 90"}), kIdentity,
+     CrLfMap({}) + "Arc    0.0000000   0.0000000   1.0000000   1.0000000", 170, 13},
+    {"ArcWithOneAngleBelow", CrLfMap({"Arc 0 0 1 1", "  90"}), kIdentity,
+     CrLfMap({}) + "Arc    0.0000000   0.0000000   1.0000000   1.0000000", 172, 13},
+    // A text whose string stands on its keyword line.
+    {"TextWithItsStringOnTheKeywordLine",
+     CrLfMap({"Text \"\x92\xdf\x89\xaa\x94\xaa\x94\xa6\x8b\x7b\"", "    0 0 1 1",
+              "    Font (\"Arial\",0,9,0)", "    Angle 30", "TEXT   \"B C\"", "    1 1 2 2",
+              "    Font (\"Arial\",0,9,0)", "", "Text", "\"D\"", "    2 2 3 3",
+              "    Font (\"Arial\",0,9,0)", "", "Text A", "Text"}),
+     kIdentity,
+     CrLfMap({"Text \"\x92\xdf\x89\xaa\x94\xaa\x94\xa6\x8b\x7b\"",
+              "      0.0000000   0.0000000   1.0000000   1.0000000", "    Font (\"Arial\",0,9,0)",
+              "    Angle     30.0", "TEXT   \"B C\"",
+              "      1.0000000   1.0000000   2.0000000   2.0000000", "    Font (\"Arial\",0,9,0)",
+              "    Angle     0.0", "Text", "\"D\"",
+              "      2.0000000   2.0000000   3.0000000   3.0000000", "    Font (\"Arial\",0,9,0)",
+              "    Angle     0.0", "Text A", "Text"}),
+     202, 54, nullptr, "Text Text Text Text "},
+    {"TextWithItsStringEndingBeforeItsBox", CrLfMap({"Text \"A\""}), kIdentity,
+     CrLfMap({"Text \"A\""}), 204, 54},
+    {"TextWithItsStringAndABoxOfThreeNumbers", CrLfMap({"Text \"A\"", "    0 0 1"}), kIdentity,
+     CrLfMap({"Text \"A\""}) + "   ", 210, 13},
+    // Spacing and Justify lines between the font line and the angle line belong to the text.
+    {"TextOptionLinesBeforeTheAngle",
+     CrLfMap({"Text", "\"A\"", "    0 0 1 1", "    Font (\"Arial\",0,9,0)", "    Spacing 1.5",
+              "    Justify Center", "    Angle 30", "Text", "\"B\"", "    0 0 1 1",
+              "    Font (\"Arial\",0,9,0)", "    JUSTIFY Right", "", "Text", "\"C\"", "    0 0 1 1",
+              "    Font (\"Arial\",0,9,0)", "\tspacing 2", "Point 1 2"}),
+     Answers("town", "0", "0", "0", "0", "45", "1", "1"),
+     CrLfMap({"Text",
+              "\"A\"",
+              "      0.0000000   0.0000000   1.0000000   1.0000000",
+              "    Font (\"Arial\",0,9,0)",
+              "    Spacing 1.5",
+              "    Justify Center",
+              "    Angle     75.0",
+              "Text",
+              "\"B\"",
+              "      0.0000000   0.0000000   1.0000000   1.0000000",
+              "    Font (\"Arial\",0,9,0)",
+              "    JUSTIFY Right",
+              "    Angle    45.0",
+              "Text",
+              "\"C\"",
+              "      0.0000000   0.0000000   1.0000000   1.0000000",
+              "    Font (\"Arial\",0,9,0)",
+              "\tspacing 2",
+              "    Angle    45.0",
+              "Point   -0.7071068   2.1213203"})},
+    {"TextEndingAfterAnOptionLine",
+     CrLfMap({"Text", "\"A\"", "    0 0 1 1", "    Font (\"Arial\",0,9,0)", "    Justify Center"}),
+     kIdentity,
+     CrLfMap({"Text", "\"A\"", "      0.0000000   0.0000000   1.0000000   1.0000000",
+              "    Font (\"Arial\",0,9,0)", "    Justify Center"}),
+     221, 54},
+    // The box line and the angle line lose their leading blanks and tabs, however many.
+    {"TextLinesIndentedAnyWay",
+     CrLfMap({"Text", "\"A\"", "  0 1 2 3",       "    Font (\"Arial\",0,9,0)", "  Angle 30",
+              "Text", "\"B\"", "\t10 20 94 23",   "    Font (\"Arial\",0,9,0)", "\tAngle 15",
+              "Text", "\"C\"", "10 20 94 23",     "    Font (\"Arial\",0,9,0)", "Angle 5",
+              "Text", "\"D\"", "    10 20 94 23", "    Font (\"Arial\",0,9,0)", "    Angle 1"}),
+     kIdentity,
+     CrLfMap({"Text",
+              "\"A\"",
+              "      0.0000000   1.0000000   2.0000000   3.0000000",
+              "    Font (\"Arial\",0,9,0)",
+              "    Angle     30.0",
+              "Text",
+              "\"B\"",
+              "     10.0000000  20.0000000  94.0000000  23.0000000",
+              "    Font (\"Arial\",0,9,0)",
+              "    Angle     15.0",
+              "Text",
+              "\"C\"",
+              "     10.0000000  20.0000000  94.0000000  23.0000000",
+              "    Font (\"Arial\",0,9,0)",
+              "    Angle      5.0",
+              "Text",
+              "\"D\"",
+              "     10.0000000  20.0000000  94.0000000  23.0000000",
+              "    Font (\"Arial\",0,9,0)",
+              "    Angle      1.0"})},
+    // A text with no font line, as GDAL writes one: the line after its box is the line
+    // after the font line.
+    {"TextWithoutItsFontLine",
+     CrLfMap({"Text \"A\"", "    0 0 1 1", "Region 1", "  1", "1 2", "Text \"B\"", "    0 0 1 1",
+              "    Angle 30", "Text \"C\"", "    0 0 1 1", "    Justify Center", "", "Point 1 2"}),
+     kIdentity,
+     CrLfMap({"Text \"A\"", "      0.0000000   0.0000000   1.0000000   1.0000000",
+              "    Angle     0.0", "Region 1", "  1", "   1.0000000   2.0000000", "Text \"B\"",
+              "      0.0000000   0.0000000   1.0000000   1.0000000", "    Angle     30.0",
+              "Text \"C\"", "      0.0000000   0.0000000   1.0000000   1.0000000",
+              "    Justify Center", "    Angle     0.0", "Point    1.0000000   2.0000000"})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RealMap, ::testing::ValuesIn(kRealMaps),
