@@ -2,10 +2,10 @@
 
 #include "conversion/driver_state.h"
 #include "conversion/field_cutter.h"
-#include "print/picture_print.h"
-#include "print/print_statements.h"
 #include "core/error_numbers.h"
 #include "core/run_state.h"
+#include "print/picture_print.h"
+#include "print/print_statements.h"
 #include "text/number_parse.h"
 
 namespace geoshift {
