@@ -140,6 +140,8 @@ std::optional<std::string> HostedConsoleWindow::ReadLine() {
 
 void HostedConsoleWindow::Close() {
   if (closed_) return;
+  // The host gets the grid as it stands at the end, which a terminal leaves behind.
+  Present(true);
   closed_ = true;
   host_->Close();
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "conversion/transform.h"
+#include "conversion/unmoved_lines.h"
 #include "files/channels.h"
 #include "text/text_ops.h"
 
@@ -32,6 +33,9 @@ struct ConversionState {
   // further read of lineText's fields is a field that is missing. Cleared when a line is
   // read into lineText.
   bool lastFieldTaken = false;
+
+  // The lines copied with their coordinates unmoved, for the note at the end.
+  UnmovedLines unmoved;
 
   // One line of look-ahead: a line a handler read but did not use, which the data loop
   // takes before it reads channel 1 again.

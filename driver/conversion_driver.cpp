@@ -8,6 +8,7 @@
 #include "core/run_state.h"
 #include "driver/dialogue_texts.h"
 #include "files/channels.h"
+#include "host/held_notes.h"
 #include "objects/ellipse_text.h"
 #include "objects/line_point_arc.h"
 #include "objects/region_pline.h"
@@ -169,6 +170,7 @@ void ConvertDataLine(ConversionState& state) {
     Statement(238);
     Statement(239);
     FileLine(state.lineCopy);
+    CountUnmovedLine(state.unmoved, state.lineCopy);
   }
   Statement(240);
 }
@@ -204,6 +206,10 @@ void runConversion() {
   WalkDataSection(state);
   Statement(246);
   CloseChannels();
+  // Said once the window has closed. See docs/behaviour.md, "Lines copied without moving
+  // their coordinates are counted".
+  HoldNoteForStandardError(UnmovedLinesNote(
+      state.unmoved, ConcatTexts(ConcatTexts(state.folderPrefix, state.baseName), kInputSuffix)));
   Statement(247);
   EndStatement(0);
 }

@@ -2,9 +2,8 @@
 
 #include <unistd.h>
 
-#include <clocale>
-
 #include "host/charset.h"
+#include "host/locale_setup.h"
 #include "host/stream_host.h"
 #include "host/terminal_host.h"
 
@@ -12,11 +11,9 @@ namespace geoshift {
 
 std::unique_ptr<ConsoleHost> CreateConsoleHost(std::string_view title) {
   // The program's only locale setting: the character set of the terminal, of the streams
-  // and of file names follows the environment. Numbers keep the C form: nothing in the
-  // program may read or write a decimal comma because of the operator's locale.
+  // and of file names follows the environment.
   static const bool localeSet = [] {
-    std::setlocale(LC_ALL, "");
-    std::setlocale(LC_NUMERIC, "C");
+    SetLocaleFromEnvironment();
     return true;
   }();
   (void)localeSet;

@@ -20,6 +20,7 @@
 #include "host/grid_glyphs.h"
 #include "host/key_codes.h"
 #include "host/key_decoder.h"
+#include "host/locale_setup.h"
 #include "host/terminal_restore.h"
 
 namespace geoshift {
@@ -66,7 +67,8 @@ cchar_t Cell(char32_t codePoint) {
 // anything the terminal cannot show at all becomes '?'.
 // See docs/behaviour.md, "A narrow double-byte glyph keeps its two cells".
 void DrawGlyph(WINDOW* w, int row, int column, const GridGlyph& g) {
-  if (row >= getmaxy(w) || column + g.cells > getmaxx(w)) return;  // outside a small terminal
+  if (row < 0 || row >= getmaxy(w) || column + g.cells > getmaxx(w)) return;  // outside the view
+  if (column < 0) return;  // cut by the view's left edge: its visible half stays blank
   int width = wcwidth(static_cast<wchar_t>(g.codePoint));
   cchar_t cell = Cell(g.codePoint);
   if (width < 1 || width > g.cells) {
@@ -102,7 +104,9 @@ class TerminalHost : public ConsoleHost {
 
  private:
   void Paint();
+  bool FollowCursor();
   void DrawRow(int row);
+  void LeavePictureOnScreen();
   void Resize();
   void HandleSignals();
   bool ReadInput(int timeoutMs);
@@ -133,6 +137,12 @@ class TerminalHost : public ConsoleHost {
   std::string shown_;  // empty: the terminal shows something else (start, resize, a box)
   bool dirty_ = false;
   int64_t lastPaintMs_ = 0;
+  // On a terminal smaller than the grid: the grid cell shown in the terminal's top left
+  // corner, placed by FollowCursor.
+  int viewTop_ = 0;
+  int viewLeft_ = 0;
+  // Said on standard error when the locale cannot show Japanese (see NoJapaneseWarning).
+  std::string localeWarning_ = NoJapaneseWarning();
 };
 
 void TerminalHost::Start() {
@@ -191,12 +201,39 @@ void TerminalHost::Present(const ScreenImage& screen) {
   if (NowMs() - lastPaintMs_ >= kPaintInterval.count()) Paint();
 }
 
+// Draws grid row `row` at its place in the view.
 void TerminalHost::DrawRow(int row) {
   const std::string_view cells = std::string_view(wanted_).substr(
       static_cast<size_t>(row) * static_cast<size_t>(columns_), static_cast<size_t>(columns_));
-  wmove(stdscr, row, 0);
+  const int screenRow = row - viewTop_;
+  if (screenRow < 0 || screenRow >= getmaxy(stdscr)) return;
+  wmove(stdscr, screenRow, 0);
   wclrtoeol(stdscr);
-  for (const GridGlyph& g : GlyphsOfRow(cells)) DrawGlyph(stdscr, row, g.column, g);
+  for (const GridGlyph& g : GlyphsOfRow(cells)) {
+    DrawGlyph(stdscr, screenRow, g.column - viewLeft_, g);
+  }
+}
+
+// Places the view of a terminal smaller than the grid so that it holds the cursor: the
+// cursor's row at the bottom with the rows above it (the newest text, as a terminal that
+// scrolls shows it), and the columns from the left edge as far as the cursor lets, so a
+// line is cut on its left only while its end is being typed. On a terminal the grid fits
+// in, the view is all of it. True when the view moved.
+// See docs/behaviour.md, "A small terminal shows the part of the grid that holds the cursor".
+bool TerminalHost::FollowCursor() {
+  // The first cell of the view that ends at the last cell wanted in it.
+  auto viewEndingAt = [](int last, int cells, int shown) {
+    if (shown >= cells) return 0;
+    return std::clamp(last - shown + 1, 0, cells - shown);
+  };
+  const int top = viewEndingAt(cursorRow_, rows_, std::max(1, getmaxy(stdscr)));
+  // The caret's cell and the one after it, so a double-byte character typed there shows.
+  const int left = viewEndingAt(std::min(cursorColumn_ + 1, columns_ - 1), columns_,
+                                std::max(2, getmaxx(stdscr)));
+  const bool moved = top != viewTop_ || left != viewLeft_;
+  viewTop_ = top;
+  viewLeft_ = left;
+  return moved;
 }
 
 // Draws the rows that changed since the last paint and sends it all in one flush.
@@ -204,6 +241,10 @@ void TerminalHost::Paint() {
   dirty_ = false;
   lastPaintMs_ = NowMs();
   if (!active_ || closed_ || wanted_.empty()) return;
+  if (FollowCursor()) {
+    werase(stdscr);
+    shown_.clear();
+  }
   const bool full = shown_.size() != wanted_.size();
   for (int row = 0; row < rows_; ++row) {
     const size_t at = static_cast<size_t>(row) * static_cast<size_t>(columns_);
@@ -213,8 +254,8 @@ void TerminalHost::Paint() {
     }
   }
   shown_ = wanted_;
-  const int row = std::clamp(cursorRow_, 0, std::max(0, getmaxy(stdscr) - 1));
-  const int column = std::clamp(cursorColumn_, 0, std::max(0, getmaxx(stdscr) - 1));
+  const int row = std::clamp(cursorRow_ - viewTop_, 0, std::max(0, getmaxy(stdscr) - 1));
+  const int column = std::clamp(cursorColumn_ - viewLeft_, 0, std::max(0, getmaxx(stdscr) - 1));
   wmove(stdscr, row, column);
   curs_set(caret_ ? 1 : 0);
   wrefresh(stdscr);
@@ -425,7 +466,45 @@ void TerminalHost::Close() {
   DisarmTerminalRestore();
   delscreen(screen_);
   screen_ = nullptr;
+  LeavePictureOnScreen();
   RestoreConsoleSignals();
+}
+
+// The alternate screen is gone with everything it showed: the grid's lines are written
+// again on the terminal's normal screen, so that the keyword line, a report or the
+// interruption stays there to read and to copy. Then the locale's trouble, if any, once
+// more, since the alternate screen hid it when it was said at the start.
+// See docs/behaviour.md, "The console's last picture stays on the terminal".
+void TerminalHost::LeavePictureOnScreen() {
+  std::string picture;
+  if (columns_ > 0 &&
+      wanted_.size() == static_cast<size_t>(rows_) * static_cast<size_t>(columns_)) {
+    CharsetStream toLocale("CP932", LocaleCodeset(), "?");
+    std::vector<std::string> lines;
+    for (int row = 0; row < rows_; ++row) {
+      std::string cells = wanted_.substr(static_cast<size_t>(row) * static_cast<size_t>(columns_),
+                                         static_cast<size_t>(columns_));
+      for (char& c : cells) {
+        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = ' ';  // as the grid shows them
+      }
+      std::string line;
+      toLocale.Convert(cells, line);
+      toLocale.Finish(line);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      lines.push_back(std::move(line));
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    for (const std::string& line : lines) picture += line + "\n";
+  }
+  for (size_t at = 0; at < picture.size();) {
+    const ssize_t n = write(STDOUT_FILENO, picture.data() + at, picture.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the terminal is gone: nobody is there to read it
+    at += static_cast<size_t>(n);
+  }
+  if (!localeWarning_.empty()) {
+    [[maybe_unused]] ssize_t n = write(STDERR_FILENO, localeWarning_.data(), localeWarning_.size());
+  }
 }
 
 }  // namespace
@@ -450,6 +529,10 @@ std::unique_ptr<ConsoleHost> CreateTerminalHost(std::string_view title) {
     return nullptr;
   }
   auto host = std::make_unique<TerminalHost>(screen, saved, std::string(title));
+  // Before the alternate screen covers it; said again when the window closes.
+  if (const std::string warning = NoJapaneseWarning(); !warning.empty()) {
+    [[maybe_unused]] ssize_t n = write(STDERR_FILENO, warning.data(), warning.size());
+  }
   host->Start();
   return host;
 }

@@ -3,6 +3,7 @@
 #include "console/console_window.h"
 #include "core/run_state.h"
 #include "files/channels.h"
+#include "host/held_notes.h"
 #include "run/run_control.h"
 
 namespace geoshift {
@@ -38,6 +39,7 @@ void EndTheRun(int exitStatus) {
     SetCurrentConsole(nullptr);
   }
   CloseChannels();
+  WriteHeldNotes();
   throw RunEnded{exitStatus};
 }
 

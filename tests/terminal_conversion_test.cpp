@@ -59,6 +59,17 @@ void ConvertTheSampleAtTheTerminal(const std::vector<std::string>& refusedNewX) 
 
   EXPECT_EQ(session.WaitForExit(), 0) << session.Capture();
   EXPECT_EQ(folder.Read("town_new.mif"), ReadSourceFile("tests/fixtures/town_new.mif"));
+
+  // The window has closed, and its story stays on the terminal's own screen: the phase
+  // messages and the keyword line, then the note on what was copied unmoved.
+  EXPECT_FALSE(session.AlternateScreen());
+  const std::string left = session.Capture();
+  EXPECT_NE(
+      left.find("縮小・拡大　Ｙ　? 1\nファイルオープン\nヘッダー部分処理開始\nデータ処理開始\n"
+                "Region Pline Pline Multiple Line Point Arc Ellipse Text\n"
+                "town.mif: 座標を変換せずに写した行: Rect 1, Multipoint 1, Center 1\n"),
+      std::string::npos)
+      << left;
 }
 
 TEST(TerminalConversion, ConvertsTheSampleMapTypedAtTheTerminal) {

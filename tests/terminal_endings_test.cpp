@@ -1,6 +1,8 @@
 // However a run on a real terminal ends, the terminal is left as the program found it: its
-// modes (`stty -a`) and the shell's own screen. Each case runs the program in a tmux pane
-// behind a shell that waits before and after it, so the modes can be read on both sides.
+// modes (`stty -a`) and the shell's own screen, out of the alternate screen, with the
+// console's last picture written after what the shell had shown (a fault leaves none).
+// Each case runs the program in a tmux pane behind a shell that waits before and after it,
+// so the modes can be read on both sides.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -52,6 +54,7 @@ struct Ending {
   std::function<void(TmuxSession&, pid_t program)> act;
   int exitStatus;
   std::string shownAfter;  // on the shell's screen once the program has gone; may be empty
+  bool leavesPicture;      // the console's last picture follows the shell's own lines
 };
 
 void TypeAnswers(TmuxSession& pane, const std::string& name) {
@@ -62,25 +65,28 @@ void TypeAnswers(TmuxSession& pane, const std::string& name) {
 }
 
 const Ending kEndings[] = {
-    {"normal end", [](TmuxSession& pane, pid_t) { TypeAnswers(pane, "town"); }, 0, ""},
+    {"normal end", [](TmuxSession& pane, pid_t) { TypeAnswers(pane, "town"); }, 0,
+     "データ処理開始\nPoint\nexit=0", true},
     {"error report",
      [](TmuxSession& pane, pid_t) {
        TypeAnswers(pane, "nomap");
        ASSERT_TRUE(pane.WaitForText(kPressAnyKey)) << pane.Capture();
        pane.SendKeys({"x"});
      },
-     1, ""},
+     1, "GEOSHIFT [57行]:エラー[63]", true},
     {"Ctrl+X",
      [](TmuxSession& pane, pid_t) {
        pane.SendKeys({"C-x"});
        ASSERT_TRUE(pane.WaitForText(kPressAnyKey)) << pane.Capture();
        pane.SendKeys({"x"});
      },
-     2, ""},
-    {"window closed (SIGHUP)", [](TmuxSession&, pid_t program) { kill(program, SIGHUP); }, 2, ""},
-    {"SIGTERM", [](TmuxSession&, pid_t program) { kill(program, SIGTERM); }, 2, ""},
+     2, "中断しました GEOSHIFT[24行]\n" + std::string(kPressAnyKey), true},
+    {"window closed (SIGHUP)", [](TmuxSession&, pid_t program) { kill(program, SIGHUP); }, 2,
+     kFirstQuestion, true},
+    {"SIGTERM", [](TmuxSession&, pid_t program) { kill(program, SIGTERM); }, 2, kFirstQuestion,
+     true},
     {"fault", [](TmuxSession&, pid_t program) { kill(program, SIGSEGV); }, 128 + SIGSEGV,
-     "続行不可能なエラーが発生しました GEOSHIFT [24行]"},
+     "続行不可能なエラーが発生しました GEOSHIFT [24行]", false},
 };
 
 TEST(TerminalEndings, EveryEndingLeavesTheTerminalsModesAndScreenAsTheyWere) {
@@ -118,9 +124,16 @@ TEST(TerminalEndings, EveryEndingLeavesTheTerminalsModesAndScreenAsTheyWere) {
     ending.act(pane, program);
     ASSERT_TRUE(pane.WaitForText("exit=" + std::to_string(ending.exitStatus))) << pane.Capture();
     const std::string screen = pane.Capture();
-    EXPECT_EQ(screen.find("座標変換"), std::string::npos)
-        << "the program's screen is still shown:\n"
-        << screen;
+    EXPECT_FALSE(pane.AlternateScreen()) << "the program's screen is still shown";
+    // The shell's own lines first (its word and the Enter it read), then (but for a
+    // fault) the console's lines as they were.
+    const std::string shellLines = "waiting\n\n";
+    EXPECT_EQ(screen.rfind(shellLines, 0), 0u) << screen;
+    if (ending.leavesPicture) {
+      EXPECT_EQ(screen.find("座標変換"), shellLines.size()) << screen;
+    } else {
+      EXPECT_EQ(screen.find("座標変換"), std::string::npos) << screen;
+    }
     if (!ending.shownAfter.empty()) {
       EXPECT_NE(screen.find(ending.shownAfter), std::string::npos) << screen;
     }

@@ -97,11 +97,13 @@ TEST(TerminalDialogue, EditsAnswersRefusesANumberAndStopsAtCtrlC) {
   EXPECT_NE(screen.find("：? abc"), std::string::npos) << screen;
   EXPECT_NE(screen.find("：? 町b"), std::string::npos) << screen;
 
-  // A key ends the run: the screen the shell had comes back, and its modes with it.
+  // A key ends the run: the screen the shell had comes back, and its modes with it; the
+  // console's last picture is written on it, so the interruption can still be read.
   pane.SendKeys({"x"});
   ASSERT_TRUE(pane.WaitForText("exit=2")) << pane.Capture();
-  EXPECT_EQ(pane.Capture().find("座標変換"), std::string::npos)
-      << "the program's screen is still shown:\n"
+  EXPECT_FALSE(pane.AlternateScreen()) << "the program's screen is still shown";
+  EXPECT_NE(pane.Capture().find("中断しました GEOSHIFT[25行]\n任意のキーを押してください\nexit=2"),
+            std::string::npos)
       << pane.Capture();
   EXPECT_EQ(pane.Stty(), modesBefore);
   pane.SendKeys({"Enter"});

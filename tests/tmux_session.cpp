@@ -162,6 +162,17 @@ int TmuxSession::PanePid() { return std::atoi(Format("#{pane_pid}").c_str()); }
 
 std::string TmuxSession::Cursor() { return Format("#{cursor_x},#{cursor_y}"); }
 
+bool TmuxSession::AlternateScreen() { return Format("#{alternate_on}") == "1"; }
+
+// tmux flags the window when a bell rings in it while no client looks at it, which is
+// always the case in a detached session.
+bool TmuxSession::BellRung() { return Format("#{window_bell_flag}") == "1"; }
+
+void TmuxSession::Resize(int columns, int rows) {
+  Tmux(
+      {"resize-window", "-t", kSession, "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
 int TmuxSession::WaitForExit(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {

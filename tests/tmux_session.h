@@ -52,6 +52,12 @@ class TmuxSession {
   std::string Stty();
   // The pane's cursor as "column,row".
   std::string Cursor();
+  // Whether the pane shows the terminal's alternate screen (a full-screen program's).
+  bool AlternateScreen();
+  // Whether the pane's program has rung the bell since the session started.
+  bool BellRung();
+  // Sets the pane's size, as a window resized by the user.
+  void Resize(int columns, int rows);
   // The process id of the pane's command (the shell that runs it).
   int PanePid();
   // Waits for the pane's command to end and gives its exit status (-1 on timeout).

@@ -1,0 +1,31 @@
+#ifndef GEOSHIFT_CONVERSION_UNMOVED_LINES_H_
+#define GEOSHIFT_CONVERSION_UNMOVED_LINES_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace geoshift {
+
+// The data lines that the conversion copies with their coordinates as they were: objects of
+// the kinds it has no handler for, and a region's centre. Counted as they are copied, so
+// that the end of the run can say how much of the map was left where it lay.
+// See docs/behaviour.md, "Lines copied without moving their coordinates are counted".
+struct UnmovedLines {
+  // Rect, Roundrect, Multipoint, Collection, Center, in the order the note names them.
+  std::array<int64_t, 5> counts{};
+};
+
+// Counts line when its first word (after any blanks) is one of the kinds, in any letter
+// case; any other line is left uncounted.
+void CountUnmovedLine(UnmovedLines& unmoved, std::string_view line);
+
+// The note for standard error, as code page 932 text ending in a line feed: the map's name,
+// then each kind that was copied with its count, e.g.
+// "town.mif: 座標を変換せずに写した行: Rect 1, Multipoint 1, Center 1". Empty when none was.
+std::string UnmovedLinesNote(const UnmovedLines& unmoved, std::string_view mapName);
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_CONVERSION_UNMOVED_LINES_H_
