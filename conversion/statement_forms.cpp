@@ -60,15 +60,26 @@ namespace {
 CutFieldRoom coordinateField;
 static_assert(sizeof coordinateField.bytes >= kCoordinateReadAhead);
 
-// The value of a field NextCoordinateValue cut off line. The field is in the room when it
+// The coordinate scanner's reading of a field cut off line: true, with the value, when it
+// takes the field, which is then a plain number up to the field's blank or its end; false
+// for any other text, which the general steps then read. The field is in the room when it
 // was cut off, or is the whole of line when it was the last; the one blank and the empty
 // field are constants.
-long double CutFieldValue(std::string_view field, const TextVariable& line) {
-  if (field.data() == coordinateField.bytes ||
-      (field.data() == line.data() && ReadableAhead(line))) {
-    return CoordinateValueReadAhead(field);
+bool TryScannedField(std::string_view field, const TextVariable& line, double& value) {
+  const char* const begin = field.data();
+  const char* const end = begin + field.size();
+  if (begin == coordinateField.bytes || (begin == line.data() && ReadableAhead(line))) {
+    return ScanCoordinateDoubleAhead(begin, end, value);
   }
-  return CoordinateValue(field);
+  return ScanCoordinateDouble(begin, end, value);
+}
+
+// The value of a field cut off line.
+long double CutFieldValue(std::string_view field, const TextVariable& line) {
+  double scanned;
+  if (TryScannedField(field, line, scanned)) [[likely]]
+    return scanned;
+  return TextToNumberInGeneral(field, kDoubleNumber).value;
 }
 
 // Where a field that is not one number, and a field that is missing, are raised.
@@ -101,8 +112,13 @@ long double NextFieldValue(ConversionState& state) {
     RaiseError(kTypeMismatch, kFieldMissing);
   const std::string_view field = DATA_KIRIDASHI(state.lineText, coordinateField);
   state.lastFieldTaken = IsLastField(field);
+  // A cut field holds no blank but its last byte (the cutter drops the blanks before it),
+  // so a field the scanner takes, a number up to its blank or end, holds one number.
+  double scanned;
+  if (TryScannedField(field, state.lineText, scanned)) [[likely]]
+    return scanned;
   // Converted before it is judged, so that a number out of range is error 6 as ever.
-  const long double value = CutFieldValue(field, state.lineText);
+  const long double value = TextToNumberInGeneral(field, kDoubleNumber).value;
   RequireOneNumber(field);
   return value;
 }
@@ -110,8 +126,23 @@ long double NextFieldValue(ConversionState& state) {
 long double RestFieldValue(ConversionState& state) {
   if (state.lastFieldTaken) [[unlikely]]
     RaiseError(kTypeMismatch, kFieldMissing);
-  const long double value = CoordinateValue(state.lineText);
-  RequireOneNumber(state.lineText);
+  const TextVariable& rest = state.lineText;
+  // What the scanner takes is a number up to the first blank or the end: only blanks may
+  // follow it (a point line of three fields leaves "2 3").
+  double scanned;
+  const bool taken =
+      ReadableAhead(rest)
+          ? ScanCoordinateDoubleAhead(rest.data(), rest.data() + rest.size(), scanned)
+          : ScanCoordinateDouble(rest.data(), rest.data() + rest.size(), scanned);
+  if (taken) [[likely]] {
+    const size_t blank = rest.find(' ');
+    if (blank != std::string::npos && rest.find_first_not_of(' ', blank) != std::string::npos) {
+      RaiseError(kTypeMismatch, kFieldNotANumber);
+    }
+    return scanned;
+  }
+  const long double value = TextToNumberInGeneral(rest, kDoubleNumber).value;
+  RequireOneNumber(rest);
   return value;
 }
 

@@ -261,37 +261,6 @@ ParsedNumber TextToNumberInGeneral(std::string_view text, NumberTypeMask finalRe
   return zero;
 }
 
-bool TryPlainNumberShape(std::string_view text, bool& holds) {
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n && text[i] == kBlank) ++i;
-  if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
-  bool digit = false;
-  bool point = false;
-  for (; i < n; ++i) {
-    const char c = text[i];
-    if (IsDigit(c)) {
-      digit = true;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (!digit) return false;
-  while (i < n && text[i] == kBlank) ++i;
-  if (i != n) return false;
-  holds = true;
-  return true;
-}
-
-bool HoldsOneNumber(std::string_view text) {
-  bool holds = false;
-  if (TryPlainNumberShape(text, holds)) [[likely]]
-    return holds;
-  return HoldsOneNumberInGeneral(text);
-}
-
 bool HoldsOneNumberInGeneral(std::string_view text) {
   // Step 1: the number is what stands from the first byte that is not a blank up to the
   // next blank, and after it only blanks may follow.

@@ -53,6 +53,35 @@ inline ParsedNumber TextToNumber(std::string_view text,
   return TextToNumberInGeneral(text, finalRequest);
 }
 
+// HoldsOneNumber's quick answer for the shape of nearly every field: blanks, an optional
+// sign, digits with at most one "." and at least one digit, then blanks. True with the
+// answer in holds when the text has that shape (such a text holds one number); false,
+// not having answered, for any other text, which the general steps then judge. Inline, as
+// every coordinate field of a map is judged: called, the judging costs as much as the cut.
+inline bool TryPlainNumberShape(std::string_view text, bool& holds) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && *p == ' ') ++p;
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  const char* const digits = p;
+  while (p != end && static_cast<unsigned char>(*p - '0') < 10) ++p;
+  bool digit = p != digits;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    while (p != end && static_cast<unsigned char>(*p - '0') < 10) ++p;
+    digit = digit || p != fraction;
+  }
+  if (!digit) return false;
+  while (p != end && *p == ' ') ++p;
+  if (p != end) return false;
+  holds = true;
+  return true;
+}
+
+// HoldsOneNumber's steps for any text, which HoldsOneNumber takes when the quick answer
+// declines.
+bool HoldsOneNumberInGeneral(std::string_view text);
+
 // Whether text holds one number and nothing else: after its leading blanks, a number as
 // TextToNumber reads it (a type suffix included, at least one digit), then only blanks. An
 // empty text, one of blanks only, one where no number starts ("abc", "-", "."), and one
@@ -60,16 +89,12 @@ inline ParsedNumber TextToNumber(std::string_view text,
 // number whose scan fails, out of range (its conversion raises error 6 before it is
 // judged). Raises nothing.
 // See docs/behaviour.md, "A field that is not a number stops the run".
-bool HoldsOneNumber(std::string_view text);
-// HoldsOneNumber's steps for any text, which HoldsOneNumber takes when the quick answer
-// below declines.
-bool HoldsOneNumberInGeneral(std::string_view text);
-
-// HoldsOneNumber's quick answer for the shape of nearly every field: blanks, an optional
-// sign, digits with at most one "." and at least one digit, then blanks. True with the
-// answer in holds when the text has that shape (such a text holds one number); false,
-// not having answered, for any other text, which the general steps then judge.
-bool TryPlainNumberShape(std::string_view text, bool& holds);
+inline bool HoldsOneNumber(std::string_view text) {
+  bool holds = false;
+  if (TryPlainNumberShape(text, holds)) [[likely]]
+    return holds;
+  return HoldsOneNumberInGeneral(text);
+}
 
 }  // namespace geoshift
 
