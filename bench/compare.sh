@@ -6,17 +6,20 @@
 #   equivalent PROJ affine pipeline writing MIF, where GDAL is installed (as root the
 #   script installs gdal-bin, mawk, time and tmux when they are missing).
 # Then geoshift alone on a map ten times larger: whether time grows linearly with the size
-# and peak memory stays the same.
+# and peak memory stays the same. Last, a batch of copies of the first map on the command
+# line, with --jobs equal to the processors against one after another (--jobs 1).
 #
 # Usage: bench/compare.sh [--points N] [--per-region N] [--decimals N] [--runs N]
 #                         [--no-large] [--no-install] [--build DIR] [--cpu N | --no-pin]
+#                         [--batch N | --no-batch]
 # The tools run in --runs rounds (default 5) of one run each; each time is the median of
 # its runs and each ratio the median of the rounds' ratios (3 pairs with the large map).
 # Peak memory is the largest maximum resident set size of the runs (/usr/bin/time -v).
 # The maps are written to a temporary folder that is removed at the end. Every timed
 # command runs on one processor (--cpu, default 0): on a virtual machine the processors
 # can differ in speed by half, and a run that lands on another one than the last would
-# move its figure by that much.
+# move its figure by that much. The batch (--batch copies, default 64) is the exception: it
+# is about using every processor, so its runs are not pinned.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -26,6 +29,7 @@ perRegion=1000
 decimals=6
 runs=5
 large=1
+batch=64
 install=1
 build="$top/build"
 cpu=0
@@ -36,6 +40,8 @@ while [ $# -gt 0 ]; do
     --decimals) decimals=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --no-large) large=0; shift ;;
+    --batch) batch=$2; shift 2 ;;
+    --no-batch) batch=0; shift ;;
     --no-install) install=0; shift ;;
     --build) build=$2; shift 2 ;;
     --cpu) cpu=$2; shift 2 ;;
@@ -262,4 +268,42 @@ if [ "$large" = 1 ]; then
     "$ms ms ($(rate "$bigTotal" "$ms")), peak memory $(mib "$bigPeak");" \
     "$(median "${timeRatios[@]}") x the time and $(median "${memoryRatios[@]}") x the memory" \
     "of the first map (medians of 3 runs of each in turn)"
+fi
+
+if [ "$batch" -gt 0 ]; then
+  echo
+  echo "a batch of $batch copies of the first map ..." >&2
+  rm -f "$work/big.mif" "$work/big_new.mif" "$work/map_new.mif"
+  mkdir -p "$work/batch"
+  names=()
+  for ((i = 0; i < batch; i++)); do
+    ln -f "$work/map.mif" "$work/batch/m$i.mif"
+    names+=("m$i")
+  done
+  processors=$(nproc)
+  # batch_run JOBS: one run of the whole batch; sets ms.
+  batch_run() {
+    rm -f "$work"/batch/*_new.mif
+    sync
+    local start end
+    start=$(date +%s%N)
+    (cd "$work/batch" && "$geoshift" --jobs "$1" --angle=30 "${names[@]}") ||
+      { echo "the batch failed" >&2; exit 1; }
+    end=$(date +%s%N)
+    ms=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.1f", ns / 1e6 }')
+  }
+  # Pairs of runs in turn, so that the machine's drift does not read as the difference.
+  oneTimes=() allTimes=() batchRatios=()
+  for ((p = 0; p < 3; p++)); do
+    batch_run 1
+    one=$ms
+    batch_run "$processors"
+    all=$ms
+    oneTimes+=("$one") allTimes+=("$all") batchRatios+=("$(ratio "$all" "$one")")
+  done
+  rm -f "$work"/batch/*_new.mif
+  echo "batch of $batch maps ($(awk -v b="$bytes" -v n="$batch" 'BEGIN { printf "%.1f MB", b * n / 1e6 }')," \
+    "command line): one after another (--jobs 1) $(median "${oneTimes[@]}") ms;" \
+    "--jobs $processors $(median "${allTimes[@]}") ms; $(median "${batchRatios[@]}") x the time" \
+    "(median of 3 pairs; the goal is at most 0.25 with 8 or more processors)"
 fi

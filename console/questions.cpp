@@ -58,6 +58,8 @@ ConsoleWindow& QuestionConsole(const QuestionContext& question) {
   return *console;
 }
 
+}  // namespace
+
 // One attempt: every target gets its field, and nothing may be left after the last.
 bool TakeAnswers(std::string_view line, std::initializer_list<AnswerTarget> targets) {
   FieldStart start = 0;
@@ -68,8 +70,6 @@ bool TakeAnswers(std::string_view line, std::initializer_list<AnswerTarget> targ
   }
   return !start.has_value();
 }
-
-}  // namespace
 
 void BeginQuestion(uint16_t destination, PromptMode mode, std::string_view prompt) {
   QuestionContext& question = TheQuestion();

@@ -35,6 +35,11 @@ void BeginQuestion(uint16_t destination, PromptMode mode, std::string_view promp
 // closed meanwhile the run ends quietly from inside.
 void ReadAnswers(std::initializer_list<AnswerTarget> targets);
 
+// Whether a typed answer line gives every target a usable field with nothing left over,
+// as ReadAnswers judges it; the targets receive their values. Where an answer is given
+// before it is typed (the command line), this is how it is checked.
+bool TakeAnswers(std::string_view line, std::initializer_list<AnswerTarget> targets);
+
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_CONSOLE_QUESTIONS_H_

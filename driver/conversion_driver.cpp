@@ -7,25 +7,35 @@
 #include "conversion/transform.h"
 #include "core/run_state.h"
 #include "driver/dialogue_texts.h"
+#include "files/attribute_table.h"
 #include "files/channels.h"
 #include "host/held_notes.h"
 #include "objects/ellipse_text.h"
 #include "objects/line_point_arc.h"
 #include "objects/region_pline.h"
+#include "run/error_report.h"
 #include "run/run_control.h"
 
 namespace geoshift {
 
 namespace {
 
-constexpr std::string_view kInputSuffix = ".mif";
+constexpr std::string_view kDefaultInputSuffix = ".mif";
 constexpr std::string_view kOutputSuffix = "_new.mif";
+// The map's attribute table, beside it, and its copy beside the new map.
+constexpr std::string_view kTableSuffix = ".mid";
+constexpr std::string_view kNewTableSuffix = "_new.mid";
 // Others may read and write the map while it is read, and only read the new one.
 constexpr uint16_t kInputSharing = 3;
 constexpr uint16_t kOutputSharing = 1;
 // Any text but the Data line will do: it only lets the header loop start.
 constexpr std::string_view kHeaderLoopStart = "Start";
 constexpr std::string_view kDataKeyword = "Data";
+
+std::string inputSuffix(kDefaultInputSuffix);
+ObjectCounts objectCounts{};
+
+static_assert(std::tuple_size_v<ObjectCounts> == 7, "one count per object kind");
 
 using ObjectHandler = void (*)(ConversionState&);
 
@@ -63,6 +73,14 @@ void AskNumber(std::string_view prompt, double& answer) {
   ReadAnswers({{&answer, ValueType::kDouble}});
 }
 
+TextVariable InputName(const ConversionState& state) {
+  return ConcatTexts(ConcatTexts(state.folderPrefix, state.baseName), inputSuffix);
+}
+
+TextVariable OutputName(const ConversionState& state, std::string_view suffix) {
+  return ConcatTexts(ConcatTexts(state.folderPrefix, state.baseName), suffix);
+}
+
 // Statements 16 to 32: the banner, then the file name and the seven numbers.
 void HoldDialogue(ConversionState& state) {
   TransformParams& t = state.transform;
@@ -80,6 +98,7 @@ void HoldDialogue(ConversionState& state) {
   state.folderPrefix.clear();
   Statement(24);
   AskText(kAskFileName, state.baseName);
+  NameReportedFile(InputName(state));
   Statement(25);
   AskNumber(kAskOldX, t.oldX);
   Statement(26);
@@ -117,11 +136,25 @@ void OpenFiles(const ConversionState& state) {
   Statement(56);
   ConsoleLine(kOpeningFiles);
   Statement(57);
-  OpenChannel(ConcatTexts(ConcatTexts(state.folderPrefix, state.baseName), kInputSuffix),
-              ChannelMode::kInput, kInputSharing, kInputChannel);
+  OpenChannel(InputName(state), ChannelMode::kInput, kInputSharing, kInputChannel);
   Statement(58);
-  OpenChannel(ConcatTexts(ConcatTexts(state.folderPrefix, state.baseName), kOutputSuffix),
-              ChannelMode::kOutput, kOutputSharing, kOutputChannel);
+  NameReportedFile(OutputName(state, kOutputSuffix));
+  OpenChannel(OutputName(state, kOutputSuffix), ChannelMode::kOutput, kOutputSharing,
+              kOutputChannel);
+  // From here on a report names the map's line being read or converted.
+  NameReportedFile(InputName(state), kInputChannel);
+}
+
+// The attribute table beside a map that converted to its end goes with the new map. A
+// failure is told on standard error and makes the run end with status 1; the new map
+// stays. See docs/behaviour.md, "The .mid beside the new map".
+void CarryOverAttributeTable(const ConversionState& state) {
+  const TextVariable base = ConcatTexts(state.folderPrefix, state.baseName);
+  const TableCopy copy = CopyAttributeTable(base, kTableSuffix, OutputName(state, kNewTableSuffix));
+  if (copy.error == 0) return;
+  NameReportedFile(copy.failedName);
+  HoldErrorLine(copy.error);
+  NoteFailureBeforeEnd();
 }
 
 // Whether line is the header's last line: Data in any letter case, blanks before and after
@@ -161,6 +194,7 @@ void ConvertDataLine(ConversionState& state) {
     Statement(kind.statement);
     if (IsKeywordInAnyCase(state.keyword, kind.keyword) ||
         (kind.otherForm != nullptr && kind.otherForm(state))) {
+      ++objectCounts[static_cast<size_t>(&kind - kObjectKinds)];
       kind.handler(state);
       handled = true;
       break;
@@ -195,8 +229,20 @@ void WalkDataSection(ConversionState& state) {
 
 }  // namespace
 
+// See docs/behaviour.md, "A map given with its extension opens as given".
+void SetInputSuffix(std::string_view suffix) { inputSuffix.assign(suffix); }
+
+const ObjectCounts& ConvertedObjects() { return objectCounts; }
+
+std::string_view ObjectKindName(size_t kind) {
+  std::string_view keyword = kObjectKinds[kind].keyword;
+  if (keyword.ends_with(' ')) keyword.remove_suffix(1);
+  return keyword;
+}
+
 void runConversion() {
   ConversionState& state = TheConversionState();
+  objectCounts = {};
   SetMainModule(kModuleName);
   SetCurrentModule(kModuleName);
   HoldDialogue(state);
@@ -208,9 +254,9 @@ void runConversion() {
   CloseChannels();
   // Said once the window has closed. See docs/behaviour.md, "Lines copied without moving
   // their coordinates are counted".
-  HoldNoteForStandardError(UnmovedLinesNote(
-      state.unmoved, ConcatTexts(ConcatTexts(state.folderPrefix, state.baseName), kInputSuffix)));
+  HoldNoteForStandardError(UnmovedLinesNote(state.unmoved, InputName(state)));
   Statement(247);
+  CarryOverAttributeTable(state);
   EndStatement(0);
 }
 

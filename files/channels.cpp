@@ -101,6 +101,10 @@ std::array<ChannelRecord, kRecordCount> channelRecords;
 
 Channels TheChannels() { return Channels{channel_detail::channelTable, channelRecords}; }
 
+// The lines begun on each channel's file, for the reports that name the map's line. Apart
+// from the records, so that the number outlives the close.
+std::array<uint64_t, kChannelCount> lineNumbers{};
+
 bool InRange(uint16_t channel) { return channel >= 1 && channel < kChannelCount; }
 
 // The record open on the channel, or nullptr after raising the channel's error (which
@@ -315,6 +319,7 @@ void CollectLine(ChannelRecord& record, std::string& line, uint64_t& offset) {
   if (record == nullptr) return;
   if (record->kind != ChannelMode::kInput) return RaiseError(kWrongChannelMode, kReadLineFailed);
   if (record->position >= record->size) return RaiseError(kReadPastEnd, kReadLineFailed);
+  ++lineNumbers[channel];
   uint64_t offset = record->position;
   try {
     CollectLine(*record, line, offset);
@@ -392,6 +397,7 @@ void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint
   }
   free->inUse = true;
   channels.table[channel] = &*free;
+  lineNumbers[channel] = 0;
   if (mode == ChannelMode::kOutput) {
     free->output.linePosition = &free->linePosition;
     channel_detail::outputTable[channel] = &free->output;
@@ -400,8 +406,18 @@ void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint
 
 void ReadLine(uint16_t channel, std::string& line) {
   ChannelRecord* record = InRange(channel) ? TheChannels().table[channel] : nullptr;
-  if (record != nullptr && TakeLineFromWindow(*record, line)) return;
+  if (record != nullptr && TakeLineFromWindow(*record, line)) {
+    ++lineNumbers[channel];
+    return;
+  }
   ReadLineInGeneral(channel, line);
+}
+
+uint64_t ChannelLineNumber(uint16_t channel) { return InRange(channel) ? lineNumbers[channel] : 0; }
+
+uint64_t ChannelReadOffset(uint16_t channel) {
+  const ChannelRecord* record = InRange(channel) ? TheChannels().table[channel] : nullptr;
+  return record != nullptr && record->kind == ChannelMode::kInput ? record->position : 0;
 }
 
 int16_t AtEndOfFile(uint16_t channel) {

@@ -18,6 +18,12 @@ enum class ChannelMode { kInput, kOutput };
 void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint16_t channel);
 // The next line without its line end, into line (its old bytes replaced).
 void ReadLine(uint16_t channel, std::string& line);
+// How many lines ReadLine has begun on the file last opened on the channel, counting from
+// 1: the number of the line being read, or of the line last read (0 before the first). It
+// stays after the channel is closed, until the channel is opened again.
+uint64_t ChannelLineNumber(uint16_t channel);
+// How far an open input channel has read its file, in bytes (0 for any other channel).
+uint64_t ChannelReadOffset(uint16_t channel);
 // -1 when the channel is at its end, 0 otherwise.
 int16_t AtEndOfFile(uint16_t channel);
 // The hand-over of a print statement; failures are raised with the print's location.

@@ -9,7 +9,7 @@
 
 namespace geoshift {
 
-std::unique_ptr<ConsoleHost> CreateConsoleHost(std::string_view title) {
+void UseEnvironmentLocale() {
   // The program's only locale setting: the character set of the terminal, of the streams
   // and of file names follows the environment.
   static const bool localeSet = [] {
@@ -17,6 +17,10 @@ std::unique_ptr<ConsoleHost> CreateConsoleHost(std::string_view title) {
     return true;
   }();
   (void)localeSet;
+}
+
+std::unique_ptr<ConsoleHost> CreateConsoleHost(std::string_view title) {
+  UseEnvironmentLocale();
   // See docs/behaviour.md, "The console is a terminal or the standard streams".
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return CreateTerminalHost(title);
   return std::make_unique<StreamHost>(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, LocaleIsUtf8());

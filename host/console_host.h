@@ -71,6 +71,10 @@ class ConsoleHost {
 // host. Null when the console cannot be made.
 std::unique_ptr<ConsoleHost> CreateConsoleHost(std::string_view title);
 
+// Takes the character set from the environment's locale, once; CreateConsoleHost does it
+// first, and a run without a console host (the command line) calls it itself.
+void UseEnvironmentLocale();
+
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_HOST_CONSOLE_HOST_H_

@@ -112,6 +112,8 @@ class PosixFileSystem final : public FileSystem {
 
   int Close(FileHandle handle) override { return close(handle) == 0 ? 0 : errno; }
 
+  int Remove(const std::string& path) override { return unlink(path.c_str()) == 0 ? 0 : errno; }
+
  private:
   static int OpenRetrying(const char* path, int flags, mode_t mode) {
     int fd;

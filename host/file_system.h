@@ -1,6 +1,7 @@
 #ifndef GEOSHIFT_HOST_FILE_SYSTEM_H_
 #define GEOSHIFT_HOST_FILE_SYSTEM_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,6 +38,9 @@ class FileSystem {
   // All count bytes, or an error with written telling how many reached the file.
   virtual int Write(FileHandle handle, const char* bytes, size_t count, size_t& written) = 0;
   virtual int Close(FileHandle handle) = 0;
+  // Removes a file this program created and could not complete. A file system that cannot
+  // remove files leaves it (ENOSYS).
+  virtual int Remove(const std::string& /*path*/) { return ENOSYS; }
 };
 
 // The file system in use: the host's own unless a replacement was installed.

@@ -7,6 +7,7 @@
 #include "files/channels.h"
 #include "host/catalogue_loader.h"
 #include "host/error_box.h"
+#include "host/held_notes.h"
 #include "run/run_control.h"
 #include "run/run_end.h"
 
@@ -18,7 +19,75 @@ constexpr std::string_view kErrorWord = ":\x83G\x83\x89\x81[[";  // :エラー[
 
 std::string BoxCaption() { return TheRunState().programName + ".EXE"; }
 
+// What the standard error lines name: see NameReportedFile.
+struct ReportedFile {
+  std::string name;
+  uint16_t lineChannel = 0;
+  bool named = false;
+  bool sayStops = false;
+};
+ReportedFile reported;
+
+// "town.mif:12: " (or "town.mif: ", or "geoshift: " before a file is named).
+std::string LinePrefix() {
+  std::string prefix = reported.named ? reported.name : TheRunState().programName;
+  if (reported.named && reported.lineChannel != 0) {
+    if (const uint64_t line = ChannelLineNumber(reported.lineChannel)) {
+      prefix += ":" + std::to_string(line);
+    }
+  }
+  return prefix + ": ";
+}
+
+// A catalogue text on one line.
+std::string OnOneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 }  // namespace
+
+// See docs/behaviour.md, "Errors on standard error".
+void NameReportedFile(std::string_view name, uint16_t lineChannel) {
+  reported.name.assign(name);
+  reported.lineChannel = lineChannel;
+  reported.named = true;
+}
+
+void SayStopsOnStandardError(bool say) { reported.sayStops = say; }
+
+void HoldErrorLine(uint16_t error) {
+  const RunState& run = TheRunState();
+  std::string line = LinePrefix();
+  // The header without the line end that opens it on the console.
+  line += FormatReportHeader(run.currentModule, run.statementNumber, error).substr(2);
+  if (std::optional<std::string> text = LookUpErrorText(error, kConsoleErrorTextBuffer)) {
+    line += " " + OnOneLine(*text);
+  }
+  HoldNoteForStandardError(line + "\n");
+}
+
+void ResetReportedFile() {
+  const bool sayStops = reported.sayStops;
+  reported = ReportedFile{};
+  reported.sayStops = sayStops;
+}
+
+// See docs/behaviour.md, "A stopped map of a batch says so".
+void HoldStopLine(int exitStatus) {
+  if (exitStatus != kExitInterrupted || !reported.sayStops) return;
+  const RunState& run = TheRunState();
+  std::string line = LinePrefix();
+  line += run.currentModule;
+  line += " [" + std::to_string(run.statementNumber);
+  line += kLineWordAndBracket;
+  line += " ";
+  line += kInterrupted.substr(2);
+  HoldNoteForStandardError(line + "\n");
+}
 
 std::string FormatReportHeader(std::string_view module, uint16_t statement, uint16_t error) {
   std::string header = "\r\n";
@@ -63,6 +132,7 @@ void ReportError(uint16_t error, LocationCode location) {
   const RunState& run = TheRunState();
   std::string header = FormatReportHeader(run.currentModule, run.statementNumber, error);
   WriteErrorRecord(run.currentModule, run.statementNumber, error, location);
+  HoldErrorLine(error);
   if (ConsoleWindow* console = CurrentConsole()) {
     console->WriteText(header);
     if (std::optional<std::string> text = LookUpErrorText(error, kConsoleErrorTextBuffer)) {

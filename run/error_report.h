@@ -35,8 +35,26 @@ std::string FormatInterruptionText(std::string_view module, uint16_t statement);
 // meanwhile ends the run at once.
 void WaitForKeyAfter(ConsoleWindow& console, std::string_view text);
 
+// The file that reports name on standard error from now on, as typed (code page 932), with
+// the number of the line being read on lineChannel when that is not 0. Before any file is
+// named, the program's own name stands in its place.
+void NameReportedFile(std::string_view name, uint16_t lineChannel = 0);
+// Whether a run that stops (interrupted, or its window closed before the end) says so on
+// standard error as well, as an error does: for runs with nobody at the console.
+void SayStopsOnStandardError(bool say);
+// Holds the line that names the reported file for the error, for standard error: the
+// file, its line, the report's header and the catalogue's text, in the form compilers use
+// ("town.mif:12: GEOSHIFT [88行]:エラー[13] text"). Held lines are written when the run
+// ends, after the console is closed, so that they never land inside a window.
+void HoldErrorLine(uint16_t error);
+// Starts a run with nothing named.
+void ResetReportedFile();
+// Holds a stop's own line when the run ends with exitStatus 2 and stops are to be told;
+// called by the end of the run.
+void HoldStopLine(int exitStatus);
+
 // The report of a raised error (header, record, catalogue text, prompt and key wait) and
-// the end of the run.
+// the end of the run; the error's line on standard error as well.
 [[noreturn]] void ReportError(uint16_t error, LocationCode location);
 // The interruption text with its key wait, and the end of the run.
 [[noreturn]] void ShowInterruption();

@@ -29,6 +29,10 @@ int RunProgram(std::string_view programPath, DriverFunction driver,
 // The end statement: ends the run with the code; does not return.
 [[noreturn]] void EndStatement(uint16_t exitCode);
 
+// Something that the run does after its conversion failed (it was reported on standard
+// error): the run still ends at its end statement, but with exit status 1, not 0.
+void NoteFailureBeforeEnd();
+
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_RUN_RUN_CONTROL_H_

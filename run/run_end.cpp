@@ -4,6 +4,7 @@
 #include "core/run_state.h"
 #include "files/channels.h"
 #include "host/held_notes.h"
+#include "run/error_report.h"
 #include "run/run_control.h"
 
 namespace geoshift {
@@ -12,6 +13,7 @@ namespace {
 bool ending = false;
 int endingStatus = kExitComplete;
 bool reportUnderWay = false;
+bool failedBeforeEnd = false;
 
 }  // namespace
 
@@ -19,7 +21,11 @@ void ResetRunEnd() {
   ending = false;
   endingStatus = kExitComplete;
   reportUnderWay = false;
+  failedBeforeEnd = false;
+  ResetReportedFile();
 }
+
+void NoteFailureBeforeEnd() { failedBeforeEnd = true; }
 
 void NoteReportUnderWay() { reportUnderWay = true; }
 
@@ -30,6 +36,7 @@ void EndTheRun(int exitStatus) {
   if (!run.running) throw RunEndedOutsideRun{exitStatus};
   // Something called during the end tried to end the run again: the first ending holds.
   if (ending) throw RunEnded{endingStatus};
+  if (exitStatus == kExitComplete && failedBeforeEnd) exitStatus = kExitErrorReport;
   ending = true;
   endingStatus = exitStatus;
   // Failures from here on are ignored: the run is over whatever they are.
@@ -39,6 +46,7 @@ void EndTheRun(int exitStatus) {
     SetCurrentConsole(nullptr);
   }
   CloseChannels();
+  HoldStopLine(exitStatus);
   WriteHeldNotes();
   throw RunEnded{exitStatus};
 }

@@ -108,4 +108,6 @@ int CountdownFileSystem::Close(FileHandle handle) {
   return fails ? plan_.hostError : error;
 }
 
+int CountdownFileSystem::Remove(const std::string& path) { return host_->Remove(path); }
+
 }  // namespace geoshift::testing

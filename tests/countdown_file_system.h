@@ -42,6 +42,8 @@ class CountdownFileSystem final : public FileSystem {
   int Read(FileHandle handle, char* buffer, size_t count, size_t& got) override;
   int Write(FileHandle handle, const char* bytes, size_t count, size_t& written) override;
   int Close(FileHandle handle) override;
+  // Never fails by the countdown: only a file the program created and gave up is removed.
+  int Remove(const std::string& path) override;
 
   // Whether the countdown ran out, and what the program was doing at the first failure.
   bool Failed() const { return failures_ > 0; }

@@ -73,6 +73,10 @@ class InProcessRun {
   std::optional<std::string> Output() const { return folder_.Read("town_new.mif"); }
   std::string OutputPath() const { return base_ + "_new.mif"; }
   void RemoveOutput() const { std::filesystem::remove(OutputPath()); }
+  void WriteBeside(std::string_view name, std::string_view bytes) const {
+    folder_.Write(name, bytes);
+  }
+  std::optional<std::string> Read(std::string_view name) const { return folder_.Read(name); }
 
  private:
   MapFolder folder_;
@@ -100,6 +104,7 @@ constexpr InjectionCase kInjections[] = {
 constexpr uint16_t kOpenInputStatement = 57;
 constexpr uint16_t kOpenOutputStatement = 58;
 constexpr uint16_t kCloseStatement = 246;
+constexpr uint16_t kEndStatement = 247;
 
 class FaultInjection : public ::testing::Test {
  protected:
@@ -173,6 +178,17 @@ class FaultInjection : public ::testing::Test {
         EXPECT_EQ(ReadSettingsFile(kErrorRecordFile).size(), 0u);
         continue;
       }
+      // The attribute table is carried over after the new map is complete (the sample has
+      // none, so only the look for one can fail): the map stays whole, no report is shown,
+      // and the run ends with status 1.
+      if (files.failedStatement() == kEndStatement) {
+        EXPECT_EQ(c.operation, FileOperation::kOpen);
+        EXPECT_EQ(status, kExitErrorReport);
+        EXPECT_TRUE(SameBytes(output, map_.converted));
+        EXPECT_EQ(script.written.find(ReportHeader(kEndStatement, c.error)), std::string::npos);
+        EXPECT_EQ(ReadSettingsFile(kErrorRecordFile).size(), 0u);
+        continue;
+      }
       EXPECT_EQ(status, kExitErrorReport);
       const uint16_t statement = files.failedStatement();
       EXPECT_NE(script.written.find(ReportHeader(statement, c.error)), std::string::npos)
@@ -208,6 +224,41 @@ TEST_F(FaultInjection, EachOperationFailingOnceLosesNothingHandedOver) {
 
 TEST_F(FaultInjection, EachOperationFailingFromThenOnLosesNothingWritten) {
   for (const InjectionCase& c : kInjections) CountDown(c, true);
+}
+
+// The attribute table beside the map, carried over after the conversion: a read or write
+// of its copy that fails leaves the new map whole and no part of a table beside it, and
+// the run ends with status 1 (the failure is told on standard error, not in a report).
+TEST(AttributeTableFaults, AFailedCopyLeavesNoTable) {
+  const RepeatedMap map = RepeatedSampleMap(2);
+  InProcessRun run(map);
+  const std::string table(200000, 't');  // several blocks of the copy
+  run.WriteBeside("town.mid", table);
+  for (const auto& [operation, hostError] :
+       {std::pair{FileOperation::kRead, EIO}, std::pair{FileOperation::kWrite, ENOSPC}}) {
+    int copyFailures = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(FileOperationName(operation)) + " " + std::to_string(n));
+      ASSERT_LT(n, 100) << "the countdown never ends";
+      TempConfigHome home;
+      run.RemoveOutput();
+      std::filesystem::remove(run.OutputPath().substr(0, run.OutputPath().size() - 4) + ".mid");
+      ConsoleScript script;
+      CountdownFileSystem files({operation, n, false, hostError});
+      const int status = run.Run(script);
+      if (!files.Failed()) {
+        EXPECT_EQ(status, kExitComplete);
+        EXPECT_EQ(run.Read("town_new.mid"), table);
+        break;
+      }
+      if (files.failedStatement() != kEndStatement) continue;  // the map's own, tested above
+      ++copyFailures;
+      EXPECT_EQ(status, kExitErrorReport);
+      EXPECT_TRUE(SameBytes(run.Output().value_or(""), map.converted));
+      EXPECT_FALSE(run.Read("town_new.mid").has_value());
+    }
+    EXPECT_GT(copyFailures, 1) << FileOperationName(operation);
+  }
 }
 
 // The countdown reaches every kind the conversion uses more than once; a countdown that

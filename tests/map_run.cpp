@@ -43,9 +43,10 @@ std::optional<std::string> MapFolder::Read(std::string_view name) const {
   return bytes.str();
 }
 
-RunResult MapFolder::Run(std::string_view answers) const {
+RunResult MapFolder::Run(std::string_view answers, const RunOptions& options) const {
   const std::string answersFile = (path_ / "answers.txt").string();
   const std::string consoleFile = (path_ / "console.txt").string();
+  const std::string errorsFile = (path_ / "errors.txt").string();
   Write("answers.txt", answers);
 
   posix_spawn_file_actions_t actions;
@@ -53,20 +54,25 @@ RunResult MapFolder::Run(std::string_view answers) const {
   posix_spawn_file_actions_addopen(&actions, 0, answersFile.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   posix_spawn_file_actions_addchdir_np(&actions, path_.c_str());
 
-  std::vector<std::string> env = {"LC_ALL=C", "HOME=" + path_.string(),
+  std::vector<std::string> env = {"LC_ALL=" + options.locale, "HOME=" + path_.string(),
                                   "XDG_CONFIG_HOME=" + (path_ / "config").string()};
   if (const char* pathVar = getenv("PATH")) env.push_back(std::string("PATH=") + pathVar);
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string binary = GEOSHIFT_BINARY;
-  char* argv[] = {binary.data(), nullptr};
+  std::vector<std::string> arguments = options.arguments;
+  std::vector<char*> argv = {binary.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
+  const int spawned =
+      posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start geoshift");
   int status = 0;
@@ -75,9 +81,19 @@ RunResult MapFolder::Run(std::string_view answers) const {
   RunResult result;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.console = Read("console.txt").value_or("");
+  result.errors = Read("errors.txt").value_or("");
   std::filesystem::remove(path_ / "answers.txt");
   std::filesystem::remove(path_ / "console.txt");
+  std::filesystem::remove(path_ / "errors.txt");
   return result;
+}
+
+RunResult MapFolder::RunCommandLine(const std::vector<std::string>& arguments,
+                                    std::string_view locale) const {
+  RunOptions options;
+  options.arguments = arguments;
+  options.locale = locale;
+  return Run("", options);
 }
 
 std::string CrLf(const std::vector<std::string_view>& lines) {

@@ -14,6 +14,13 @@ namespace geoshift::testing {
 struct RunResult {
   int exitStatus = -1;
   std::string console;
+  std::string errors;  // standard error
+};
+
+// How a run is started: its command-line arguments and its locale (LC_ALL).
+struct RunOptions {
+  std::vector<std::string> arguments;
+  std::string locale = "C";
 };
 
 // A temporary folder that holds the maps of one test and is the working folder of the runs
@@ -30,7 +37,10 @@ class MapFolder {
   // The file's bytes, or nothing when it does not exist.
   std::optional<std::string> Read(std::string_view name) const;
   // Runs geoshift here through the stream host with the answers on standard input.
-  RunResult Run(std::string_view answers) const;
+  RunResult Run(std::string_view answers, const RunOptions& options = {}) const;
+  // Runs geoshift here with arguments and nothing on standard input.
+  RunResult RunCommandLine(const std::vector<std::string>& arguments,
+                           std::string_view locale = "C") const;
 
  private:
   std::filesystem::path path_;

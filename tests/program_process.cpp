@@ -62,11 +62,15 @@ ProgramProcess::ProgramProcess(const Options& options) {
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string binary = GEOSHIFT_BINARY;
-  char* argv[] = {binary.data(), nullptr};
+  std::vector<std::string> arguments = options.arguments;
+  std::vector<char*> argv = {binary.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   // The child inherits this process's limits: a test that makes it fault sets the core
   // file size to 0 first.
   pid_t pid = -1;
-  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data()) == 0) pid_ = pid;
+  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
+    pid_ = pid;
   posix_spawn_file_actions_destroy(&actions);
   if (pipeEnds[1] >= 0) close(pipeEnds[1]);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace geoshift::testing {
 
@@ -23,6 +24,7 @@ class ProgramProcess {
     // Standard output into a small pipe that the test never reads, so that the program
     // stops as soon as it has filled it: a console nobody looks at.
     bool unreadConsole = false;
+    std::vector<std::string> arguments = {};  // after the program's name
   };
 
   explicit ProgramProcess(const Options& options);

@@ -67,11 +67,15 @@ TEST(UnmovedLinesAtTheEnd, NoneWhenEveryLineWasConvertedOrWhenTheRunStopped) {
     EXPECT_EQ(status, kComplete);
   }
   {
-    // A Rect copied, then a region that breaks off: the report, and no note.
+    // A Rect copied, then a region that breaks off: the report, and no note (standard
+    // error holds the report's own line alone).
     MapFolder folder;
     folder.Write("town.mif", CrLf({"Version 300", "Data", "", "Rect 1 2 3 4", "Region 1", "3"}));
     int status = -1;
-    EXPECT_EQ(NoteOfRun(folder, status), "");
+    const std::string errors = NoteOfRun(folder, status);
+    EXPECT_EQ(errors.find(kCopiedUnmovedCp932), std::string::npos) << errors;
+    EXPECT_EQ(errors.substr(0, 22), "town.mif:6: GEOSHIFT [") << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
     EXPECT_EQ(status, kReported);
   }
 }

@@ -1,0 +1,212 @@
+#include "cli/command_line.h"
+
+#include <memory>
+#include <optional>
+
+#include "cli/options.h"
+#include "cli/progress_line.h"
+#include "cli/worker_host.h"
+#include "console/console_window.h"
+#include "driver/conversion_driver.h"
+#include "host/charset.h"
+#include "host/clock.h"
+#include "host/console_host.h"
+#include "host/file_system.h"
+#include "host/process_pool.h"
+#include "host/standard_streams.h"
+#include "run/error_report.h"
+#include "run/run_control.h"
+
+namespace geoshift {
+
+namespace {
+
+#ifndef GEOSHIFT_VERSION
+#define GEOSHIFT_VERSION "1.0"
+#endif
+
+constexpr std::string_view kNewSuffix = "_new.mif";
+// The progress line waits this long, so that a short batch shows none.
+constexpr int64_t kProgressDelayNanoseconds = 1'000'000'000;
+
+// The help, in code page 932 (the report's words 行 and エラー are the program's own).
+constexpr std::string_view kHelp =
+    "Usage: geoshift [OPTION]... MAP[.mif]...\n"
+    "  or:  geoshift\n"
+    "Shift the coordinates of MapInfo MIF maps: each MAP.mif is converted to MAP_new.mif\n"
+    "beside it (never over an existing file) and MAP.mid is copied to MAP_new.mid, exactly\n"
+    "as the dialogue does it. Started with no arguments, geoshift holds its dialogue.\n"
+    "\n"
+    "The transformation (each number is read as the dialogue reads its answer):\n"
+    "      --from=X,Y        the old reference point, moved onto the new one (default 0,0)\n"
+    "      --to=X,Y          the new reference point (default 0,0)\n"
+    "      --angle=DEGREES   turn the map counter-clockwise about it (default 0)\n"
+    "      --scale=S         scale both axes by S (default 1; 0 or less is taken as 1)\n"
+    "      --scale=SX,SY     scale the X axis by SX and the Y axis by SY\n"
+    "\n"
+    "Running:\n"
+    "  -j, --jobs=N          convert up to N maps at a time (default: the processors)\n"
+    "  -v, --verbose         one line per converted map on standard output\n"
+    "  -h, --help            show this help and exit\n"
+    "      --version         show the version and exit\n"
+    "\n"
+    "Every failure is one line on standard error:\n"
+    "  MAP.mif:LINE: GEOSHIFT [N\x8d\x73]:\x83\x47\x83\x89\x81\x5b[E] text\n"
+    "\n"
+    "Exit status:\n"
+    "  0   every map was converted\n"
+    "  1   a map failed (the others were still converted)\n"
+    "  2   interrupted (Ctrl+C, SIGTERM); each new map is complete or as a stopped run\n"
+    "      leaves it\n"
+    "  64  the command line is wrong (nothing was converted)\n"
+    "\n"
+    "See geoshift(1).\n";
+
+// Program text in the locale's character set where it can hold it, else as it is.
+std::string Shown(std::string_view cp932) {
+  return Cp932ToLocale(cp932).value_or(std::string(cp932));
+}
+
+// The answers of one map's dialogue, one line each, as its keys arrive on a stream.
+std::string AnswerLines(const MapArgument& map, const CommandLine& line, bool utf8) {
+  std::string answers = map.typedName + "\n";
+  for (const std::string& answer : line.answers) answers += answer + "\n";
+  if (!utf8) return answers;
+  return Cp932ToUtf8(answers).value_or(answers);
+}
+
+// "town.mif -> town_new.mif: Region 1, Pline 2, ..."
+std::string VerboseLine(const MapArgument& map) {
+  std::string line =
+      Shown(map.base + map.suffix) + " -> " + Shown(map.base + std::string(kNewSuffix)) + ":";
+  const ObjectCounts& counts = ConvertedObjects();
+  for (size_t kind = 0; kind < counts.size(); ++kind) {
+    line += (kind == 0 ? " " : ", ") + std::string(ObjectKindName(kind)) + " " +
+            std::to_string(counts[kind]);
+  }
+  return line + "\n";
+}
+
+// One map's run, in its own process: the dialogue's run with the answers typed and the
+// console discarded; reports go to standard error, which the batch collects.
+int ConvertMap(std::string_view programPath, const CommandLine& line, const MapArgument& map,
+               std::atomic<uint64_t>* bytesRead) {
+  const bool utf8 = LocaleIsUtf8();
+  SetInputSuffix(map.suffix);
+  SayStopsOnStandardError(true);
+  const int in = InputHolding(AnswerLines(map, line, utf8));
+  const int out = DiscardingOutput();
+  std::unique_ptr<ConsoleWindow> console;
+  if (in >= 0 && out >= 0) {
+    console = CreateConsoleWindow(std::make_unique<WorkerHost>(in, out, 2, utf8, bytesRead));
+  }
+  const int status = RunProgram(programPath, runConversion, std::move(console));
+  if (status == kExitComplete && line.verbose) WriteStandardOutput(VerboseLine(map));
+  return status;
+}
+
+// The progress line on standard error, drawn over itself.
+class ProgressLine {
+ public:
+  explicit ProgressLine(bool wanted) : wanted_(wanted), start_(MonotonicNanoseconds()) {}
+  void Draw(const BatchProgress& progress) {
+    if (!wanted_) return;
+    const int64_t elapsed = MonotonicNanoseconds() - start_;
+    if (elapsed < kProgressDelayNanoseconds) return;
+    BatchProgress now = progress;
+    now.seconds = static_cast<double>(elapsed) / 1e9;
+    WriteStandardError("\r" + FormatProgressLine(now, StandardErrorColumns()) + "\x1b[K");
+    shown_ = true;
+  }
+  // Before anything else is written, and at the end.
+  void Clear() {
+    if (!shown_) return;
+    WriteStandardError("\r\x1b[K");
+    shown_ = false;
+  }
+
+ private:
+  bool wanted_;
+  int64_t start_;
+  bool shown_ = false;
+};
+
+int RunBatch(std::string_view programPath, const CommandLine& line) {
+  const std::vector<MapArgument>& maps = line.maps;
+  SharedCounters bytesRead(maps.size());
+  std::vector<uint64_t> sizes(maps.size(), 0);
+  BatchProgress progress;
+  progress.maps = maps.size();
+  for (size_t i = 0; i < maps.size(); ++i) {
+    std::string hostName;
+    if (HostFileName(maps[i].base + maps[i].suffix, hostName) == 0) {
+      sizes[i] = HostFileSize(hostName).value_or(0);
+    }
+    progress.bytes += sizes[i];
+  }
+  ProgressLine progressLine(StandardErrorIsTerminal());
+  std::vector<bool> done(maps.size(), false);
+  int worst = kExitComplete;
+
+  ProcessPlan plan;
+  plan.count = maps.size();
+  plan.jobs = line.jobs != 0 ? line.jobs : OnlineProcessors();
+  plan.run = [&](size_t task) {
+    return ConvertMap(programPath, line, maps[task], bytesRead.At(task));
+  };
+  plan.finished = [&](size_t task, const ProcessResult& result) {
+    progressLine.Clear();
+    done[task] = true;
+    ++progress.mapsDone;
+    int status = result.exitStatus;
+    std::string errors = result.err;
+    if (status < 0) {
+      errors += maps[task].given + ": not converted: interrupted\n";
+      status = kExitInterrupted;
+    } else if (status > kExitInterrupted) {
+      errors += maps[task].given + ": the conversion ended by signal " +
+                std::to_string(status - 128) + "\n";
+      status = EndedByStopSignal(status) ? kExitInterrupted : kExitErrorReport;
+    }
+    WriteStandardOutput(result.out);
+    WriteStandardError(errors);
+    worst = std::max(worst, status);
+  };
+  plan.tick = [&] {
+    uint64_t read = 0;
+    for (size_t i = 0; i < maps.size(); ++i) {
+      if (done[i]) {
+        read += sizes[i];
+      } else if (std::atomic<uint64_t>* counter = bytesRead.At(i)) {
+        read += std::min(counter->load(std::memory_order_relaxed), sizes[i]);
+      }
+    }
+    progress.bytesRead = read;
+    progressLine.Draw(progress);
+  };
+  const int signal = RunInProcesses(plan);
+  progressLine.Clear();
+  return signal != 0 ? int{kExitInterrupted} : worst;
+}
+
+}  // namespace
+
+int RunCommandLine(std::string_view programPath, const std::vector<std::string>& arguments) {
+  UseEnvironmentLocale();
+  const ParsedCommandLine parsed = ParseCommandLine(arguments, LocaleIsUtf8());
+  if (!parsed.error.empty()) {
+    WriteStandardError("geoshift: " + parsed.error + " (see geoshift --help)\n");
+    return kExitUsage;
+  }
+  switch (parsed.line.action) {
+    case CommandLine::Action::kHelp:
+      return WriteStandardOutput(Shown(kHelp)) ? 0 : 1;
+    case CommandLine::Action::kVersion:
+      return WriteStandardOutput("geoshift " GEOSHIFT_VERSION "\n") ? 0 : 1;
+    case CommandLine::Action::kConvert:
+      break;
+  }
+  return RunBatch(programPath, parsed.line);
+}
+
+}  // namespace geoshift

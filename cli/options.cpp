@@ -1,0 +1,214 @@
+#include "cli/options.h"
+
+#include <cctype>
+#include <optional>
+#include <string_view>
+
+#include "console/line_editor.h"
+#include "console/questions.h"
+#include "host/charset.h"
+
+namespace geoshift {
+
+namespace {
+
+constexpr std::string_view kMapExtension = ".mif";
+
+// The locale's text as the dialogue would receive it typed: code page 932. In a locale
+// that is not UTF-8 the bytes pass as they are, as the stream host passes typed keys.
+std::optional<std::string> AsTyped(std::string_view text, bool utf8) {
+  if (!utf8) return std::string(text);
+  return Utf8ToCp932(text);
+}
+
+// Whether the text can be typed as an answer line: the line editor takes at most its
+// line's bytes, and a control byte would be an editing key rather than a character.
+bool Typable(std::string_view line) {
+  if (line.size() > static_cast<size_t>(LineEditor::kMaxLineBytes)) return false;
+  for (char c : line) {
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
+
+// Whether a number question takes the text as its answer.
+bool TakenAsNumber(std::string_view text) {
+  double value = 0;
+  return Typable(text) && TakeAnswers(text, {{&value, ValueType::kDouble}});
+}
+
+// What the file name question makes of a typed line.
+std::optional<std::string> TakenAsName(std::string_view line) {
+  std::string value;
+  if (!Typable(line) || !TakeAnswers(line, {{&value, ValueType::kText}})) return std::nullopt;
+  return value;
+}
+
+bool EndsWithMapExtension(std::string_view name) {
+  if (name.size() < kMapExtension.size()) return false;
+  const std::string_view end = name.substr(name.size() - kMapExtension.size());
+  for (size_t i = 0; i < end.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(end[i])) != kMapExtension[i]) return false;
+  }
+  return true;
+}
+
+struct Parser {
+  bool utf8;
+  ParsedCommandLine result;
+
+  bool Fail(std::string message) {
+    if (result.error.empty()) result.error = std::move(message);
+    return false;
+  }
+
+  bool Number(std::string_view option, std::string_view text, std::string& answer) {
+    const std::optional<std::string> typed = AsTyped(text, utf8);
+    if (!typed || !TakenAsNumber(*typed)) {
+      return Fail("option '" + std::string(option) + "': not a number: '" + std::string(text) +
+                  "'");
+    }
+    answer = *typed;
+    return true;
+  }
+
+  // "X,Y": two numbers, or with single, one number for both.
+  bool Pair(std::string_view option, std::string_view value, size_t first, bool single) {
+    const size_t comma = value.find(',');
+    if (comma == std::string_view::npos) {
+      if (!single) {
+        return Fail("option '" + std::string(option) + "' takes X,Y: '" + std::string(value) + "'");
+      }
+      if (!Number(option, value, result.line.answers[first])) return false;
+      result.line.answers[first + 1] = result.line.answers[first];
+      return true;
+    }
+    return Number(option, value.substr(0, comma), result.line.answers[first]) &&
+           Number(option, value.substr(comma + 1), result.line.answers[first + 1]);
+  }
+
+  bool Jobs(std::string_view value) {
+    unsigned jobs = 0;
+    bool digits = !value.empty();
+    for (char c : value) {
+      if (c < '0' || c > '9' || jobs > kMaxJobs) {
+        digits = false;
+        break;
+      }
+      jobs = jobs * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (!digits || jobs == 0 || jobs > kMaxJobs) {
+      return Fail("option '--jobs' takes a whole number from 1 to " + std::to_string(kMaxJobs) +
+                  ": '" + std::string(value) + "'");
+    }
+    result.line.jobs = jobs;
+    return true;
+  }
+
+  bool Map(std::string_view given) {
+    MapArgument map;
+    map.given.assign(given);
+    const std::optional<std::string> typed = AsTyped(given, utf8);
+    if (!typed) return Fail("map '" + map.given + "': a name code page 932 cannot spell");
+    map.base = *typed;
+    map.suffix.assign(kMapExtension);
+    if (EndsWithMapExtension(map.base)) {
+      map.suffix = map.base.substr(map.base.size() - kMapExtension.size());
+      map.base.resize(map.base.size() - kMapExtension.size());
+    }
+    // Typed as it stands where the question takes it so, else in double quotes.
+    for (const std::string& line : {map.base, "\"" + map.base + "\""}) {
+      if (TakenAsName(line) == map.base && !map.base.empty()) {
+        map.typedName = line;
+        result.line.maps.push_back(std::move(map));
+        return true;
+      }
+    }
+    return Fail("map '" + map.given + "': a name the file name question cannot take");
+  }
+
+  // An option with its value; false after a usage error.
+  bool Option(std::string_view name, std::string_view value) {
+    CommandLine& line = result.line;
+    if (name == "--from") return Pair(name, value, 0, false);
+    if (name == "--to") return Pair(name, value, 2, false);
+    if (name == "--angle") return Number(name, value, line.answers[4]);
+    if (name == "--scale") return Pair(name, value, 5, true);
+    if (name == "--jobs" || name == "-j") return Jobs(value);
+    return Fail("unknown option '" + std::string(name) + "'");
+  }
+
+  static bool TakesValue(std::string_view name) {
+    return name == "--from" || name == "--to" || name == "--angle" || name == "--scale" ||
+           name == "--jobs" || name == "-j";
+  }
+
+  void Run(const std::vector<std::string>& arguments) {
+    bool optionsEnded = false;
+    bool help = false;
+    bool version = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+      const std::string_view argument = arguments[i];
+      if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+        if (!Map(argument)) return;
+        continue;
+      }
+      if (argument == "--") {
+        optionsEnded = true;
+        continue;
+      }
+      std::string_view name = argument;
+      std::optional<std::string_view> value;
+      if (argument.starts_with("--")) {
+        if (const size_t equals = argument.find('='); equals != std::string_view::npos) {
+          name = argument.substr(0, equals);
+          value = argument.substr(equals + 1);
+        }
+      } else if (argument.size() > 2) {  // -j8
+        name = argument.substr(0, 2);
+        value = argument.substr(2);
+      }
+      if (TakesValue(name)) {
+        if (!value) {
+          if (i + 1 == arguments.size()) {
+            Fail("option '" + std::string(name) + "' needs a value");
+            return;
+          }
+          value = arguments[++i];
+        }
+        if (!Option(name, *value)) return;
+        continue;
+      }
+      const bool flag = name == "--help" || name == "-h" || name == "--version" ||
+                        name == "--verbose" || name == "-v";
+      if (!flag) {
+        Fail("unknown option '" + std::string(name) + "'");
+        return;
+      }
+      if (value) {
+        Fail("option '" + std::string(name) + "' takes no value");
+        return;
+      }
+      if (name == "--help" || name == "-h") help = true;
+      if (name == "--version") version = true;
+      if (name == "--verbose" || name == "-v") result.line.verbose = true;
+    }
+    if (help) {
+      result.line.action = CommandLine::Action::kHelp;
+    } else if (version) {
+      result.line.action = CommandLine::Action::kVersion;
+    } else if (result.line.maps.empty()) {
+      Fail("no map given");
+    }
+  }
+};
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool utf8) {
+  Parser parser{utf8, {}};
+  parser.Run(arguments);
+  return parser.result;
+}
+
+}  // namespace geoshift

@@ -1,0 +1,46 @@
+#ifndef GEOSHIFT_CLI_OPTIONS_H_
+#define GEOSHIFT_CLI_OPTIONS_H_
+
+#include <string>
+#include <vector>
+
+namespace geoshift {
+
+// One map of the command line, as the dialogue would be given it.
+struct MapArgument {
+  std::string given;  // the argument as it was given (the locale's character set)
+  // The name to type at the file name question (code page 932), quoted where the
+  // question needs it, and the extension the map was given with (".mif" when none).
+  std::string typedName;
+  std::string base;    // the name without its extension (code page 932)
+  std::string suffix;  // ".mif", ".MIF", ...
+};
+
+// What the command line asks for. The numbers are kept as the texts to type at the
+// dialogue's questions: each was checked to be an answer the question takes.
+struct CommandLine {
+  enum class Action { kConvert, kHelp, kVersion };
+  Action action = Action::kConvert;
+  // oldX, oldY, newX, newY, the angle, scaleX and scaleY, in the order they are asked.
+  std::vector<std::string> answers = {"0", "0", "0", "0", "0", "1", "1"};
+  unsigned jobs = 0;  // 0: one per online processor
+  bool verbose = false;
+  std::vector<MapArgument> maps;
+};
+
+// The command line, or the one line that says why it is not one (the usage error).
+struct ParsedCommandLine {
+  CommandLine line;
+  std::string error;  // empty when the command line is usable
+};
+
+// The largest --jobs that is taken.
+inline constexpr unsigned kMaxJobs = 1024;
+
+// Reads the arguments after the program's name. Texts are taken in the locale's character
+// set (utf8 tells whether that is UTF-8), as the stream host takes typed keys.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, bool utf8);
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_CLI_OPTIONS_H_

@@ -1,0 +1,126 @@
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace geoshift {
+namespace {
+
+struct MapCase {
+  std::string given;
+  std::string typedName;  // empty: refused
+  std::string base;
+  std::string suffix;
+};
+
+// How a map's name is typed at the file name question so that the question takes it whole.
+TEST(ParseCommandLine, TypesEachMapAsTheNameQuestionTakesIt) {
+  const std::vector<MapCase> cases = {
+      {"town", "town", "town", ".mif"},
+      {"town.mif", "town", "town", ".mif"},
+      {"Town.MIF", "Town", "Town", ".MIF"},
+      {"town.mif.mif", "town.mif", "town.mif", ".mif"},
+      {"maps/town", "maps/town", "maps/town", ".mif"},
+      {"a,b", "\"a,b\"", "a,b", ".mif"},        // a comma ends an unquoted answer
+      {"C:x", "\"C:x\"", "C:x", ".mif"},        // and so does a colon
+      {" lead", "\" lead\"", " lead", ".mif"},  // blanks before are skipped unquoted
+      {"tail ", "\"tail \"", "tail ", ".mif"},
+      {"a\"b", "a\"b", "a\"b", ".mif"},  // a quote inside an unquoted answer is a byte
+      {"\"q", "", "", ""},               // an opening quote can be neither typed nor quoted
+      {"a\"b,c", "", "", ""},
+      {".mif", "", "", ""},  // no name before the extension
+      {"tab\tname", "", "", ""},
+      {std::string(255, 'n'), std::string(255, 'n'), std::string(255, 'n'), ".mif"},
+      {std::string(256, 'n'), "", "", ""},  // longer than an answer line
+  };
+  for (const MapCase& c : cases) {
+    SCOPED_TRACE("[" + c.given + "]");
+    const ParsedCommandLine parsed = ParseCommandLine({c.given}, true);
+    if (c.typedName.empty()) {
+      EXPECT_NE(parsed.error, "");
+      continue;
+    }
+    ASSERT_EQ(parsed.error, "");
+    ASSERT_EQ(parsed.line.maps.size(), 1u);
+    EXPECT_EQ(parsed.line.maps[0].typedName, c.typedName);
+    EXPECT_EQ(parsed.line.maps[0].base, c.base);
+    EXPECT_EQ(parsed.line.maps[0].suffix, c.suffix);
+    EXPECT_EQ(parsed.line.maps[0].given, c.given);
+  }
+}
+
+// A UTF-8 name is typed in code page 932; a name that code page cannot spell is refused.
+TEST(ParseCommandLine, NamesAreTypedInCodePage932) {
+  const ParsedCommandLine kamakura = ParseCommandLine({"\xe9\x8e\x8c\xe5\x80\x89.mif"}, true);
+  ASSERT_EQ(kamakura.error, "");
+  EXPECT_EQ(kamakura.line.maps[0].typedName, "\x8a\x99\x91\x71");     // 鎌倉
+  EXPECT_NE(ParseCommandLine({"\xf0\x9f\x98\x80"}, true).error, "");  // an emoji
+  // Outside a UTF-8 locale the bytes are typed as they are.
+  EXPECT_EQ(ParseCommandLine({"\x8a\x99\x91\x71"}, false).line.maps[0].typedName,
+            "\x8a\x99\x91\x71");
+}
+
+struct NumberCase {
+  std::vector<std::string> arguments;
+  std::vector<std::string> answers;  // empty: a usage error
+};
+
+// The seven answers in the order the dialogue asks them.
+TEST(ParseCommandLine, NumbersAreTheDialoguesAnswers) {
+  const std::vector<NumberCase> cases = {
+      {{"m"}, {"0", "0", "0", "0", "0", "1", "1"}},
+      {{"--from=1,2", "--to", "3,4", "--angle=5", "--scale=6,7", "m"},
+       {"1", "2", "3", "4", "5", "6", "7"}},
+      {{"--scale", "0.5", "m"}, {"0", "0", "0", "0", "0", "0.5", "0.5"}},
+      {{"--scale=-2", "m"}, {"0", "0", "0", "0", "0", "-2", "-2"}},  // made 1 by the run
+      {{"--angle", "-30", "m"}, {"0", "0", "0", "0", "-30", "1", "1"}},
+      {{"--angle=12abc", "m"},
+       {"0", "0", "0", "0", "12abc", "1", "1"}},  // as the question takes it
+      {{"--angle=&H1F", "--from=.,1D3", "m"}, {".", "1D3", "0", "0", "&H1F", "1", "1"}},
+      {{"--angle=1", "--angle=2", "m"}, {"0", "0", "0", "0", "2", "1", "1"}},  // the last counts
+      {{"--angle=abc", "m"}, {}},
+      {{"--angle= ", "m"}, {}},  // blanks only
+      {{"--angle=1 2", "m"}, {}},
+      {{"--angle=1E600", "m"}, {}},
+      {{"--from=1,2,3", "m"}, {}},
+      {{"--from=1", "m"}, {}},
+      {{"--scale=1,", "m"}, {}},
+      {{"--to=,1", "m"}, {}},
+  };
+  for (const NumberCase& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += " [" + a + "]";
+    SCOPED_TRACE(shown);
+    const ParsedCommandLine parsed = ParseCommandLine(c.arguments, true);
+    if (c.answers.empty()) {
+      EXPECT_NE(parsed.error, "");
+    } else {
+      EXPECT_EQ(parsed.error, "");
+      EXPECT_EQ(parsed.line.answers, c.answers);
+    }
+  }
+}
+
+TEST(ParseCommandLine, JobsActionsAndFlags) {
+  EXPECT_EQ(ParseCommandLine({"m"}, true).line.jobs, 0u);
+  EXPECT_EQ(ParseCommandLine({"-j8", "m"}, true).line.jobs, 8u);
+  EXPECT_EQ(ParseCommandLine({"--jobs", "1024", "m"}, true).line.jobs, 1024u);
+  for (const char* refused : {"0", "1025", "-1", "2x", "", "99999999999999999999"}) {
+    EXPECT_NE(ParseCommandLine({"--jobs", refused, "m"}, true).error, "") << refused;
+  }
+  EXPECT_TRUE(ParseCommandLine({"-v", "m"}, true).line.verbose);
+  EXPECT_FALSE(ParseCommandLine({"m"}, true).line.verbose);
+  EXPECT_EQ(ParseCommandLine({"--version"}, true).line.action, CommandLine::Action::kVersion);
+  EXPECT_EQ(ParseCommandLine({"--version", "-h"}, true).line.action, CommandLine::Action::kHelp);
+  EXPECT_EQ(ParseCommandLine({"-v"}, true).error, "no map given");
+  // After "--" everything is a map; a lone "-" is one too.
+  const ParsedCommandLine maps = ParseCommandLine({"--", "-v", "--help"}, true);
+  ASSERT_EQ(maps.line.maps.size(), 2u);
+  EXPECT_EQ(maps.line.action, CommandLine::Action::kConvert);
+  EXPECT_EQ(ParseCommandLine({"-"}, true).line.maps.size(), 1u);
+}
+
+}  // namespace
+}  // namespace geoshift

@@ -1,0 +1,111 @@
+#include "files/attribute_table.h"
+
+#include <cctype>
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "files/host_errors.h"
+#include "host/file_system.h"
+
+namespace geoshift {
+
+namespace {
+
+constexpr size_t kCopyBlock = 65536;
+
+// The suffix as given, then every other spelling of its letters' cases.
+std::vector<std::string> Spellings(std::string_view suffix) {
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    if (std::isalpha(static_cast<unsigned char>(suffix[i]))) letters.push_back(i);
+  }
+  std::vector<std::string> spellings{std::string(suffix)};
+  for (unsigned mask = 1; mask < (1u << letters.size()); ++mask) {
+    std::string spelling(suffix);
+    for (size_t bit = 0; bit < letters.size(); ++bit) {
+      if ((mask >> bit) & 1u) {
+        char& c = spelling[letters[bit]];
+        c = static_cast<char>(std::isupper(static_cast<unsigned char>(c))
+                                  ? std::tolower(static_cast<unsigned char>(c))
+                                  : std::toupper(static_cast<unsigned char>(c)));
+      }
+    }
+    spellings.push_back(std::move(spelling));
+  }
+  return spellings;
+}
+
+// The host's absolute path of a typed name, or the host error.
+int HostPath(std::string_view typedName, std::string& path) {
+  std::string hostName;
+  if (const int error = HostFileName(typedName, hostName)) return error;
+  return TheFileSystem().AbsolutePath(hostName, path);
+}
+
+TableCopy Failed(int hostError, HostOperation operation, std::string_view name) {
+  return TableCopy{ErrorForHostError(hostError, operation), std::string(name)};
+}
+
+// Copies every byte of from into to; 0 or the host error, with the operation it failed in.
+int CopyBytes(FileHandle from, FileHandle to, HostOperation& operation) {
+  FileSystem& files = TheFileSystem();
+  const std::unique_ptr<char[]> block = std::make_unique<char[]>(kCopyBlock);
+  for (;;) {
+    size_t got = 0;
+    operation = HostOperation::kRead;
+    if (const int error = files.Read(from, block.get(), kCopyBlock, got)) return error;
+    if (got == 0) return 0;
+    size_t written = 0;
+    operation = HostOperation::kWrite;
+    if (const int error = files.Write(to, block.get(), got, written)) return error;
+  }
+}
+
+}  // namespace
+
+TableCopy CopyAttributeTable(std::string_view base, std::string_view suffix,
+                             std::string_view newName) {
+  FileSystem& files = TheFileSystem();
+  FileHandle from = -1;
+  std::string fromName;
+  for (const std::string& spelling : Spellings(suffix)) {
+    const std::string name = std::string(base) + spelling;
+    std::string path;
+    int error = HostPath(name, path);
+    if (error == 0) error = files.OpenForReading(path, from);
+    if (error == 0) {
+      fromName = name;
+      break;
+    }
+    // A name that is not there, or not a file, is no table; anything else is a failure.
+    if (error != ENOENT && error != ENOTDIR && error != EISDIR) {
+      return Failed(error, HostOperation::kOpen, name);
+    }
+  }
+  if (fromName.empty()) return {};
+
+  std::string toPath;
+  FileHandle to = -1;
+  int error = HostPath(newName, toPath);
+  if (error == 0) error = files.CreateNew(toPath, to);
+  if (error != 0) {
+    files.Close(from);
+    if (error == EEXIST) return {};  // a table the operator keeps there: left as it is
+    return Failed(error, HostOperation::kOpen, newName);
+  }
+  HostOperation operation = HostOperation::kRead;
+  error = CopyBytes(from, to, operation);
+  files.Close(from);
+  const int closeError = files.Close(to);
+  if (error == 0 && closeError != 0) {
+    error = closeError;
+    operation = HostOperation::kWrite;
+  }
+  if (error == 0) return {};
+  files.Remove(toPath);
+  return Failed(error, operation,
+                operation == HostOperation::kRead ? fromName : std::string(newName));
+}
+
+}  // namespace geoshift

@@ -1,0 +1,26 @@
+#ifndef GEOSHIFT_FILES_ATTRIBUTE_TABLE_H_
+#define GEOSHIFT_FILES_ATTRIBUTE_TABLE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace geoshift {
+
+// How the copy of a map's attribute table went: error 0 when it was copied or there was
+// nothing to copy, else the error number of the failure and the file it concerns.
+struct TableCopy {
+  uint16_t error = 0;
+  std::string failedName;
+};
+
+// Copies the file base + suffix, the suffix's letters in any case (its own spelling tried
+// first), byte for byte to newName, which is created new: when no such file exists, or
+// newName exists already, nothing is done. A copy that fails part way is removed again.
+// Names are typed names (code page 932); nothing is raised.
+TableCopy CopyAttributeTable(std::string_view base, std::string_view suffix,
+                             std::string_view newName);
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_FILES_ATTRIBUTE_TABLE_H_

@@ -1,0 +1,71 @@
+#ifndef GEOSHIFT_HOST_PROCESS_POOL_H_
+#define GEOSHIFT_HOST_PROCESS_POOL_H_
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace geoshift {
+
+// How one task went in its process.
+struct ProcessResult {
+  // The process's exit status, 128 + the signal when a signal ended it, or -1 when the
+  // task was never started (the pool was interrupted first).
+  int exitStatus = -1;
+  std::string out;  // what it wrote to standard output
+  std::string err;  // what it wrote to standard error
+};
+
+// Runs tasks each in a forked process of its own, a number of them at a time, and hands
+// back their results in the order of the tasks, each as soon as it and every task before
+// it has ended. The program's run state is process-wide, so a process per task keeps every
+// task's run exactly that of a program run alone.
+//
+// SIGINT, SIGTERM and SIGHUP to the pool are passed on to the running tasks, and no
+// further task is started; the pool waits for the running ones to end.
+struct ProcessPlan {
+  size_t count = 0;
+  unsigned jobs = 1;  // processes at a time, at least 1
+  // Runs in the new process, whose standard output and error the pool collects; returns
+  // its exit status. The process ends right after it, without running static destructors.
+  std::function<int(size_t task)> run;
+  // Runs in the pool's own process, in task order, for every task (also those never
+  // started, once interrupted).
+  std::function<void(size_t task, const ProcessResult& result)> finished;
+  // Runs in the pool's own process about every tickInterval while tasks run.
+  std::function<void()> tick;
+  std::chrono::milliseconds tickInterval{100};
+};
+
+// Returns the signal that interrupted the pool, 0 when every task ran.
+int RunInProcesses(const ProcessPlan& plan);
+
+// Whether an exit status (128 + the signal) is that of a task ended by one of the signals
+// that stop a run (SIGINT, SIGTERM, SIGHUP) rather than by a fault.
+bool EndedByStopSignal(int exitStatus);
+
+// The processors online, at least 1.
+unsigned OnlineProcessors();
+
+// Counters shared by a process and the processes it forks afterwards, for a task to tell
+// how far it has got.
+class SharedCounters {
+ public:
+  explicit SharedCounters(size_t count);
+  ~SharedCounters();
+  SharedCounters(const SharedCounters&) = delete;
+  SharedCounters& operator=(const SharedCounters&) = delete;
+  // Null past the end, or when the shared memory could not be had.
+  std::atomic<uint64_t>* At(size_t index) const;
+
+ private:
+  std::atomic<uint64_t>* counters_ = nullptr;
+  size_t count_ = 0;
+};
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_HOST_PROCESS_POOL_H_

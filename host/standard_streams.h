@@ -1,0 +1,32 @@
+#ifndef GEOSHIFT_HOST_STANDARD_STREAMS_H_
+#define GEOSHIFT_HOST_STANDARD_STREAMS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace geoshift {
+
+// The plain streams of a command run without a console: what a command line writes, and
+// the descriptors it hands to a console host of its own.
+
+// Writes the bytes as they are; false when they could not all be written.
+bool WriteStandardOutput(std::string_view bytes);
+bool WriteStandardError(std::string_view bytes);
+bool StandardErrorIsTerminal();
+// The terminal's width behind standard error, 0 when it has none.
+int StandardErrorColumns();
+
+// A descriptor to read the bytes from, up to their end (a pipe holding them); -1 when none
+// could be made.
+int InputHolding(std::string_view bytes);
+// A descriptor that takes every byte written to it and keeps none; -1 when none.
+int DiscardingOutput();
+
+// The size of the file of that host name, nothing when it cannot be told.
+std::optional<uint64_t> HostFileSize(const std::string& hostName);
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_HOST_STANDARD_STREAMS_H_

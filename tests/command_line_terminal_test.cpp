@@ -1,0 +1,68 @@
+// The command line's progress line, on a real terminal: tmux runs a batch that takes
+// longer than a second with standard error on the pane.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/map_run.h"
+#include "tests/program_process.h"
+#include "tests/sample_maps.h"
+#include "tests/tmux_session.h"
+
+namespace geoshift::testing {
+namespace {
+
+using e2e::TmuxSession;
+
+TEST(CommandLineTerminal, ShowsOneProgressLineAndClearsItAtTheEnd) {
+  if (!TmuxSession::Available()) {
+    GTEST_SKIP() << "tmux is not installed; this test runs a batch on a terminal "
+                    "(scripts/install-deps installs it)";
+  }
+  // One map of about 20 MB under 16 names, one after another: a few seconds of work.
+  MapFolder folder;
+  const RepeatedMap map = RepeatedSampleMap(20000);
+  folder.Write("m0.mif", map.input);
+  std::string names;
+  for (int i = 0; i < 16; ++i) {
+    const std::string name = "m" + std::to_string(i);
+    if (i > 0)
+      std::filesystem::create_hard_link(folder.path() / "m0.mif", folder.path() / (name + ".mif"));
+    names += " " + name;
+  }
+  TmuxSession::Options options;
+  options.workingDirectory = folder.path().string();
+  options.environment = {{"LC_ALL", "C.UTF-8"},
+                         {"HOME", folder.path().string()},
+                         {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};
+  TmuxSession pane(
+      std::string("'") + GEOSHIFT_BINARY + "' --jobs 1" + names + "; echo \"exit=$?\"; read done",
+      options);
+  ASSERT_TRUE(pane.Started());
+  ASSERT_TRUE(pane.WaitForText("/16 maps, ", std::chrono::seconds(30))) << pane.Capture();
+  const std::string during = pane.Capture();
+  EXPECT_NE(during.find(" MB read, "), std::string::npos) << during;
+  EXPECT_NE(during.find(" MB/s"), std::string::npos) << during;
+  ASSERT_TRUE(pane.WaitForText("exit=0", std::chrono::seconds(60))) << pane.Capture();
+  const std::string after = pane.Capture();
+  EXPECT_EQ(after.find("maps,"), std::string::npos) << "the line is cleared:\n" << after;
+  // Nothing else is left on the screen but each map's note of the lines it copied unmoved.
+  size_t notes = 0;
+  for (size_t at = 0; at < after.find("exit=0");) {
+    const size_t end = after.find('\n', at);
+    const std::string row = after.substr(at, end - at);
+    at = end + 1;
+    if (row.empty()) continue;
+    EXPECT_NE(row.find(": 座標を変換せずに写した行: Rect 20000"), std::string::npos) << row;
+    ++notes;
+  }
+  EXPECT_EQ(notes, 16u) << after;
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(FileSizeOf((folder.path() / ("m" + std::to_string(i) + "_new.mif")).string()),
+              map.converted.size());
+  }
+}
+
+}  // namespace
+}  // namespace geoshift::testing

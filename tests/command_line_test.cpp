@@ -1,0 +1,351 @@
+// geoshift started with arguments: the options and their errors, the same bytes as the
+// dialogue given the same answers, batches of maps, and a batch stopped by a signal.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/map_run.h"
+#include "tests/program_process.h"
+#include "tests/sample_maps.h"
+
+namespace geoshift::testing {
+namespace {
+
+constexpr int kUsage = 64;
+constexpr int kInterrupted = 2;
+
+const std::string kSample = ReadSourceFile("examples/town.mif");
+const std::string kSampleConverted = ReadSourceFile("tests/fixtures/town_new.mif");
+const std::string kHeader = CrLf({"Version 300", "Columns 1", "  Name Char(20)", "Data", ""});
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// The note a complete conversion of the sample leaves on standard error (the C locale's
+// code page 932): the lines it copied without moving their coordinates.
+const std::string kCopiedUnmoved =
+    "\x8d\xc0\x95\x57\x82\xf0\x95\xcf\x8a\xb7\x82\xb9\x82\xb8\x82\xc9\x8e\xca\x82\xb5\x82\xbd"
+    "\x8d\x73";  // 座標を変換せずに写した行
+std::string SampleNote(const std::string& map, int copies = 1) {
+  const std::string n = std::to_string(copies);
+  return map + ": " + kCopiedUnmoved + ": Rect " + n + ", Multipoint " + n + ", Center " + n + "\n";
+}
+
+struct OptionCase {
+  std::vector<std::string> arguments;
+  int status;
+  std::string firstErrorLine;  // exact; empty: nothing on standard error
+  std::string outputStart;     // what standard output begins with
+  std::string convertedFile;   // a file the run must have written ("" for none)
+  std::string convertedMap;    // the map it converted, which its note names
+};
+
+const std::string kSee = " (see geoshift --help)";
+const std::string kVerbose =
+    "town.mif -> town_new.mif: Region 1, Pline 2, Line 1, Point 1, Arc 1, Ellipse 1, Text 1\n";
+
+const std::vector<OptionCase> kOptionCases = {
+    {{"--help"}, 0, "", "Usage: geoshift [OPTION]... MAP[.mif]...\n", "", ""},
+    {{"-h"}, 0, "", "Usage: geoshift", "", ""},
+    {{"town", "--help"}, 0, "", "Usage: geoshift", "", ""},
+    {{"--version"}, 0, "", "geoshift ", "", ""},
+    {{"town"}, 0, "", "", "town_new.mif", "town.mif"},
+    {{"town.mif"}, 0, "", "", "town_new.mif", "town.mif"},
+    {{"TOWN.MIF"}, 0, "", "", "TOWN_new.mif", "TOWN.MIF"},
+    {{"-v", "town"}, 0, "", kVerbose, "town_new.mif", "town.mif"},
+    {{"--verbose", "--jobs=2", "town"}, 0, "", kVerbose, "town_new.mif", "town.mif"},
+    {{"-j", "1", "--scale=0", "--angle", "12abc", "town"}, 0, "", "", "town_new.mif", "town.mif"},
+    {{"--", "-odd"}, 0, "", "", "-odd_new.mif", "-odd.mif"},
+    {{"--bogus", "town"}, kUsage, "geoshift: unknown option '--bogus'" + kSee, "", "", ""},
+    {{"-x"}, kUsage, "geoshift: unknown option '-x'" + kSee, "", "", ""},
+    {{"-v"}, kUsage, "geoshift: no map given" + kSee, "", "", ""},
+    {{"--angle"}, kUsage, "geoshift: option '--angle' needs a value" + kSee, "", "", ""},
+    {{"--angle", "abc", "town"},
+     kUsage,
+     "geoshift: option '--angle': not a number: 'abc'" + kSee,
+     "",
+     "",
+     ""},
+    {{"--angle=", "town"},
+     kUsage,
+     "geoshift: option '--angle': not a number: ''" + kSee,
+     "",
+     "",
+     ""},
+    {{"--from", "1", "town"},
+     kUsage,
+     "geoshift: option '--from' takes X,Y: '1'" + kSee,
+     "",
+     "",
+     ""},
+    {{"--to=1,2,3", "town"},
+     kUsage,
+     "geoshift: option '--to': not a number: '2,3'" + kSee,
+     "",
+     "",
+     ""},
+    {{"--scale", "1:2", "town"},
+     kUsage,
+     "geoshift: option '--scale': not a number: '1:2'" + kSee,
+     "",
+     "",
+     ""},
+    {{"--scale", "\"1\"", "town"},
+     kUsage,
+     "geoshift: option '--scale': not a number: '\"1\"'" + kSee,
+     "",
+     "",
+     ""},
+    {{"--jobs", "0", "town"},
+     kUsage,
+     "geoshift: option '--jobs' takes a whole number from 1 to 1024: '0'" + kSee,
+     "",
+     "",
+     ""},
+    {{"-jx", "town"},
+     kUsage,
+     "geoshift: option '--jobs' takes a whole number from 1 to 1024: 'x'" + kSee,
+     "",
+     "",
+     ""},
+    {{"--help=yes"}, kUsage, "geoshift: option '--help' takes no value" + kSee, "", "", ""},
+    {{"a\"b"}, 1, "a\"b.mif: GEOSHIFT [57\x8d\x73]:\x83G\x83\x89\x81[[63]", "", "", ""},
+    {{"nomap"}, 1, "nomap.mif: GEOSHIFT [57\x8d\x73]:\x83G\x83\x89\x81[[63]", "", "", ""},
+    {{"\"q"},
+     kUsage,
+     "geoshift: map '\"q': a name the file name question cannot take" + kSee,
+     "",
+     "",
+     ""},
+};
+
+TEST(CommandLine, OptionFormsAndTheirErrors) {
+  for (const OptionCase& c : kOptionCases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += " [" + a + "]";
+    SCOPED_TRACE(shown);
+    MapFolder folder;
+    folder.Write("town.mif", kSample);
+    folder.Write("TOWN.MIF", kSample);
+    folder.Write("-odd.mif", kSample);
+    RunResult run = folder.RunCommandLine(c.arguments);
+    EXPECT_EQ(run.exitStatus, c.status);
+    // The catalogue's text may follow the report's header.
+    EXPECT_EQ(FirstLine(run.errors).substr(0, c.firstErrorLine.size()), c.firstErrorLine);
+    if (c.firstErrorLine.empty()) {
+      EXPECT_EQ(run.errors, c.convertedMap.empty() ? "" : SampleNote(c.convertedMap));
+    } else {
+      EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
+    }
+    EXPECT_EQ(run.console.substr(0, c.outputStart.size()), c.outputStart);
+    if (c.outputStart.empty()) {
+      EXPECT_EQ(run.console, "");
+    }
+    if (!c.convertedFile.empty()) {
+      const std::string converted = folder.Read(c.convertedFile).value_or("");
+      EXPECT_TRUE(converted.ends_with("\x1a")) << c.convertedFile;
+    }
+    if (c.status == kUsage) {
+      EXPECT_FALSE(folder.Read("town_new.mif").has_value()) << "nothing converted";
+    }
+  }
+}
+
+// The help names the options and the exit statuses, in the locale's character set.
+TEST(CommandLine, HelpIsInTheLocalesCharacterSet) {
+  MapFolder folder;
+  RunResult utf8 = folder.RunCommandLine({"--help"}, "C.UTF-8");
+  EXPECT_EQ(utf8.exitStatus, 0);
+  for (const char* text : {"--from=X,Y", "--to=X,Y", "--angle=DEGREES", "--scale=SX,SY", "--jobs=N",
+                           "--verbose", "--version", "Exit status", "64",
+                           "GEOSHIFT [N\xe8\xa1\x8c]:\xe3\x82\xa8\xe3\x83\xa9\xe3\x83\xbc[E]"}) {
+    EXPECT_NE(utf8.console.find(text), std::string::npos) << text;
+  }
+  RunResult cp932 = folder.RunCommandLine({"--help"}, "C");
+  EXPECT_NE(cp932.console.find("GEOSHIFT [N\x8d\x73]"), std::string::npos);
+}
+
+// One transformation as the dialogue's answers and as options.
+struct Transformation {
+  std::string oldX, oldY, newX, newY, angle, scaleX, scaleY;
+  std::vector<std::string> Options() const {
+    return {"--from=" + oldX + "," + oldY, "--to=" + newX + "," + newY, "--angle=" + angle,
+            "--scale=" + scaleX + "," + scaleY};
+  }
+  std::string Answers(std::string_view name) const {
+    return testing::Answers(name, oldX, oldY, newX, newY, angle, scaleX, scaleY);
+  }
+};
+
+const std::vector<Transformation> kTransformations = {
+    {"0", "0", "0", "0", "0", "1", "1"},
+    {"0", "0", "-0.0032", "0.0032", "0", "1", "1"},
+    {"139.5", "35.5", "140.25", "36", "30", "0.5", "2"},
+    {"139.7671234", "35.6895", "0", "0", "-123.456", "-2", "0"},
+    {"12abc", ".5", "&H1F", "1D-3", "1e1", "3.25", "0.75"},
+    {"1E300", "1", "1E300", "0", "0", "1E10", "1"},  // overflows in the arithmetic: an error
+};
+
+// The maps the equivalence is shown on: the sample, a generated one of every object kind
+// many times over, and ones that stop with an error.
+std::vector<std::pair<std::string, std::string>> EquivalenceMaps() {
+  return {{"sample", kSample},
+          {"repeated", RepeatedSampleMap(40).input},
+          {"bad number", kHeader + CrLf({"Point 1 1", "Region 1", "  2", "1 1", "1E999 2"})},
+          {"no header end", CrLf({"Version 300", "Data", "Point 1 1"})}};
+}
+
+TEST(CommandLine, WritesTheSameBytesAsTheDialogue) {
+  for (const auto& [what, map] : EquivalenceMaps()) {
+    for (const Transformation& t : kTransformations) {
+      SCOPED_TRACE(what + " " + t.Options()[0] + " " + t.Options()[1] + " " + t.Options()[2] + " " +
+                   t.Options()[3]);
+      MapFolder dialogue;
+      MapFolder commandLine;
+      for (const MapFolder* folder : {&dialogue, &commandLine}) {
+        folder->Write("town.mif", map);
+        folder->Write("town.mid", "\"a\"\r\n");
+      }
+      RunResult asked = dialogue.Run(t.Answers("town"));
+      std::vector<std::string> arguments = t.Options();
+      arguments.push_back("town");
+      RunResult given = commandLine.RunCommandLine(arguments);
+      EXPECT_EQ(given.exitStatus, asked.exitStatus);
+      EXPECT_TRUE(SameBytes(commandLine.Read("town_new.mif").value_or("<none>"),
+                            dialogue.Read("town_new.mif").value_or("<none>")));
+      EXPECT_EQ(commandLine.Read("town_new.mid"), dialogue.Read("town_new.mid"));
+      EXPECT_EQ(given.errors, asked.errors);  // the error's line, when there is one
+    }
+  }
+}
+
+// The sample's hand-checked conversion, given as options.
+TEST(CommandLine, ConvertsTheSampleToItsCheckedOutput) {
+  MapFolder folder;
+  folder.Write("town.mif", kSample);
+  RunResult run = folder.RunCommandLine({"--to=-0.0032,0.0032", "town"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(SameBytes(folder.Read("town_new.mif").value_or(""), kSampleConverted));
+}
+
+// Maps a to e, c failing: the others converted, status 1, c's line alone on standard error,
+// the verbose lines of the others in the order given.
+TEST(CommandLine, ABatchGoesOnPastAFailingMap) {
+  for (const std::string jobs : {"1", "8"}) {
+    SCOPED_TRACE("--jobs " + jobs);
+    MapFolder folder;
+    for (const char* name : {"a", "b", "d", "e"}) folder.Write(std::string(name) + ".mif", kSample);
+    folder.Write("c.mif", kHeader + CrLf({"Point 1 1", "Point 1E600 1"}));
+    RunResult run = folder.RunCommandLine(
+        {"--jobs", jobs, "-v", "--to=-0.0032,0.0032", "a", "b", "c.mif", "d", "e"});
+    EXPECT_EQ(run.exitStatus, 1);
+    // In the order given: the others' notes of lines left unmoved, and c's error.
+    const size_t cLine = SampleNote("a.mif").size() + SampleNote("b.mif").size();
+    EXPECT_EQ(run.errors.substr(0, cLine), SampleNote("a.mif") + SampleNote("b.mif"));
+    EXPECT_EQ(run.errors.substr(cLine, 10), "c.mif:7: G");
+    const size_t afterC = run.errors.find('\n', cLine) + 1;
+    EXPECT_EQ(run.errors.substr(afterC), SampleNote("d.mif") + SampleNote("e.mif"));
+    for (const char* name : {"a", "b", "d", "e"}) {
+      EXPECT_TRUE(
+          SameBytes(folder.Read(std::string(name) + "_new.mif").value_or(""), kSampleConverted))
+          << name;
+    }
+    std::string expected;
+    for (const char* name : {"a", "b", "d", "e"}) {
+      expected += std::string(name) + ".mif -> " + name +
+                  "_new.mif: Region 1, Pline 2, Line 1, Point 1, Arc 1, Ellipse 1, Text 1\n";
+    }
+    EXPECT_EQ(run.console, expected);
+  }
+}
+
+// Many maps at once give the files that one after another give.
+TEST(CommandLine, ManyJobsGiveTheSameFilesAsOne) {
+  const RepeatedMap map = RepeatedSampleMap(200);
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) names.push_back("m" + std::to_string(i));
+  std::vector<std::string> outputs[2];
+  std::string errors[2];
+  const char* jobs[2] = {"1", "8"};
+  for (int k = 0; k < 2; ++k) {
+    MapFolder folder;
+    for (const std::string& name : names) folder.Write(name + ".mif", map.input);
+    folder.Write("m5.mif",
+                 map.input.substr(0, map.header + 100 * map.inputBlock) + "Point 1E600 1\r\n");
+    std::vector<std::string> arguments = {"--jobs", jobs[k], "--to=-0.0032,0.0032"};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    RunResult run = folder.RunCommandLine(arguments);
+    EXPECT_EQ(run.exitStatus, 1);
+    errors[k] = run.errors;
+    for (const std::string& name : names) {
+      outputs[k].push_back(folder.Read(name + "_new.mif").value_or("<none>"));
+    }
+  }
+  EXPECT_EQ(errors[0], errors[1]);
+  std::string expected;
+  for (const std::string& name : names) {
+    if (name != "m5") expected += SampleNote(name + ".mif", 200);
+  }
+  // m5's error line stands in its place among the notes.
+  const size_t m5 = errors[0].find("m5.mif:");
+  ASSERT_NE(m5, std::string::npos) << errors[0];
+  // The sample's header is 8 lines and each copy of its data section 46.
+  const std::string where = "m5.mif:" + std::to_string(8 + 100 * 46 + 1) + ": GEOSHIFT [";
+  EXPECT_EQ(errors[0].substr(m5, where.size()), where);
+  const size_t afterM5 = errors[0].find('\n', m5) + 1;
+  EXPECT_EQ(errors[0].substr(0, m5) + errors[0].substr(afterM5), expected);
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_TRUE(SameBytes(outputs[1][i], outputs[0][i])) << names[i];
+    if (names[i] != "m5") {
+      EXPECT_TRUE(SameBytes(outputs[0][i], map.converted)) << names[i];
+    }
+  }
+}
+
+// SIGTERM to a batch: exit status 2; each new map is complete, or holds what a stopped run
+// leaves (whole converted lines and the closing byte), or was never begun.
+TEST(CommandLine, SigtermStopsABatchAsItStopsADialogue) {
+  const RepeatedMap map = RepeatedSampleMap(20000);
+  MapFolder folder;
+  std::vector<std::string> arguments = {"--jobs", "2", "--to=-0.0032,0.0032"};
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "m" + std::to_string(i);
+    folder.Write(name + ".mif", map.input);
+    arguments.push_back(name);
+  }
+  ProgramProcess::Options options;
+  options.workingDirectory = folder.path().string();
+  options.configHome = (folder.path() / "config").string();
+  options.arguments = arguments;
+  ProgramProcess process(options);
+  ASSERT_TRUE(process.Started());
+  ASSERT_TRUE(WaitUntil([&] { return FileSizeOf((folder.path() / "m0_new.mif").string()) > 0; }));
+  process.Signal(SIGTERM);
+  EXPECT_EQ(process.Wait(), kInterrupted);
+  int stopped = 0;
+  int complete = 0;
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "m" + std::to_string(i);
+    const std::optional<std::string> output = folder.Read(name + "_new.mif");
+    if (!output) continue;
+    if (*output == map.converted) {
+      ++complete;
+      continue;
+    }
+    ++stopped;
+    ASSERT_FALSE(output->empty()) << name;
+    EXPECT_EQ(output->back(), '\x1a') << name;
+    EXPECT_TRUE(map.IsConvertedPrefix(output->substr(0, output->size() - 1))) << name;
+  }
+  EXPECT_GE(stopped, 1);
+  EXPECT_LT(complete + stopped, 6) << "the batch went on after the signal";
+  // Each stopped map says where it stopped; the maps never begun say so too.
+  const std::string errors = process.Errors();
+  EXPECT_NE(errors.find("m0.mif:"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("m5: not converted: interrupted"), std::string::npos) << errors;
+}
+
+}  // namespace
+}  // namespace geoshift::testing

@@ -1,0 +1,149 @@
+// What a report leaves on standard error through the stream host: one line that names the
+// map and the line of it where the run stopped, in the form compilers use, and the
+// attribute table (.mid) carried over beside the new map after a complete conversion.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/map_run.h"
+
+namespace geoshift::testing {
+namespace {
+
+const std::string kHeader = CrLf({"Version 300", "Columns 1", "  Name Char(20)", "Data", ""});
+
+// The report's header as the console showed it, without the line end before it.
+std::string ShownHeader(const std::string& console) {
+  const size_t start = console.find("\r\nGEOSHIFT [");
+  if (start == std::string::npos) return "<no report>";
+  const size_t end = console.find(']', console.find(']', start) + 1);
+  return console.substr(start + 2, end - start - 1);
+}
+
+// The first line of standard error, without its line feed.
+std::string FirstLine(const std::string& errors) { return errors.substr(0, errors.find('\n')); }
+
+struct NamedErrorCase {
+  const char* what;
+  std::string map;  // town.mif's bytes; empty: no town.mif
+  std::string answer;
+  std::string prefix;  // what comes before the report's header on the error line
+  int error;
+};
+
+const std::vector<NamedErrorCase> kNamedErrors = {
+    {"a missing map names the map alone", "", "nomap", "nomap.mif: ", 63},
+    {"a number out of range names its line", kHeader + CrLf({"Point 139 35", "Point 1E600 35"}),
+     "town", "town.mif:7: ", 6},
+    {"a line inside an object counts every line before it",
+     kHeader + CrLf({"Pline 2", "139 35", "1D999 35", "Point 1 1"}), "town", "town.mif:8: ", 6},
+    {"a lone CR ends a line as CR LF does", kHeader + "Point 1 1\rPoint 2 2\rPoint 1E600 3\r\n",
+     "town", "town.mif:8: ", 6},
+    {"a header with no empty line names its last line", CrLf({"Version 300", "Data"}), "town",
+     "town.mif:2: ", 54},
+    {"an empty map has no line to name", std::string(), "empty", "empty.mif: ", 54},
+    {"a line too long names the line being read",
+     kHeader + CrLf({"Point 1 1", std::string(40000, 'x')}), "town", "town.mif:7: ", 15},
+    {"a folder typed with the name is kept as typed", kHeader + CrLf({"Point 1E600 1"}),
+     "sub\\town", "sub\\town.mif:6: ", 6},
+};
+
+TEST(ErrorLine, NamesTheMapAndTheLineWhereTheRunStopped) {
+  for (const NamedErrorCase& c : kNamedErrors) {
+    SCOPED_TRACE(c.what);
+    MapFolder folder;
+    if (c.answer == "empty") folder.Write("empty.mif", "");
+    if (!c.map.empty()) {
+      folder.Write(c.answer.starts_with("sub") ? "sub/town.mif" : "town.mif", c.map);
+    }
+    RunResult run = folder.Run(IdentityAnswers(c.answer));
+    EXPECT_EQ(run.exitStatus, kReported);
+    const std::string header = ShownHeader(run.console);
+    const std::string anyStatement = ReportHeader(0, c.error);
+    EXPECT_EQ(header.substr(header.find(']') + 1), anyStatement.substr(anyStatement.find(']') + 1));
+    // In the C locale the line keeps the code page 932 bytes of the report.
+    const std::string line = FirstLine(run.errors);
+    EXPECT_EQ(line.substr(0, c.prefix.size() + header.size()), c.prefix + header) << line;
+    EXPECT_EQ(run.errors.size(), line.size() + 1) << "one line only: " << run.errors;
+  }
+}
+
+// The line ends in the catalogue's text and is written in the locale's character set.
+TEST(ErrorLine, IsUtf8InAUtf8LocaleWithTheCatalogueText) {
+  MapFolder folder;
+  folder.Write("town.mif", kHeader);
+  folder.Write("town_new.mif", "kept");
+  RunOptions options;
+  options.locale = "C.UTF-8";
+  RunResult run = folder.Run(IdentityAnswers("town"), options);
+  EXPECT_EQ(run.exitStatus, kReported);
+  EXPECT_EQ(
+      run.errors,
+      "town_new.mif: GEOSHIFT [58\xe8\xa1\x8c]:\xe3\x82\xa8\xe3\x83\xa9\xe3\x83\xbc[64] "
+      "\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x81\xaf\xe6\x97\xa2\xe3\x81\xab"
+      "\xe5\xad\x98\xe5\x9c\xa8\xe3\x81\x97\xe3\x81\xbe\xe3\x81\x99\n");  // ファイルは既に存在します
+  EXPECT_EQ(folder.Read("town_new.mif"), "kept");
+}
+
+// Nothing else changes on standard error: a complete run and an interrupted dialogue write
+// nothing there.
+TEST(ErrorLine, OnlyReportsWriteIt) {
+  MapFolder folder;
+  folder.Write("town.mif", kHeader + CrLf({"Point 1 1"}));
+  RunResult complete = folder.Run(IdentityAnswers("town"));
+  EXPECT_EQ(complete.exitStatus, kComplete);
+  EXPECT_EQ(complete.errors, "");
+  RunResult interrupted = folder.Run("tow\x18\n");
+  EXPECT_EQ(interrupted.exitStatus, 2);
+  EXPECT_EQ(interrupted.errors, "");
+}
+
+const std::string kTable = "\"Tokyo\"\r\n\"Kamakura\"\r\n";
+
+struct TableCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> files;  // besides town.mif
+  std::string newTable;  // what town_new.mid holds afterwards; empty: there is none
+};
+
+const std::vector<TableCase> kTables = {
+    {"the table is copied byte for byte", {{"town.mid", kTable}}, kTable},
+    {"the extension in any letter case", {{"town.MID", kTable}}, kTable},
+    {"the table's own spelling is taken first",
+     {{"town.MID", "upper"}, {"town.mid", kTable}},
+     kTable},
+    {"an existing new table is left as it is",
+     {{"town.mid", kTable}, {"town_new.mid", "mine"}},
+     "mine"},
+    {"no table, nothing to carry over", {}, ""},
+    {"a folder of that name is no table", {{"town.mid/x", "x"}}, ""},
+};
+
+TEST(AttributeTable, GoesBesideTheNewMapAfterACompleteConversion) {
+  for (const TableCase& c : kTables) {
+    SCOPED_TRACE(c.what);
+    MapFolder folder;
+    folder.Write("town.mif", kHeader + CrLf({"Point 1 1"}));
+    for (const auto& [name, bytes] : c.files) folder.Write(name, bytes);
+    RunResult run = folder.Run(IdentityAnswers("town"));
+    EXPECT_EQ(run.exitStatus, kComplete);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(folder.Read("town_new.mid").value_or(""), c.newTable);
+    EXPECT_TRUE(folder.Read("town_new.mif").has_value());
+  }
+}
+
+TEST(AttributeTable, ARunThatStopsWritesNone) {
+  MapFolder folder;
+  folder.Write("town.mif", kHeader + CrLf({"Point 1E600 1"}));
+  folder.Write("town.mid", kTable);
+  EXPECT_EQ(folder.Run(IdentityAnswers("town")).exitStatus, kReported);
+  EXPECT_FALSE(folder.Read("town_new.mid").has_value());
+  // Interrupted at the first question after the name: no map and no table.
+  EXPECT_EQ(folder.Run("town\n\x18\n").exitStatus, 2);
+  EXPECT_FALSE(folder.Read("town_new.mid").has_value());
+}
+
+}  // namespace
+}  // namespace geoshift::testing
