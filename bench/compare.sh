@@ -5,13 +5,21 @@
 #   program doing the same affine transformation on the two-number lines; ogr2ogr with an
 #   equivalent PROJ affine pipeline writing MIF, where GDAL is installed (as root the
 #   script installs gdal-bin, mawk, time and tmux when they are missing).
+# Beside them the lean reference program (bench/reference.c: the point lines alone, with the
+# same exact rules and byte-identical point lines, held so by the tests): how far geoshift's
+# one worker is from what the rules cost; and geoshift with the README's answers, a pure
+# shift.
+# Then the copy path: a style-heavy map (small regions, each with its Pen, Brush and Center
+# line, and rectangles: about 86 % of the lines copied unchanged) and a long-line map (2 KB
+# lines), each beside cat, as lines and copied lines a second and MB/s.
 # Then geoshift alone on a map ten times larger: whether time grows linearly with the size
-# and peak memory stays the same. Last, a batch of copies of the first map on the command
-# line, with --jobs equal to the processors against one after another (--jobs 1).
+# and peak memory stays the same; and that map against cat into a file on the same disk.
+# Last, a batch of copies of the first map on the command line, with --jobs equal to the
+# processors against one after another (--jobs 1).
 #
 # Usage: bench/compare.sh [--points N] [--per-region N] [--decimals N] [--runs N]
-#                         [--no-large] [--no-install] [--build DIR] [--cpu N | --no-pin]
-#                         [--batch N | --no-batch]
+#                         [--no-copy-maps] [--no-large] [--no-install] [--build DIR]
+#                         [--cpu N | --no-pin] [--batch N | --no-batch]
 # The tools run in --runs rounds (default 5) of one run each; each time is the median of
 # its runs and each ratio the median of the rounds' ratios (3 pairs with the large map).
 # Peak memory is the largest maximum resident set size of the runs (/usr/bin/time -v).
@@ -29,6 +37,7 @@ perRegion=1000
 decimals=6
 runs=5
 large=1
+copyMaps=1
 batch=64
 install=1
 build="$top/build"
@@ -40,6 +49,7 @@ while [ $# -gt 0 ]; do
     --decimals) decimals=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --no-large) large=0; shift ;;
+    --no-copy-maps) copyMaps=0; shift ;;
     --batch) batch=$2; shift 2 ;;
     --no-batch) batch=0; shift ;;
     --no-install) install=0; shift ;;
@@ -75,8 +85,9 @@ fi
 
 echo "building geoshift in $build ..." >&2
 cmake -S "$top" -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target geoshift >/dev/null
-geoshift="$build/geoshift"
+cmake --build "$build" -j "$(nproc)" --target geoshift geoshift_reference >/dev/null
+geoshift="$build/bin/geoshift"
+reference="$build/geoshift_reference"
 
 work=$(mktemp -d /tmp/geoshift-bench.XXXXXX)
 # A tmux server of the script's own, so nothing else using tmux meets its session.
@@ -85,6 +96,9 @@ trap '"${tmuxCmd[@]}" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # The transformation of every run: reference points at the origin, 30 degrees, scales 1.
 answers='map\n0\n0\n0\n0\n30\n1\n1\n'
+numbers='0 0 0 0 30 1 1'
+# The README's answers: a shift by 0.0032 degrees west and north, no turn, scales 1.
+shiftAnswers='map\n0\n0\n-0.0032\n0.0032\n0\n1\n1\n'
 cosA=$(awk 'BEGIN { printf "%.17g", cos(3.141592654 * 30 / 180) }')
 sinA=$(awk 'BEGIN { printf "%.17g", sin(3.141592654 * 30 / 180) }')
 
@@ -145,13 +159,15 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int(
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 rate() { awk -v n="$1" -v ms="$2" 'BEGIN { printf "%.2f M points/s", n / ms / 1000 }'; }
+mlines() { awk -v n="$1" -v ms="$2" 'BEGIN { printf "%.2f M", n / ms / 1000 }'; }
+mbs() { awk -v b="$1" -v ms="$2" 'BEGIN { printf "%.0f MB/s", b / ms / 1000 }'; }
 
 # --- the map -----------------------------------------------------------------------------
 echo "writing a map of $points points, $perRegion per region, $decimals decimals ..." >&2
 python3 bench/make_map.py --points "$points" --per-region "$perRegion" --decimals "$decimals" \
   --mid "$work/map.mif" 2>"$work/made"
 sync
-total=$(awk '{ print $2 + $6 }' "$work/made")
+total=$(awk 'NR == 1 { print $2 + $6 }' "$work/made")
 bytes=$(stat -c %s "$work/map.mif")
 echo
 echo "map: $total points ($points in regions), $(awk -v b="$bytes" 'BEGIN { printf "%.1f MB", b / 1e6 }'), $decimals decimals"
@@ -174,12 +190,16 @@ command -v tmux >/dev/null && haveTmux=1
 command -v mawk >/dev/null && haveMawk=1
 command -v ogr2ogr >/dev/null && haveOgr=1
 pipeline="+proj=pipeline +step +proj=affine +xoff=0 +yoff=0 +s11=$cosA +s12=-$sinA +s21=$sinA +s22=$cosA"
-gsTimes=() catTimes=() mawkTimes=() ogrTimes=() terminalTimes=()
-catRatios=() mawkRatios=() ogrRatios=() terminalRatios=()
-gsRss=0 catRss=0 mawkRss=0 ogrRss=0
+gsTimes=() catTimes=() mawkTimes=() ogrTimes=() terminalTimes=() refTimes=() shiftTimes=()
+catRatios=() mawkRatios=() ogrRatios=() terminalRatios=() refRatios=() shiftRatios=()
+gsRss=0 catRss=0 mawkRss=0 ogrRss=0 refRss=0 shiftRss=0
 for ((round = 0; round < runs; round++)); do
   run_timed 'rm -f map_new.mif' "printf '$answers' | '$geoshift'" 1
   gs=$(less_shell "$ms"); gsTimes+=("$gs"); [ "$rss" -gt "$gsRss" ] && gsRss=$rss
+  run_timed 'rm -f reference.mif' "'$reference' map.mif reference.mif $numbers" 1
+  t=$(less_shell "$ms"); refTimes+=("$t"); refRatios+=("$(ratio "$t" "$gs")"); [ "$rss" -gt "$refRss" ] && refRss=$rss
+  run_timed 'rm -f map_new.mif' "printf '$shiftAnswers' | '$geoshift'" 1
+  t=$(less_shell "$ms"); shiftTimes+=("$t"); shiftRatios+=("$(ratio "$t" "$gs")"); [ "$rss" -gt "$shiftRss" ] && shiftRss=$rss
   if [ "$haveTmux" = 1 ]; then
     if run_terminal 1; then
       terminalTimes+=("$ms"); terminalRatios+=("$(ratio "$ms" "$gs")")
@@ -207,6 +227,8 @@ for ((round = 0; round < runs; round++)); do
 done
 gsMs=$(median "${gsTimes[@]}")
 results=("geoshift (stream host)|$gsMs|1.00|$gsRss")
+results+=("lean reference, point lines|$(median "${refTimes[@]}")|$(median "${refRatios[@]}")|$refRss")
+results+=("geoshift, the README's shift|$(median "${shiftTimes[@]}")|$(median "${shiftRatios[@]}")|$shiftRss")
 results+=("cat (I/O floor)|$(median "${catTimes[@]}")|$(median "${catRatios[@]}")|$catRss")
 mawkMs= ogrMs= tmuxMs=
 if [ "$haveMawk" = 1 ]; then
@@ -232,12 +254,51 @@ done
 echo "('geoshift is' = the tool's time / geoshift's time in the same round, the median of $runs"
 echo " rounds of a run of each tool in turn: how many times faster geoshift is;"
 echo " every time is less the $shellMs ms a shell takes to start and end)"
+oneWorker=$(awk -v r="$(median "${refRatios[@]}")" 'BEGIN { printf "%.2f", 1 / r }')
+echo "one worker: geoshift takes $oneWorker x the time of the lean reference program" \
+  "(the point lines alone with the same rules; median of the rounds)"
 echo
 if [ -n "$tmuxMs" ]; then
   echo "terminal host (tmux, from the last answer to the end): $tmuxMs ms;" \
     "$tmuxRatio x the stream host (median of the rounds' ratios)"
 else
   echo "terminal host: tmux not installed, no figure"
+fi
+
+# copy_map LABEL MAKE_MAP_OPTIONS...: writes a map mostly of copied lines and times it in rounds
+# beside cat; prints its lines and copied lines a second and its MB/s.
+copy_map() {
+  local label=$1 lines copied bytes gsList=() catList=() ratios=() gsT catT
+  shift
+  python3 bench/make_map.py "$@" --decimals "$decimals" "$work/copy_map.mif" 2>"$work/made"
+  sync
+  read -r lines copied bytes < <(awk 'NR == 2 { print $2, $4, $6 }' "$work/made")
+  for ((round = 0; round < runs; round++)); do
+    run_timed 'rm -f copy_map_new.mif' "printf '${answers/map/copy_map}' | '$geoshift'" 1
+    gsT=$(less_shell "$ms"); gsList+=("$gsT")
+    run_timed 'rm -f copy.mif' 'cat copy_map.mif > copy.mif' 1
+    catT=$(less_shell "$ms"); catList+=("$catT"); ratios+=("$(ratio "$gsT" "$catT")")
+  done
+  gsT=$(median "${gsList[@]}") catT=$(median "${catList[@]}")
+  printf '%-30s %10s lines, %5.1f %% copied, %6.1f MB\n' "$label" "$lines" \
+    "$(awk -v c="$copied" -v l="$lines" 'BEGIN { print 100 * c / l }')" \
+    "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')"
+  printf '  %-28s %9s ms %12s lines/s %12s copied lines/s %12s\n' geoshift "$gsT" \
+    "$(mlines "$lines" "$gsT")" "$(mlines "$copied" "$gsT")" "$(mbs "$bytes" "$gsT")"
+  printf '  %-28s %9s ms %12s lines/s %27s %12s\n' "cat" "$catT" "$(mlines "$lines" "$catT")" "" \
+    "$(mbs "$bytes" "$catT")"
+  echo "  geoshift takes $(median "${ratios[@]}") x the time of cat (median of the rounds)"
+  rm -f "$work/copy_map.mif" "$work/copy_map_new.mif" "$work/copy.mif"
+}
+
+if [ "$copyMaps" = 1 ]; then
+  echo
+  echo "the copy path (copied lines/s: the map's copied lines over the whole run's time):"
+  echo "writing a style-heavy map ..." >&2
+  copy_map "style-heavy map" --kind styles --points $((points / 20)) --per-region 1 --rects 5
+  echo "writing a long-line map ..." >&2
+  copy_map "long-line map (2 KB lines)" --kind long --points $((points / 50)) --per-region 2 \
+    --long-lines 5 --line-length 2048
 fi
 
 if [ "$large" = 1 ]; then
@@ -249,10 +310,10 @@ if [ "$large" = 1 ]; then
     --decimals "$decimals" "$work/big.mif" 2>"$work/made"
   # The new map's pages reach the disk now, not while geoshift reads it.
   sync
-  bigTotal=$(awk '{ print $2 + $6 }' "$work/made")
+  bigTotal=$(awk 'NR == 1 { print $2 + $6 }' "$work/made")
   # The two maps a run of each in turn, so that the machine's drift over the script does
   # not read as growth: the figures are the medians of the pairs' ratios.
-  bigTimes=() timeRatios=() memoryRatios=() bigPeak=0
+  bigTimes=() timeRatios=() memoryRatios=() bigPeak=0 bigCatTimes=() catBigRatios=()
   for ((p = 0; p < 3; p++)); do
     run_timed 'rm -f map_new.mif' "printf '$answers' | '$geoshift'" 1
     smallMs=$(less_shell "$ms") smallRss=$rss
@@ -262,12 +323,18 @@ if [ "$large" = 1 ]; then
     bigTimes+=("$bigMs")
     timeRatios+=("$(ratio "$bigMs" "$smallMs")")
     memoryRatios+=("$(ratio "$rss" "$smallRss")")
+    # cat of the same map into a new file beside it, on the same disk.
+    run_timed 'rm -f big_copy.mif' 'cat big.mif > big_copy.mif' 1
+    t=$(less_shell "$ms"); bigCatTimes+=("$t"); catBigRatios+=("$(ratio "$bigMs" "$t")")
+    rm -f "$work/big_copy.mif"
   done
   ms=$(median "${bigTimes[@]}")
   echo "ten times larger ($bigTotal points, $(awk -v b="$(stat -c %s "$work/big.mif")" 'BEGIN { printf "%.1f MB", b / 1e6 }')):" \
     "$ms ms ($(rate "$bigTotal" "$ms")), peak memory $(mib "$bigPeak");" \
     "$(median "${timeRatios[@]}") x the time and $(median "${memoryRatios[@]}") x the memory" \
     "of the first map (medians of 3 runs of each in turn)"
+  echo "the same map with cat into a file on the same disk: $(median "${bigCatTimes[@]}") ms;" \
+    "geoshift takes $(median "${catBigRatios[@]}") x the time of cat (median of the 3 pairs)"
 fi
 
 if [ "$batch" -gt 0 ]; then

@@ -11,6 +11,17 @@ CR LF, as the tool expects.
 
 With --mid it also writes the map's attribute table (map.mid, one name per object), which
 other MIF readers want beside the .mif; geoshift never reads it.
+
+--kind chooses what the data section is made of:
+  points  regions with the other kinds riding along (the default): mostly point lines;
+  styles  small regions, each with its Pen, Brush and Center line, and after each a few
+          rectangles with their Pen and Brush (a kind geoshift copies): with
+          --per-region 1 and --rects 5 about 86 % of the lines are copied unchanged;
+  long    small regions, each with its style lines and --long-lines text lines of
+          --line-length bytes (CR LF included), copied unchanged.
+It prints the points on standard error, then a second line with the map's lines, the lines
+copied unchanged (neither a point line nor an object's keyword, count or coordinate line)
+and its bytes.
 """
 
 import argparse
@@ -97,6 +108,31 @@ def others(walk, rng):
     return out, n + 5 + 2 + 1 + 2 + 2
 
 
+def rectangles(walk, n):
+    out = []
+    for _ in range(n):
+        out.append("Rect %s %s" % (walk.pair(), walk.pair()))
+        out.append("    Pen (1,2,0)")
+        out.append("    Brush (2,16777215,16777215)")
+    return out
+
+
+def long_lines(rng, n, length):
+    """Text lines of length bytes with CR LF, as a label or a note would be: words of
+    letters and digits, every byte but the indentation copied as it is."""
+    out = []
+    for _ in range(n):
+        words = []
+        size = 4
+        while size < length - 2:
+            word = "".join(rng.choice("abcdefghijklmnopqrstuvwxyz0123456789") for _ in range(7))
+            words.append(word)
+            size += len(word) + 1
+        line = ("    " + " ".join(words))[:length - 2]
+        out.append(line)
+    return out
+
+
 def text_object(walk, rng):
     lines = [b"Text\r\n", LABEL,
              ("    %s %s\r\n" % (walk.pair(), walk.pair())).encode("ascii"),
@@ -115,34 +151,71 @@ def main():
                         help="decimals of every coordinate (default 6)")
     parser.add_argument("--seed", type=int, default=1, help="seed of the walk (default 1)")
     parser.add_argument("--mid", action="store_true", help="also write the .mid table")
+    parser.add_argument("--kind", choices=("points", "styles", "long"), default="points",
+                        help="what the data section is made of (default points)")
+    parser.add_argument("--rects", type=int, default=5,
+                        help="rectangles after each region of a styles map (default 5)")
+    parser.add_argument("--long-lines", type=int, default=5,
+                        help="long lines after each region of a long map (default 5)")
+    parser.add_argument("--line-length", type=int, default=2048,
+                        help="bytes of a long line, CR LF included (default 2048)")
     parser.add_argument("output", help="the map to write (.mif)")
     args = parser.parse_args()
     if args.points < 1 or args.per_region < 1 or not 0 <= args.decimals <= 12:
         parser.error("points and per-region must be positive, decimals 0 to 12")
+    if args.rects < 0 or args.long_lines < 0 or not 16 <= args.line_length <= 32000:
+        parser.error("rects and long-lines must not be negative, line-length 16 to 32000")
 
     rng = random.Random(args.seed)
     walk = Walk(rng, args.decimals)
     written = 0
     extra = 0
     objects = 0
+    total_lines = HEADER.count("\r\n")
+    copied = 0
+    size_in_bytes = len(HEADER)
+
+    def put(f, lines, copied_lines):
+        nonlocal total_lines, copied, size_in_bytes
+        data = ("\r\n".join(lines) + "\r\n").encode("ascii")
+        f.write(data)
+        total_lines += len(lines)
+        copied += copied_lines
+        size_in_bytes += len(data)
+
     with open(args.output, "wb") as f:
         f.write(HEADER.encode("ascii"))
         while written < args.points:
             size = min(args.per_region, args.points - written)
-            f.write(("\r\n".join(region(walk, size, rng)) + "\r\n").encode("ascii"))
+            lines = region(walk, size, rng)
+            put(f, lines, 3)  # its Pen, Brush and Center lines
             written += size
+            if args.kind == "styles":
+                objects += 1 + args.rects
+                put(f, rectangles(walk, args.rects), 3 * args.rects)
+                continue
+            if args.kind == "long":
+                objects += 1
+                put(f, long_lines(rng, args.long_lines, args.line_length), args.long_lines)
+                continue
             objects += 8  # the region and the seven objects that ride along with it
             # The other kinds ride along with every region; their few points come on top.
             lines, n = others(walk, rng)
-            f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
+            # Their style lines are copied: every line that does not start with a keyword.
+            put(f, lines, sum(1 for line in lines if line.startswith("    ")))
             text, m = text_object(walk, rng)
             f.write(text)
+            total_lines += 5
+            copied += 2  # the label and the font; the box and the angle line are converted
+            size_in_bytes += len(text)
             extra += n + m
     if args.mid:
         mid = args.output[:-4] + ".mid" if args.output.endswith(".mif") else args.output + ".mid"
         with open(mid, "wb") as f:
             f.write(b"".join(b'"o%d"\r\n' % i for i in range(objects)))
     print("%s: %d points in regions, %d in other objects" % (args.output, written, extra),
+          file=sys.stderr)
+    print("%s: %d lines, %d copied, %d bytes" % (args.output, total_lines, copied, size_in_bytes),
           file=sys.stderr)
 
 

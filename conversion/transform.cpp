@@ -30,6 +30,15 @@ double SineOfAngle(double angleDeg) { return StoreDouble(sinl(RadianAngle(angleD
 
 double CosineOfAngle(double angleDeg) { return StoreDouble(cosl(RadianAngle(angleDeg))); }
 
+namespace {
+bool IsNegativeZero(double value) { return value == 0 && std::signbit(value); }
+}  // namespace
+
+bool IsPureShift(const TransformParams& t) {
+  return t.sinA == 0 && t.cosA == 1 && t.scaleX == 1 && t.scaleY == 1 && !IsNegativeZero(t.newX) &&
+         !IsNegativeZero(t.newY);
+}
+
 MappedPoint mapPoint(const TransformParams& t, double x, double y) {
   const double dx = StoreDouble(static_cast<long double>(x) - t.oldX);
   const double dy = StoreDouble(static_cast<long double>(y) - t.oldY);

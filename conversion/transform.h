@@ -16,6 +16,9 @@ struct TransformParams {
   double scaleY = 0;
   double sinA = 0;
   double cosA = 0;
+  // Whether the mapped values may be taken as the shift alone (see IsPureShift); set with
+  // the sine and cosine, false (the full formula) until then.
+  bool pureShift = false;
 };
 
 // sin((PI_10 * angleDeg) / 180) and cos(...), each evaluated in working precision and
@@ -23,16 +26,29 @@ struct TransformParams {
 double SineOfAngle(double angleDeg);
 double CosineOfAngle(double angleDeg);
 
+// Whether the transformation is a pure shift, whose mapped values are dx + newX and
+// dy + newY exactly as the full formula gives them: a sine of 0 (of either sign), a cosine
+// and both scales of 1, and no new reference coordinate that is a negative zero. For finite
+// dx and dy the products by 1 and by 0 and the subtraction of the zero product are then
+// exact in working precision and raise no flag, so only the final sum rounds, as it does in
+// the full formula; the one value that differs is the sign of a zero sum, and only where
+// newX (newY) is -0: dx - (dy * sinA) is +0 for dx = -0 when the zero product is -0, and
+// +0 + -0 stays +0 where -0 + -0 gives -0. A new reference coordinate of +0 or any other
+// value absorbs the sign of a zero term.
+bool IsPureShift(const TransformParams& t);
+
 // x' := ((dx * cosA) - (dy * sinA)) * scaleX + newX, as one formula in working precision,
-// before it is stored.
+// before it is stored; for a pure shift, the sum that the formula comes to.
 inline long double MappedXValue(const TransformParams& t, double dx, double dy) {
   const long double dxl = dx, dyl = dy;
+  if (t.pureShift) return dxl + t.newX;
   return ((dxl * t.cosA) - (dyl * t.sinA)) * t.scaleX + t.newX;
 }
 // y' := ((dy * cosA) + (dx * sinA)) * scaleY + newY, as one formula in working precision,
-// before it is stored.
+// before it is stored; for a pure shift, the sum that the formula comes to.
 inline long double MappedYValue(const TransformParams& t, double dx, double dy) {
   const long double dxl = dx, dyl = dy;
+  if (t.pureShift) return dyl + t.newY;
   return ((dyl * t.cosA) + (dxl * t.sinA)) * t.scaleY + t.newY;
 }
 // x' and y' stored. Inline, as every point line maps its point: called, the two cost as

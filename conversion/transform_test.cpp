@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfenv>
 #include <cfloat>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/float_status.h"
 #include "core/run_state.h"
@@ -119,6 +124,148 @@ TEST_F(TransformTest, AResultBeyondTheDoubleRangeIsErrorSixAtItsStatement) {
   t = Params(0);
   t.oldX = -DBL_MAX;
   EXPECT_THROW(mapPoint(t, DBL_MAX, 0), UnhandledRunError);  // dx itself overflows
+}
+
+// The 80-bit value as its ten bytes, so that a zero's sign and every significand bit count.
+std::string Bytes80(long double value) {
+  unsigned char bytes[10];
+  std::memcpy(bytes, &value, sizeof bytes);
+  std::string text;
+  char hex[4];
+  for (int i = 9; i >= 0; --i) {
+    std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
+    text += hex;
+  }
+  return text;
+}
+
+// A mapped value and the checked flags its evaluation raised.
+struct Evaluated {
+  std::string value;
+  unsigned flags;
+};
+
+template <typename Formula>
+Evaluated Evaluate(Formula formula) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  const long double value = formula();
+  return {Bytes80(value), RaisedFloatFlags()};
+}
+
+// Doubles of every kind a point can bring: zeros of both signs, subnormals, ordinary values,
+// values at the edge of the range, both signs of each, and random bit patterns.
+class DoublePool {
+ public:
+  explicit DoublePool(uint32_t seed) : random_(seed) {}
+  double Next() {
+    static constexpr double kEdges[] = {
+        0.0,     -0.0,     1.0,    -1.0,    DBL_MAX,     -DBL_MAX, DBL_MAX / 2, -DBL_MAX / 2,
+        DBL_MIN, -DBL_MIN, 4e-320, -4e-320, 139.7671234, -35.6895, 0.0032,      -0.0032};
+    const unsigned kind = random_() % 4;
+    if (kind == 0) return kEdges[random_() % std::size(kEdges)];
+    if (kind == 1) return random_() % 2 ? 0.0 : -0.0;  // zeros often, in every combination
+    double value;
+    do {
+      value = std::bit_cast<double>((static_cast<uint64_t>(random_()) << 32) | random_());
+    } while (!std::isfinite(value));
+    if (kind == 2)
+      value = std::ldexp(std::frexp(value, &exponent_), static_cast<int>(random_() % 40) - 20);
+    return value;
+  }
+
+ private:
+  std::mt19937 random_;
+  int exponent_ = 0;
+};
+
+// IsPureShift: wherever it answers yes, the sums alone give the full formula's 80-bit
+// values bit for bit (zero signs included) and raise the same checked flags, for points of
+// every sign and size up to the edge of the range (where the store overflows in both).
+TEST_F(TransformTest, PureShiftAgreesWithTheFullFormula) {
+  DoublePool pool(17);
+  int shifts = 0;
+  for (int i = 0; i < 50000; ++i) {
+    TransformParams t;
+    t.sinA = pool.Next() == 0 ? 0.0 : -0.0;  // the sine of 0 or of a tiny negative angle
+    t.cosA = 1;
+    t.scaleX = t.scaleY = 1;
+    t.newX = pool.Next();
+    t.newY = pool.Next();
+    const double dx = pool.Next(), dy = pool.Next();
+    TransformParams shift = t;
+    shift.pureShift = IsPureShift(t);
+    if (!shift.pureShift) continue;
+    ++shifts;
+    const Evaluated fullX = Evaluate([&] { return MappedXValue(t, dx, dy); });
+    const Evaluated sumX = Evaluate([&] { return MappedXValue(shift, dx, dy); });
+    const Evaluated fullY = Evaluate([&] { return MappedYValue(t, dx, dy); });
+    const Evaluated sumY = Evaluate([&] { return MappedYValue(shift, dx, dy); });
+    ASSERT_EQ(sumX.value, fullX.value)
+        << Hex(dx) << " " << Hex(dy) << " " << Hex(t.newX) << " " << Hex(t.sinA);
+    ASSERT_EQ(sumX.flags, fullX.flags) << Hex(dx) << " " << Hex(t.newX);
+    ASSERT_EQ(sumY.value, fullY.value)
+        << Hex(dx) << " " << Hex(dy) << " " << Hex(t.newY) << " " << Hex(t.sinA);
+    ASSERT_EQ(sumY.flags, fullY.flags) << Hex(dy) << " " << Hex(t.newY);
+    // The stored values, and the overflow of the store, follow from the same 80-bit value.
+    const auto stored = [](const TransformParams& p, double x, double y) {
+      try {
+        return Hex(MappedX(p, x, y)) + Hex(MappedY(p, x, y));
+      } catch (const UnhandledRunError& e) {
+        return "error " + std::to_string(e.error);
+      }
+    };
+    ASSERT_EQ(stored(shift, dx, dy), stored(t, dx, dy));
+  }
+  EXPECT_GT(shifts, 25000);  // most draws are shifts: only a new coordinate of -0 declines
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+// It declines every other transformation, and a new reference coordinate of -0, where the
+// sum would give a zero the other sign.
+TEST_F(TransformTest, PureShiftDeclinesEveryOtherTransformation) {
+  const TransformParams shift = [] {
+    TransformParams t;
+    t.cosA = t.scaleX = t.scaleY = 1;
+    t.newX = -0.0032;
+    t.newY = 0.0032;
+    return t;
+  }();
+  EXPECT_TRUE(IsPureShift(shift));
+  const struct {
+    const char* name;
+    void (*change)(TransformParams&);
+  } cases[] = {
+      {"a tiny sine", [](TransformParams& t) { t.sinA = 4e-320; }},
+      {"a cosine below 1", [](TransformParams& t) { t.cosA = std::nextafter(1.0, 0.0); }},
+      {"a cosine of -1", [](TransformParams& t) { t.cosA = -1; }},
+      {"scale X above 1", [](TransformParams& t) { t.scaleX = std::nextafter(1.0, 2.0); }},
+      {"scale Y of 2", [](TransformParams& t) { t.scaleY = 2; }},
+      {"new X of -0", [](TransformParams& t) { t.newX = -0.0; }},
+      {"new Y of -0", [](TransformParams& t) { t.newY = -0.0; }},
+  };
+  for (const auto& c : cases) {
+    TransformParams t = shift;
+    c.change(t);
+    EXPECT_FALSE(IsPureShift(t)) << c.name;
+  }
+
+  // Why -0 declines: dx = -0 less the product -1 * +0 = -0 is +0, and +0 + -0 is +0, where
+  // the sum -0 + -0 alone would be -0.
+  TransformParams t = shift;
+  t.newX = -0.0;
+  EXPECT_FALSE(std::signbit(MappedXValue(t, -0.0, -1)));
+  EXPECT_TRUE(std::signbit(static_cast<long double>(-0.0) + t.newX));
+}
+
+// The run's record after statement 43: the README's shift maps by the sum, a turn does not.
+TEST_F(TransformTest, TheRunDecidesThePureShiftWithTheSineAndCosine) {
+  TransformParams t = Params(0);
+  t.newX = -0.0032;
+  t.newY = 0.0032;
+  EXPECT_TRUE(IsPureShift(t));
+  EXPECT_FALSE(IsPureShift(Params(30)));
+  EXPECT_FALSE(IsPureShift(Params(360)));  // a full turn leaves a sine of about 8.2e-10
+  EXPECT_FALSE(IsPureShift(Params(0, 2, 1)));
 }
 
 }  // namespace

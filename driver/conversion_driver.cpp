@@ -128,6 +128,8 @@ void PrepareTransformation(TransformParams& t) {
   t.sinA = SineOfAngle(t.angleDeg);
   Statement(43);
   t.cosA = CosineOfAngle(t.angleDeg);
+  // The record is complete: a pure shift maps each point by its final sum alone.
+  t.pureShift = IsPureShift(t);
 }
 
 // Statements 56 to 58: the map as channel 1 and its new copy, which must not exist yet,

@@ -84,6 +84,11 @@ struct channel_detail::ChannelRecord {
   ReadWindow window;                  // input channels
   channel_detail::OutputSide output;  // output channels
   bool writeFailureReported = false;  // a failed write is raised once per channel
+  // Output channels: the bytes that reached the file, where the last CR LF among them ends,
+  // and whether the last of them is a CR (a line end split between two write-outs).
+  uint64_t written = 0;
+  uint64_t wholeLinesEnd = 0;
+  bool writtenEndsInCarriageReturn = false;
 };
 
 namespace {
@@ -135,6 +140,9 @@ bool RefillWindow(ChannelRecord& record, uint64_t offset, LocationCode location)
   window.hostOffset += got;
   window.windowStart = offset;
   window.windowEnd = offset + got;
+  // No byte where the size noted at open promised more: the file was cut meanwhile, and
+  // its end is here. See docs/behaviour.md, "An input that shrinks ends where it ends".
+  if (error == 0 && got == 0 && offset < record.size) record.size = offset;
   if (error != 0) {
     RaiseHostError(error, HostOperation::kRead, location);
     return false;
@@ -155,25 +163,58 @@ std::string_view WindowFrom(ChannelRecord& record, uint64_t offset, LocationCode
                           static_cast<size_t>(end - offset));
 }
 
+// How many of the count bytes, which follow bytes that ended in a CR when
+// afterCarriageReturn, reach up to and including their last CR LF; 0 when they hold none.
+size_t UpToLastLineEnd(const char* bytes, size_t count, bool afterCarriageReturn) {
+  for (size_t end = count; end > 0;) {
+    const void* found = memrchr(bytes, kLineFeed, end);
+    if (found == nullptr) return 0;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(found) - bytes);
+    if (at > 0 ? bytes[at - 1] == kCarriageReturn : afterCarriageReturn) return at + 1;
+    end = at;
+  }
+  return 0;
+}
+
+// Notes the line ends among count bytes that have just reached the file.
+void NoteWritten(ChannelRecord& record, const char* bytes, size_t count) {
+  if (count == 0) return;
+  const size_t lines = UpToLastLineEnd(bytes, count, record.writtenEndsInCarriageReturn);
+  if (lines != 0) record.wholeLinesEnd = record.written + lines;
+  record.writtenEndsInCarriageReturn = bytes[count - 1] == kCarriageReturn;
+  record.written += count;
+}
+
 // Writes what was handed over and not yet written. Returns whether everything reached the
 // file; bytes the host refused stay gathered, so nothing handed over is dropped. `formed`
 // bytes of an item being handed over, formed after the gathered ones, are kept after them.
 // See docs/behaviour.md, "A failed write-out is raised at the last print".
+// The file must still be as long as what was written to it: one that another program cut
+// or lengthened meanwhile would take the bytes after a hole or amid its own, so it is
+// refused as a write fault. See docs/behaviour.md, "An output changed by another program".
 bool WritePending(ChannelRecord& record, size_t formed = 0) {
   if (record.output.pending.empty()) return true;
-  size_t written = 0;
-  int error = 0;
-  {
+  FileSystem& files = TheFileSystem();
+  uint64_t onDisk = 0;
+  int error = files.Size(record.handle, onDisk);
+  const bool changedElsewhere = error == 0 && onDisk != record.written;
+  if (error == 0 && !changedElsewhere) {
     // A fault report between the write and the drop would write these bytes again.
     FaultReportHold hold;
     OutputBuffer& pending = record.output.pending;
-    error = TheFileSystem().Write(record.handle, pending.data(), pending.size(), written);
+    size_t written = 0;
+    error = files.Write(record.handle, pending.data(), pending.size(), written);
+    NoteWritten(record, pending.data(), written);
     pending.Drop(written, formed);
   }
-  if (error == 0) return true;
+  if (error == 0 && !changedElsewhere) return true;
   if (!record.writeFailureReported) {
     record.writeFailureReported = true;
-    RaiseHostError(error, HostOperation::kWrite, record.output.pendingLocation);
+    if (changedElsewhere) {
+      RaiseError(kDiskFull, record.output.pendingLocation);
+    } else {
+      RaiseHostError(error, HostOperation::kWrite, record.output.pendingLocation);
+    }
   }
   return false;
 }
@@ -280,9 +321,18 @@ void CollectLine(ChannelRecord& record, std::string& line, uint64_t& offset) {
     if (!StoreLineBytes(line, bytes.substr(0, text), offset)) return;
     if (text == bytes.size()) continue;
     switch (bytes[text]) {
-      case '\0':
-        ++offset;  // dropped
+      case '\0': {
+        // Dropped, and a run of them at once: a file padded with NULs reads at the speed
+        // of the disk, not of one byte at a time.
+        size_t end = text + 1;
+        for (uint64_t word = 0; end + sizeof word <= bytes.size(); end += sizeof word) {
+          std::memcpy(&word, bytes.data() + end, sizeof word);
+          if (word != 0) break;
+        }
+        while (end < bytes.size() && bytes[end] == '\0') ++end;
+        offset += end - text;
         break;
+      }
       case kEndOfText:
         if (offset + 1 == record.size) {
           ++offset;  // the file's last byte ends the line
@@ -326,6 +376,10 @@ void CollectLine(ChannelRecord& record, std::string& line, uint64_t& offset) {
   } catch (const std::bad_alloc&) {
     record->position = offset;
     return RaiseError(kOutOfMemory, kReadLineMemory);
+  }
+  // Not a byte where one was due: the file was cut before this line, which is past its end.
+  if (offset == record->position && offset >= record->size) {
+    return RaiseError(kReadPastEnd, kReadLineFailed);
   }
   record->position = offset;
 }
@@ -463,6 +517,7 @@ namespace {
   room.linePosition = &record->linePosition;
   if (count > record->output.pending.capacity() - record->output.pending.size()) {
     record->output.pendingLocation = printLocation;
+    record->output.pendingStatement = TheRunState().statementNumber;
     WritePending(*record);
     room.flushed = true;
   }
@@ -505,6 +560,7 @@ void CommitChannelOutput(const ChannelOutputRoom& room, size_t used, LocationCod
                          size_t formedAfter) {
   ChannelRecord& record = *room.record;
   record.output.pendingLocation = printLocation;
+  record.output.pendingStatement = TheRunState().statementNumber;
   const size_t gathered = record.output.pending.size() + used;
   if (gathered >= kOutputBufferSize) return CommitWritingOut(room, used, formedAfter);
   record.output.pending.Add(used);
@@ -535,7 +591,35 @@ LinePosition& ChannelLinePosition(uint16_t channel) {
 
 void FlushOutputChannels() {
   for (ChannelRecord* record : TheChannels().table) {
-    if (record != nullptr && record->kind == ChannelMode::kOutput) WritePending(*record);
+    if (record == nullptr || record->kind != ChannelMode::kOutput) continue;
+    if (record->output.pending.empty()) continue;
+    // A write-out between prints belongs to the print that handed its last bytes over:
+    // a failure is reported there, not at whatever statement ran when the time was up.
+    // See docs/behaviour.md, "A timed write-out fails at the last print".
+    struct AtStatement {
+      uint16_t& number;
+      const uint16_t current = number;
+      ~AtStatement() { number = current; }
+    } atLastPrint{TheRunState().statementNumber};
+    atLastPrint.number = record->output.pendingStatement;
+    WritePending(*record);
+  }
+}
+
+void CutOutputChannelsToWholeLines() {
+  FileSystem& files = TheFileSystem();
+  for (ChannelRecord* record : TheChannels().table) {
+    if (record == nullptr || record->kind != ChannelMode::kOutput) continue;
+    OutputBuffer& pending = record->output.pending;
+    const size_t keep =
+        UpToLastLineEnd(pending.data(), pending.size(), record->writtenEndsInCarriageReturn);
+    pending.Cut(keep);
+    if (!WritePending(*record)) continue;  // not written: no closing byte will follow
+    if (keep == 0 && record->written > record->wholeLinesEnd &&
+        files.Truncate(record->handle, record->wholeLinesEnd) == 0) {
+      record->written = record->wholeLinesEnd;
+      record->writtenEndsInCarriageReturn = false;
+    }
   }
 }
 

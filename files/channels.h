@@ -8,6 +8,7 @@
 
 #include "core/error_numbers.h"
 #include "core/line_position.h"
+#include "core/run_state.h"
 #include "files/output_buffer.h"
 
 namespace geoshift {
@@ -71,6 +72,7 @@ inline constinit ChannelRecord* channelTable[256] = {};
 struct OutputSide {
   OutputBuffer pending;                  // handed over, not yet written
   LocationCode pendingLocation = 0;      // the print whose hand-over came last
+  uint16_t pendingStatement = 0;         // and the statement it belongs to
   LinePosition* linePosition = nullptr;  // the record's, for the print's column
 };
 // The output side of each channel open for output, or null (input channels, closed ones).
@@ -101,11 +103,19 @@ inline void CommitQuickOutput(channel_detail::OutputSide& output, size_t used,
                               LocationCode printLocation) {
   output.pending.Add(used);
   output.pendingLocation = printLocation;
+  output.pendingStatement = TheRunState().statementNumber;
 }
 
 // Empties every output channel's buffer into its file: before any wait, report, fault,
 // close or end, and at least every 0.2 s while a conversion runs.
 void FlushOutputChannels();
+// At a stop before the normal end (a report, an interruption, a closed window): cuts every
+// output channel back to its last CR LF, writing what was gathered up to there and cutting
+// the file where a line was already partly written, so that the closing 0x1A follows whole
+// lines only. A channel whose bytes cannot be written is left as it is. Raises nothing that
+// is not ignored while an error is being handled, which is when it is called.
+// See docs/behaviour.md, "A stop keeps whole lines only".
+void CutOutputChannelsToWholeLines();
 // The same from inside a fault report: raises nothing, frees and allocates nothing, and calls
 // no more than write(2), so that what was handed over before a fault reaches the files. The
 // channels stay open and get no closing byte.

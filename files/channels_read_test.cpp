@@ -65,6 +65,7 @@ class OneFileSystem : public FileSystem {
     written = 0;
     return EROFS;
   }
+  int Truncate(FileHandle, uint64_t) override { return EROFS; }
   int Close(FileHandle) override { return 0; }
 
  private:

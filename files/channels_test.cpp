@@ -265,6 +265,46 @@ TEST_F(ChannelsTest, OutputKeepsEverythingHandedOverBeforeAnError) {
   EXPECT_EQ(FileBytes("out"), expected + "\x1a");
 }
 
+// A stop before the end cuts the output back to its last CR LF, wherever the bytes after
+// it are: still gathered, already in the file, or spread over both. Each case hands over
+// its pieces in turn; an empty piece writes out what was gathered.
+TEST_F(ChannelsTest, AStopCutsTheOutputBackToItsLastWholeLine) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> pieces;
+    std::string kept;  // before the closing byte
+  };
+  const std::string longLine(200000, 'x');
+  const Case cases[] = {
+      {"whole lines only", {"a\r\n", "b\r\n", ""}, "a\r\nb\r\n"},
+      {"a line begun, gathered", {"a\r\n", "", "Line "}, "a\r\n"},
+      {"a line begun, written", {"a\r\n", "Line ", ""}, "a\r\n"},
+      {"a line begun, written and gathered", {"a\r\nLi", "", "ne 1 2"}, "a\r\n"},
+      {"a line end split by a write-out", {"a\r", "", "\n", "Poi"}, "a\r\n"},
+      {"a CR that waits for its LF", {"a\r\nb\r", ""}, "a\r\n"},
+      {"an LF alone ends no line", {"a\r\nb\nc", ""}, "a\r\n"},
+      {"a long line over several buffers", {"a\r\n", longLine}, "a\r\n"},
+      {"no whole line", {"Line ", ""}, ""},
+      {"nothing", {}, ""},
+  };
+  int file = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "out" + std::to_string(file++);
+    OpenChannel(Path(name), ChannelMode::kOutput, 1, 2);
+    for (const std::string& piece : c.pieces) {
+      if (piece.empty()) {
+        FlushOutputChannels();
+      } else {
+        WriteToChannel(2, piece, kSomePrint);
+      }
+    }
+    CutOutputChannelsToWholeLines();
+    CloseChannels();
+    EXPECT_EQ(FileBytes(name), c.kept + "\x1a");
+  }
+}
+
 TEST_F(ChannelsTest, ExistingOutputFileIsLeftUntouched) {
   MakeFile("town_new.mif", "earlier run\r\n");
   EXPECT_RAISES(OpenChannel(Path("town_new.mif"), ChannelMode::kOutput, 1, 2), kFileExists, 0x2008);
@@ -389,6 +429,10 @@ class CountingFileSystem : public FileSystem {
     bytesWritten += written;
     return error != 0 ? error : written < count ? ENOSPC : 0;
   }
+  int Truncate(FileHandle handle, uint64_t size) override {
+    ++truncations;
+    return host_->Truncate(handle, size);
+  }
   // The file is closed whatever closeError says, as close(2) releases it even when it fails.
   int Close(FileHandle handle) override {
     const int error = host_->Close(handle);
@@ -397,6 +441,7 @@ class CountingFileSystem : public FileSystem {
 
   int reads = 0;
   int writes = 0;
+  int truncations = 0;
   size_t bytesWritten = 0;
   size_t diskRoom = SIZE_MAX;
   int closeError = 0;
@@ -504,6 +549,70 @@ TEST_F(WithCountingFiles, ItemsFormedInPlaceWriteOutAsTheSameItemsHandedOver) {
   EXPECT_EQ(formed.writes, handedOver.writes);
   EXPECT_EQ(handedOver.file.size(), 150000u);
   EXPECT_TRUE(formed.file == handedOver.file) << "the files differ";
+}
+
+// A disk that took only part of what was gathered: nothing is cut, and no closing byte
+// makes the file look complete.
+TEST_F(WithCountingFiles, AStopOnAFullDiskLeavesWhatFittedWithoutTheClosingByte) {
+  files_.diskRoom = 10;
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  WriteToChannel(2, "first\r\nsecond\r\nthi", kSomePrint);
+  EXPECT_RAISES(FlushOutputChannels(), kDiskFull, kSomePrint);
+  TheRunState().errorActive = true;  // as in the end of the run
+  CutOutputChannelsToWholeLines();
+  CloseChannels();
+  EXPECT_EQ(FileBytes("out"), "first\r\nsec");
+  EXPECT_EQ(files_.truncations, 0);
+}
+
+// Another program cut the output short, or wrote to it, while it was being written: the
+// next write-out would leave a hole of NUL bytes or write amid the other's bytes, so it is
+// refused as a write fault at the print, and nothing more is written.
+TEST_F(WithCountingFiles, AnOutputCutOrGrownByAnotherProgramIsAWriteFault) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> change;
+    std::string left;
+  };
+  const Case cases[] = {
+      {"cut", [](const std::string& path) { std::filesystem::resize_file(path, 2); }, "fi"},
+      {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "other"; },
+       "first\r\nother"},
+  };
+  int file = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TheRunState() = RunState{};
+    const std::string name = "out" + std::to_string(file++);
+    OpenChannel(Path(name), ChannelMode::kOutput, 1, 2);
+    WriteToChannel(2, "first\r\n", 0x3101);
+    FlushOutputChannels();
+    c.change(Path(name));
+    WriteToChannel(2, "second\r\n", 0x3102);
+    EXPECT_RAISES(FlushOutputChannels(), kDiskFull, 0x3102);
+    TheRunState().errorActive = true;
+    CutOutputChannelsToWholeLines();
+    CloseChannels();
+    EXPECT_EQ(FileBytes(name), c.left);
+  }
+}
+
+// A write-out between prints (the timed one, or before a wait) that fails is reported at
+// the statement of the print that handed over the channel's last bytes, not at the one
+// that happened to run when it was due.
+TEST_F(WithCountingFiles, AFailedTimedWriteOutIsReportedAtTheLastPrintsStatement) {
+  files_.diskRoom = 0;
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  SetStatementNumber(120);
+  WriteToChannel(2, "first\r\n", 0x3101);
+  SetStatementNumber(121);
+  WriteToChannel(2, "second\r\n", 0x3102);
+  SetStatementNumber(77);
+  const UnhandledRunError e = RaisedBy([] { FlushOutputChannels(); });
+  EXPECT_EQ(e.error, kDiskFull);
+  EXPECT_EQ(e.location, 0x3102);
+  EXPECT_EQ(e.statementNumber, 121);
+  EXPECT_EQ(TheRunState().statementNumber, 77) << "the statement running is kept";
 }
 
 TEST_F(WithCountingFiles, AFailedFlushIsRaisedWithTheLastPrintsLocation) {

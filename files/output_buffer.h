@@ -32,6 +32,10 @@ class OutputBuffer {
   // Drops the first count gathered bytes (written out); the rest move to the front, and so
   // do formed bytes after them that are not yet added.
   void Drop(size_t count, size_t formed = 0);
+  // Keeps only the first count gathered bytes.
+  void Cut(size_t count) {
+    if (count < size_) size_ = count;
+  }
 
  private:
   void Grow(size_t needed);

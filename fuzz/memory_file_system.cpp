@@ -84,6 +84,14 @@ int MemoryFileSystem::Write(FileHandle handle, const char* bytes, size_t count, 
   return 0;
 }
 
+int MemoryFileSystem::Truncate(FileHandle handle, uint64_t size) {
+  OpenFile* file = Find(handle);
+  if (file == nullptr || !file->writable) return EBADF;
+  files[file->path].resize(size);
+  file->offset = size;
+  return 0;
+}
+
 int MemoryFileSystem::Close(FileHandle handle) { return open_.erase(handle) == 1 ? 0 : EBADF; }
 
 MemoryFileSystem::OpenFile* MemoryFileSystem::Find(FileHandle handle) {

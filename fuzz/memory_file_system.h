@@ -35,6 +35,7 @@ class MemoryFileSystem : public FileSystem {
   int Seek(FileHandle handle, uint64_t offset) override;
   int Read(FileHandle handle, char* buffer, size_t count, size_t& got) override;
   int Write(FileHandle handle, const char* bytes, size_t count, size_t& written) override;
+  int Truncate(FileHandle handle, uint64_t size) override;
   int Close(FileHandle handle) override;
 
   // Handles still open: a run that ends must have closed every file it opened.

@@ -1,11 +1,14 @@
 #include "host/catalogue_loader.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/error_texts.h"
@@ -15,27 +18,70 @@ namespace geoshift {
 namespace {
 
 inline constexpr char kCatalogueFolderSetting[] = "CatalogueFolder";
+// The library folder relative to the folder above the executable's bin/.
+inline constexpr char kLibraryFolderBelowPrefix[] = "/lib/geoshift";
 
 std::vector<std::string> CandidateFolders() {
   std::vector<std::string> folders;
   if (std::optional<std::string> named = ReadSetting(kSettingsFile, kCatalogueFolderSetting)) {
     if (!named->empty()) folders.push_back(*named);
   }
-#ifdef GEOSHIFT_LIBRARY_DIR
-  folders.push_back(GEOSHIFT_LIBRARY_DIR);
-#endif
-#ifdef GEOSHIFT_BUILD_LIBRARY_DIR
-  folders.push_back(GEOSHIFT_BUILD_LIBRARY_DIR);
-#endif
+  std::string own = ProgramLibraryFolder();
+  if (!own.empty()) folders.push_back(std::move(own));
   return folders;
 }
 
-bool SafeOwnerAndMode(const std::string& path, bool wantFolder) {
+// An open descriptor, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  void Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  int get() const { return fd_; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+int OpenRetrying(int folder, const char* name, int flags) {
+  int fd;
+  do {
+    fd = openat(folder, name, flags);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool OwnedByUserOrRoot(const struct stat& info) {
+  return info.st_uid == getuid() || info.st_uid == 0;
+}
+
+// A folder on the way to the library: nobody but its owner (the user or root) can put
+// another entry in its place. A sticky folder lets others add entries but not replace
+// those of its owner, and the next step checks the entry's own owner.
+bool SafeFolderOnTheWay(int fd) {
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return false;
+  if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || !OwnedByUserOrRoot(info)) return false;
+  return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (info.st_mode & S_ISVTX) != 0;
+}
+
+// The library's own folder and the library: owned by the user or root, written by nobody else.
+bool SafeEntry(int fd, bool wantFolder) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return false;
   if (wantFolder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) return false;
-  if (info.st_uid != getuid() && info.st_uid != 0) return false;
-  return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return OwnedByUserOrRoot(info) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // The real path of the file, links resolved; empty when it cannot be resolved.
@@ -45,7 +91,50 @@ std::string RealPath(const std::string& path) {
   return resolved;
 }
 
+// Opens the file of the real (absolute, link-free) path by walking its folders from the
+// root, each opened below the one before without following a link, and checks each folder
+// and the file on its open descriptor. Returns the file's descriptor, or -1 when a step
+// is missing, is a link (something changed since the path was resolved) or is not safe.
+int OpenTrustedFile(const std::string& real) {
+  if (real.empty() || real[0] != '/') return -1;
+  Descriptor folder(OpenRetrying(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return -1;
+  std::string_view rest(real);
+  rest.remove_prefix(1);
+  while (true) {
+    const size_t slash = rest.find('/');
+    const std::string name(rest.substr(0, slash));
+    if (name.empty() || name == "." || name == "..") return -1;  // a real path has none
+    if (slash == std::string_view::npos) {
+      if (!SafeEntry(folder.get(), true)) return -1;
+      // Without O_NONBLOCK a named pipe put there would hold the open.
+      Descriptor file(
+          OpenRetrying(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+      if (file.get() < 0 || !SafeEntry(file.get(), false)) return -1;
+      return file.Release();
+    }
+    if (!SafeFolderOnTheWay(folder.get())) return -1;
+    folder.Reset(
+        OpenRetrying(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0) return -1;
+    rest.remove_prefix(slash + 1);
+  }
+}
+
 }  // namespace
+
+std::string ProgramLibraryFolder() {
+  std::string exe(PATH_MAX, '\0');
+  const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
+  if (n <= 0 || static_cast<size_t>(n) >= exe.size()) return {};
+  exe.resize(static_cast<size_t>(n));
+  // The kernel gives the executable's real path: its folder, then the folder above.
+  const size_t binSlash = exe.rfind('/');
+  if (binSlash == std::string::npos || binSlash == 0) return {};
+  const size_t prefixSlash = exe.rfind('/', binSlash - 1);
+  if (prefixSlash == std::string::npos) return {};
+  return exe.substr(0, prefixSlash) + kLibraryFolderBelowPrefix;
+}
 
 std::string FindCatalogueFile() {
   for (const std::string& folder : CandidateFolders()) {
@@ -56,20 +145,20 @@ std::string FindCatalogueFile() {
 }
 
 bool IsTrustedCatalogueFile(const std::string& path) {
-  std::string real = RealPath(path);
-  if (real.empty()) return false;
-  size_t slash = real.rfind('/');  // a real path is absolute: there is one
-  std::string folder = slash == 0 ? std::string(1, '/') : real.substr(0, slash);
-  return SafeOwnerAndMode(folder, true) && SafeOwnerAndMode(real, false);
+  Descriptor file(OpenTrustedFile(RealPath(path)));
+  return file.get() >= 0;
 }
 
 // See docs/behaviour.md, "The catalogue is loaded only when it is safe".
 std::optional<std::string> LookUpErrorText(int error, size_t bufferSize) {
-  std::string file = FindCatalogueFile();
-  if (file.empty() || bufferSize == 0 || !IsTrustedCatalogueFile(file)) return std::nullopt;
-  // The checked path is the one loaded: links were resolved before the check.
-  std::string real = RealPath(file);
-  void* library = dlopen(real.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (bufferSize == 0) return std::nullopt;
+  const std::string file = FindCatalogueFile();
+  if (file.empty()) return std::nullopt;
+  Descriptor checked(OpenTrustedFile(RealPath(file)));
+  if (checked.get() < 0) return std::nullopt;
+  // The open descriptor's own file is what the loader maps: what was checked is what runs.
+  const std::string loaded = "/proc/self/fd/" + std::to_string(checked.get());
+  void* library = dlopen(loaded.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return std::nullopt;
   std::optional<std::string> text;
   auto entry = reinterpret_cast<ErrorTextEntryPoint>(dlsym(library, kErrorTextEntryPointName));

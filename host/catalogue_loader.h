@@ -10,11 +10,14 @@ namespace geoshift {
 // Finds the error-text catalogue and asks it for one error's text.
 //
 // The library is looked for in the folder named by CatalogueFolder= in the settings file
-// of the settings store, else in the install's library folder, else in the build's
-// (so the tool works from a build tree): the first of these that holds the library is
-// used. Code loaded into the process runs with the user's rights, so the library is
-// loaded only when it and its folder belong to the user or to root and neither can be
-// written by group or others.
+// of the settings store, else in the program's own library folder: lib/geoshift/ beside
+// the bin/ folder that holds the running executable (an install and a build tree are laid
+// out alike). The first of these that holds the library is used. Code loaded into the
+// process runs with the user's rights, so the library is loaded only when the file, its
+// folder and every folder above belong to the user or to root and none can be written by
+// group or others (a folder above may be a sticky one such as /tmp). The file is opened
+// once, every check is made on that open file, and exactly that file is loaded, so that
+// nobody can put another file in its place between the check and the load.
 
 // The catalogue's text for the error, asked with a buffer of bufferSize bytes; nothing
 // when there is no trusted catalogue or it has no text for the number.
@@ -22,8 +25,10 @@ std::optional<std::string> LookUpErrorText(int error, size_t bufferSize);
 
 // The library file that would be used, before the trust check; empty when none exists.
 std::string FindCatalogueFile();
-// Whether the file (after links are followed) and its folder may be loaded.
+// Whether the file (after links are followed) and its folders may be loaded.
 bool IsTrustedCatalogueFile(const std::string& path);
+// The program's own library folder (see above); empty when the executable's path is unknown.
+std::string ProgramLibraryFolder();
 
 }  // namespace geoshift
 

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "host/settings_store.h"
 #include "testing/temp_config_home.h"
@@ -83,11 +86,97 @@ TEST_F(CatalogueLoaderTest, OwnedBySomeoneElseIsRefused) {
   EXPECT_FALSE(LookUpErrorText(63, 260).has_value());
 }
 
-TEST_F(CatalogueLoaderTest, NamedFolderWithoutTheLibraryFallsBackToTheInstallOrBuild) {
+TEST_F(CatalogueLoaderTest, NamedFolderWithoutTheLibraryFallsBackToTheProgramsOwn) {
   fs::remove(library_);
   std::string found = FindCatalogueFile();
   EXPECT_FALSE(found.empty());
   EXPECT_NE(found, library_);
+  EXPECT_EQ(found, ProgramLibraryFolder() + "/libgeoshift_errtext.so");
+}
+
+TEST(ProgramLibraryFolderTest, IsLibGeoshiftBesideTheExecutablesBinFolder) {
+  // The tests are built into the build tree's bin/, as the program is.
+  const fs::path exe = fs::read_symlink("/proc/self/exe");
+  EXPECT_EQ(exe.parent_path().filename(), "bin");
+  EXPECT_EQ(ProgramLibraryFolder(), (exe.parent_path().parent_path() / "lib/geoshift").string());
+  EXPECT_EQ(fs::canonical(ProgramLibraryFolder()), fs::canonical(GEOSHIFT_CATALOGUE_DIR));
+}
+
+TEST_F(CatalogueLoaderTest, FolderAboveThatOthersCanWriteIsRefusedUnlessSticky) {
+  // The settings name the folder through a parent that anybody could rename things in.
+  const mode_t modes[] = {0777, 0775, 01777};
+  const bool loaded[] = {false, false, true};
+  for (size_t i = 0; i < std::size(modes); ++i) {
+    chmod(home_.root().c_str(), modes[i]);
+    EXPECT_EQ(LookUpErrorText(63, 260).has_value(), loaded[i]) << std::oct << modes[i];
+  }
+  chmod(home_.root().c_str(), 0700);
+  EXPECT_EQ(LookUpErrorText(63, 260), kText63);
+}
+
+// Another user's library is put in the catalogue's place and taken away again, over and
+// over, while reports ask for texts: it must never be loaded, whenever the swap falls.
+TEST_F(CatalogueLoaderTest, LibrarySwappedInDuringTheCheckIsNeverLoaded) {
+  // The intruder lives in a folder that anybody can write, as another user's folder in a
+  // shared place would be; the catalogue's own copy stays where the setup put it.
+  const std::string open = home_.root() + "/open";
+  fs::create_directory(open);
+  chmod(open.c_str(), 0777);
+  const std::string intruder = open + "/libgeoshift_errtext.so";
+  fs::copy_file(GEOSHIFT_INTRUDER_LIBRARY, intruder);
+  chmod(intruder.c_str(), 0755);
+  const std::string trusted = folder_ + "/catalogue-copy.so";
+  fs::rename(library_, trusted);
+
+  struct Case {
+    const char* what;
+    std::string swapped;      // the link that is swapped
+    std::string good, bad;    // what it leads to in turn
+    std::string namedFolder;  // what the settings name
+  };
+  const std::string current = home_.root() + "/current";
+  const Case cases[] = {
+      {"the library is a link", library_, trusted, intruder, folder_},
+      {"the folder is a link", current, folder_, open, current},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.swapped == current) {
+      fs::remove(library_);
+      fs::create_symlink("catalogue-copy.so", library_);
+    }
+    ASSERT_TRUE(UpdateSettingsFile(kSettingsFile, {{"CatalogueFolder", c.namedFolder}}));
+    unsetenv("GEOSHIFT_INTRUDER_RAN");
+    fs::remove(c.swapped);
+    fs::create_symlink(c.good, c.swapped);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+      const std::string next = c.swapped + ".next";
+      for (unsigned i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+        unlink(next.c_str());
+        if (symlink((i % 2 == 0 ? c.bad : c.good).c_str(), next.c_str()) == 0) {
+          rename(next.c_str(), c.swapped.c_str());  // one step: the link is never missing
+        }
+      }
+    });
+    int foreignTexts = 0;
+    for (int i = 0; i < 3000 && getenv("GEOSHIFT_INTRUDER_RAN") == nullptr; ++i) {
+      std::optional<std::string> text = LookUpErrorText(63, 260);
+      if (text && *text != kText63) ++foreignTexts;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(getenv("GEOSHIFT_INTRUDER_RAN"), nullptr) << "the intruder's constructor ran";
+    EXPECT_EQ(foreignTexts, 0);
+    // Left in the catalogue's place, it is refused; the catalogue itself still loads.
+    fs::remove(c.swapped);
+    fs::create_symlink(c.bad, c.swapped);
+    EXPECT_FALSE(LookUpErrorText(63, 260).has_value());
+    fs::remove(c.swapped);
+    fs::create_symlink(c.good, c.swapped);
+    EXPECT_EQ(LookUpErrorText(63, 260), kText63);
+  }
+  unsetenv("GEOSHIFT_INTRUDER_RAN");
 }
 
 }  // namespace

@@ -14,25 +14,40 @@ using namespace console_signals_detail;
 
 int wakePipe[2] = {-1, -1};
 
-constexpr int kCaught[] = {SIGINT, SIGHUP, SIGTERM, SIGWINCH, SIGPIPE};
-struct sigaction previous[sizeof kCaught / sizeof kCaught[0]];
+// Every signal whose default action would end the process and that reports no fault of the
+// program (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP are left as they are,
+// the first four to the fault report): each is the window being closed, so that the run ends at its
+// next servicing with its files closed and the terminal restored, instead of dying mid-line. SIGHUP
+// and SIGTERM are always taken; the others only when they were not ignored when the run began
+// (nohup, a parent that ignores them on purpose). The real-time signals are among them too. See
+// docs/behaviour.md, "Every deadly signal closes the window".
+constexpr int kAlwaysClosing[] = {SIGHUP, SIGTERM};
+constexpr int kClosingUnlessIgnored[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                         SIGPROF, SIGPWR,  SIGXCPU, SIGIO,   SIGSTKFLT};
+
+struct sigaction previous[NSIG];
+bool replaced[NSIG] = {};
 bool installed = false;
+
+bool IsClosingSignal(int signo) {
+  if (signo >= SIGRTMIN && signo <= SIGRTMAX) return true;
+  for (int s : kAlwaysClosing) {
+    if (s == signo) return true;
+  }
+  for (int s : kClosingUnlessIgnored) {
+    if (s == signo) return true;
+  }
+  return false;
+}
 
 void OnSignal(int signo) {
   const int savedErrno = errno;
-  switch (signo) {
-    case SIGINT:
-      arrived.fetch_or(kInterruptBit, std::memory_order_relaxed);
-      break;
-    case SIGHUP:
-    case SIGTERM:
-      arrived.fetch_or(kCloseBit, std::memory_order_relaxed);
-      break;
-    case SIGWINCH:
-      arrived.fetch_or(kResizeBit, std::memory_order_relaxed);
-      break;
-    default:
-      break;
+  if (signo == SIGINT) {
+    arrived.fetch_or(kInterruptBit, std::memory_order_relaxed);
+  } else if (signo == SIGWINCH) {
+    arrived.fetch_or(kResizeBit, std::memory_order_relaxed);
+  } else if (IsClosingSignal(signo)) {
+    arrived.fetch_or(kCloseBit, std::memory_order_relaxed);
   }
   if (wakePipe[1] >= 0) {
     const char byte = 1;
@@ -40,6 +55,22 @@ void OnSignal(int signo) {
     [[maybe_unused]] ssize_t n = write(wakePipe[1], &byte, 1);
   }
   errno = savedErrno;
+}
+
+// Puts the disposition in place, remembering the one it replaces (the first time only).
+void Replace(int signo, void (*handler)(int)) {
+  struct sigaction action {};
+  // No SA_RESTART: a blocking call returns with EINTR and the host looks at the flags.
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signo, &action, replaced[signo] ? nullptr : &previous[signo]);
+  replaced[signo] = true;
+}
+
+bool IgnoredNow(int signo) {
+  if (replaced[signo]) return false;  // taken already by an earlier installation
+  struct sigaction current {};
+  return sigaction(signo, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 }  // namespace
@@ -50,21 +81,26 @@ void InstallConsoleSignals() {
   }
   arrived.store(0, std::memory_order_relaxed);
   DrainConsoleWake();
-  for (size_t i = 0; i < sizeof kCaught / sizeof kCaught[0]; ++i) {
-    struct sigaction action {};
-    // No SA_RESTART: a blocking call returns with EINTR and the host looks at the flags.
-    // See docs/behaviour.md, "A reader that goes away closes the window".
-    action.sa_handler = kCaught[i] == SIGPIPE ? SIG_IGN : OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(kCaught[i], &action, installed ? nullptr : &previous[i]);
+  for (int signo : {SIGINT, SIGWINCH}) Replace(signo, OnSignal);
+  for (int signo : kAlwaysClosing) Replace(signo, OnSignal);
+  for (int signo : kClosingUnlessIgnored) {
+    if (!IgnoredNow(signo)) Replace(signo, OnSignal);
   }
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) {
+    if (!IgnoredNow(signo)) Replace(signo, OnSignal);
+  }
+  // A reader that went away shows as a write error.
+  // See docs/behaviour.md, "A reader that goes away closes the window".
+  Replace(SIGPIPE, SIG_IGN);
   installed = true;
 }
 
 void RestoreConsoleSignals() {
   if (!installed) return;
-  for (size_t i = 0; i < sizeof kCaught / sizeof kCaught[0]; ++i) {
-    sigaction(kCaught[i], &previous[i], nullptr);
+  for (int signo = 1; signo < NSIG; ++signo) {
+    if (!replaced[signo]) continue;
+    sigaction(signo, &previous[signo], nullptr);
+    replaced[signo] = false;
   }
   installed = false;
 }

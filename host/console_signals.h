@@ -6,8 +6,10 @@
 namespace geoshift {
 
 // The signals that reach the console: SIGINT is the break request (Ctrl+C where the
-// terminal turns it into a signal), SIGHUP and SIGTERM are the window being closed, and
-// SIGWINCH is a new terminal size. The handlers only set flags and write one byte to a
+// terminal turns it into a signal), SIGHUP, SIGTERM and every other signal that would end
+// the process without being a fault (SIGQUIT, SIGUSR1, SIGALRM, the real-time signals, ...;
+// those ignored at start stay ignored) are the window being closed, and SIGWINCH is a new
+// terminal size. The handlers only set flags and write one byte to a
 // pipe, so that a host waiting in poll() wakes at once and no signal is lost between a
 // flag test and the wait. SIGPIPE is ignored meanwhile: a reader that went away shows as
 // a write error, which the host treats as the window being closed, instead of killing the
@@ -38,7 +40,7 @@ bool TakeInterruptSignal();
 inline bool AnyConsoleSignal() {
   return console_signals_detail::arrived.load(std::memory_order_relaxed) != 0;
 }
-// SIGHUP or SIGTERM arrived since the handlers were installed.
+// A closing signal (SIGHUP, SIGTERM, ...) arrived since the handlers were installed.
 bool CloseSignalled();
 // SIGWINCH arrived since the last call.
 bool TakeResizeSignal();

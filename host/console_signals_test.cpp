@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstring>
+
 namespace geoshift {
 namespace {
 
@@ -34,6 +36,35 @@ TEST(ConsoleSignals, EachKindIsTakenOnItsOwnAndAClosingOneStays) {
   EXPECT_FALSE(CloseSignalled());
   EXPECT_FALSE(AnyConsoleSignal());
   RestoreConsoleSignals();
+}
+
+// Every signal that would end the process and is no fault closes the window, as SIGTERM
+// does, instead of killing the run mid-line; one that was ignored when the run began stays
+// ignored.
+TEST(ConsoleSignals, EveryDeadlySignalThatIsNoFaultClosesTheWindow) {
+  const int closing[] = {SIGHUP,  SIGTERM,   SIGQUIT,  SIGUSR1,      SIGUSR2,
+                         SIGALRM, SIGVTALRM, SIGPROF,  SIGPWR,       SIGXCPU,
+                         SIGIO,   SIGSTKFLT, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+  for (int signo : closing) {
+    InstallConsoleSignals();
+    raise(signo);  // the default action would end this test program
+    EXPECT_TRUE(CloseSignalled()) << strsignal(signo);
+    RestoreConsoleSignals();
+  }
+}
+
+TEST(ConsoleSignals, ASignalIgnoredAtTheStartStaysIgnored) {
+  for (int signo : {SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN}) {
+    signal(signo, SIG_IGN);
+    InstallConsoleSignals();
+    raise(signo);
+    EXPECT_FALSE(CloseSignalled()) << strsignal(signo);
+    RestoreConsoleSignals();
+    struct sigaction after {};
+    sigaction(signo, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN) << strsignal(signo);
+    signal(signo, SIG_DFL);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "host/file_system.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +55,12 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int CreateNew(const std::string& path, FileHandle& handle) override {
+    // A file that outgrows the file-size limit (ulimit -f) is refused by the write with
+    // EFBIG, a full disk for this file, instead of SIGXFSZ ending the process unreported.
+    // For the rest of the process: the closing byte is written after the console is gone.
+    // See docs/behaviour.md, "A file-size limit is a full disk".
+    static const bool limitSignalIgnored = (signal(SIGXFSZ, SIG_IGN), true);
+    (void)limitSignalIgnored;
     const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
     handle = fd;
@@ -108,6 +115,13 @@ class PosixFileSystem final : public FileSystem {
       written += static_cast<size_t>(n);
     }
     return 0;
+  }
+
+  int Truncate(FileHandle handle, uint64_t size) override {
+    while (ftruncate(handle, static_cast<off_t>(size)) != 0) {
+      if (errno != EINTR) return errno;
+    }
+    return Seek(handle, size);
   }
 
   int Close(FileHandle handle) override { return close(handle) == 0 ? 0 : errno; }

@@ -37,6 +37,8 @@ class FileSystem {
   virtual int Read(FileHandle handle, char* buffer, size_t count, size_t& got) = 0;
   // All count bytes, or an error with written telling how many reached the file.
   virtual int Write(FileHandle handle, const char* bytes, size_t count, size_t& written) = 0;
+  // Cuts a file open for writing to its first size bytes and puts the file pointer there.
+  virtual int Truncate(FileHandle handle, uint64_t size) = 0;
   virtual int Close(FileHandle handle) = 0;
   // Removes a file this program created and could not complete. A file system that cannot
   // remove files leaves it (ENOSYS).

@@ -6,11 +6,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 
 namespace geoshift {
 namespace {
+
+constexpr size_t kMostSettingsBytes = 64 * 1024;
 
 std::string AbsoluteEnv(const char* name) {
   const char* value = getenv(name);
@@ -57,6 +58,33 @@ bool ReplaceFile(const std::string& path, const std::string& content) {
   return ok;
 }
 
+// The first kMostSettingsBytes of a regular file, opened without following a link at its
+// end; empty for anything else (missing, a link, a device, a pipe, a folder). A file of the
+// store is a few lines: a larger one (or a link to /dev/zero) is not read whole into memory
+// at every report. See docs/behaviour.md, "Settings files are read up to 64 KiB".
+std::string ReadSmallFile(const std::string& path) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {};
+  std::string content;
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    content.resize(kMostSettingsBytes);
+    size_t got = 0;
+    while (got < content.size()) {
+      const ssize_t n = read(fd, content.data() + got, content.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    content.resize(got);
+  }
+  close(fd);
+  return content;
+}
+
 }  // namespace
 
 std::string SettingsFolder() {
@@ -79,12 +107,17 @@ SettingValues ReadSettingsFile(std::string_view fileName) {
   SettingValues values;
   std::string path = SettingsFilePath(fileName);
   if (path.empty()) return values;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t equals = line.find('=');
+  const std::string content = ReadSmallFile(path);
+  for (size_t start = 0; start < content.size();) {
+    const size_t end = content.find('\n', start);
+    // A last line without its line end is taken as it is, unless the size limit cut it.
+    if (end == std::string::npos && content.size() == kMostSettingsBytes) break;
+    const std::string_view line =
+        std::string_view(content).substr(start, end == std::string::npos ? end : end - start);
+    start = end == std::string::npos ? content.size() : end + 1;
+    const size_t equals = line.find('=');
     if (equals == std::string::npos || equals == 0) continue;
-    values.push_back({line.substr(0, equals), line.substr(equals + 1)});
+    values.push_back({std::string(line.substr(0, equals)), std::string(line.substr(equals + 1))});
   }
   return values;
 }

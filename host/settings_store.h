@@ -26,7 +26,9 @@ struct SettingValue {
 };
 using SettingValues = std::vector<SettingValue>;
 
-// The values of a file in their order; empty when the file is missing or unreadable.
+// The values of a file in their order; empty when the file is missing or unreadable, or is
+// not a regular file (a link at the file's own name is not followed). Only the first
+// 64 KiB are read: the rest of a larger file, and a line the limit cuts, are ignored.
 SettingValues ReadSettingsFile(std::string_view fileName);
 std::optional<std::string> ReadSetting(std::string_view fileName, std::string_view name);
 

@@ -45,6 +45,8 @@ void EndTheRun(int exitStatus) {
     console->Close();
     SetCurrentConsole(nullptr);
   }
+  // Stopped before the end: the output keeps whole lines before its closing byte.
+  if (exitStatus != kExitComplete) CutOutputChannelsToWholeLines();
   CloseChannels();
   HoldStopLine(exitStatus);
   WriteHeldNotes();

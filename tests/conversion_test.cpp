@@ -266,9 +266,6 @@ struct FailureCase {
   int error;
   std::string written;  // the data lines in the output before the stop
   std::string answers = IdentityAnswers("town");
-  // The written bytes are only the start of the output: the line the stop cut short holds
-  // a value too wide for its picture, whose form other rows show.
-  bool writtenIsStart = false;
 };
 
 // Names each case by its name in test listings instead of by its bytes.
@@ -283,13 +280,12 @@ TEST_P(ConversionFailure, StopsWithTheReportAndKeepsWhatWasWritten) {
   RunResult run = folder.Run(c.answers);
   EXPECT_EQ(run.exitStatus, kReported);
   EXPECT_NE(run.console.find(ReportHeader(c.statement, c.error)), std::string::npos) << run.console;
-  const std::string output = folder.Read("town_new.mif").value_or("<no file>");
-  if (c.writtenIsStart) {
-    EXPECT_EQ(output.substr(0, kHeader.size() + c.written.size()), kHeader + c.written);
-    EXPECT_TRUE(output.ends_with("\x1a")) << output;
-  } else {
-    EXPECT_EQ(output, kHeader + c.written + "\x1a");
-  }
+  // What was handed over up to its last whole line: a line begun before the stop is cut
+  // off before the closing byte.
+  const size_t wholeLines = c.written.rfind("\r\n");
+  const std::string kept =
+      wholeLines == std::string::npos ? "" : c.written.substr(0, wholeLines + 2);
+  EXPECT_EQ(folder.Read("town_new.mif"), kHeader + kept + "\x1a");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -655,15 +651,14 @@ const std::vector<FailureCase> kEveryFailingStatement = {
      6,
      kTextHead + "   ",
      Moved("0", "0", "0", "0", "0", "1", "1e10")},
-    // The box's first corner lies at the new reference point 1e308, so its own print
-    // already holds a value too wide for the picture.
+    // The box's first corner lies at the new reference point 1e308: its own print holds a
+    // value too wide for the picture, on the line the stop cuts off.
     {"S218TextUpperCorner",
      {"Text", "\"A\"", "    0 0 0 1e308"},
      218,
      6,
      kTextHead + "      0.0000000",
-     Moved("0", "0", "0", kMax, "0", "1", "1"),
-     true},
+     Moved("0", "0", "0", kMax, "0", "1", "1")},
     {"S232TextAngle",
      {"Text", "\"A\"", "    0 0 0 0", "    Font (\"Arial\",0,9,0)", "    Angle 1E600"},
      232,

@@ -18,6 +18,8 @@ const char* FileOperationName(FileOperation operation) {
       return "read";
     case FileOperation::kWrite:
       return "write";
+    case FileOperation::kTruncate:
+      return "truncate";
     case FileOperation::kClose:
       return "close";
   }
@@ -61,7 +63,10 @@ int CountdownFileSystem::Lock(FileHandle handle, ShareLock lock) {
 }
 
 int CountdownFileSystem::Size(FileHandle handle, uint64_t& size) {
-  if (Fails(FileOperation::kSize)) return plan_.hostError;
+  if (Fails(FileOperation::kSize)) {
+    if (failures_ == 1) writtenBeforeFailure_ = written_;
+    return plan_.hostError;
+  }
   return host_->Size(handle, size);
 }
 
@@ -98,6 +103,13 @@ int CountdownFileSystem::Write(FileHandle handle, const char* bytes, size_t coun
   }
   const int error = host_->Write(handle, bytes, count, written);
   written_ += written;
+  return error;
+}
+
+int CountdownFileSystem::Truncate(FileHandle handle, uint64_t size) {
+  if (Fails(FileOperation::kTruncate)) return plan_.hostError;
+  const int error = host_->Truncate(handle, size);
+  if (error == 0) written_ = size;  // the program writes one file
   return error;
 }
 

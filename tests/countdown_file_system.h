@@ -10,7 +10,7 @@
 namespace geoshift::testing {
 
 // The kinds of host file operation a countdown can fail.
-enum class FileOperation { kOpen, kLock, kSize, kSeek, kRead, kWrite, kClose };
+enum class FileOperation { kOpen, kLock, kSize, kSeek, kRead, kWrite, kTruncate, kClose };
 
 const char* FileOperationName(FileOperation operation);
 
@@ -41,6 +41,7 @@ class CountdownFileSystem final : public FileSystem {
   int Seek(FileHandle handle, uint64_t offset) override;
   int Read(FileHandle handle, char* buffer, size_t count, size_t& got) override;
   int Write(FileHandle handle, const char* bytes, size_t count, size_t& written) override;
+  int Truncate(FileHandle handle, uint64_t size) override;
   int Close(FileHandle handle) override;
   // Never fails by the countdown: only a file the program created and gave up is removed.
   int Remove(const std::string& path) override;
@@ -48,8 +49,8 @@ class CountdownFileSystem final : public FileSystem {
   // Whether the countdown ran out, and what the program was doing at the first failure.
   bool Failed() const { return failures_ > 0; }
   uint16_t failedStatement() const { return failedStatement_; }
-  // For a failed write: the bytes the file took before it, and how many the failed call
-  // was to write.
+  // For a failed write, or a failed size (which a write-out asks first): the bytes the file
+  // took before it; for a failed write, how many the failed call was to write.
   size_t writtenBeforeFailure() const { return writtenBeforeFailure_; }
   size_t failedWriteSize() const { return failedWriteSize_; }
   // For a failed read or seek: the offset in the file where it was to start.

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -106,6 +109,26 @@ constexpr uint16_t kOpenOutputStatement = 58;
 constexpr uint16_t kCloseStatement = 246;
 constexpr uint16_t kEndStatement = 247;
 
+bool AtAnOpen(uint16_t statement) {
+  return statement == kOpenInputStatement || statement == kOpenOutputStatement;
+}
+
+// The bytes up to and including their last CR LF.
+std::string WholeLinesOf(const std::string& bytes) {
+  const size_t end = bytes.rfind("\r\n");
+  return end == std::string::npos ? std::string() : bytes.substr(0, end + 2);
+}
+
+// What a stop leaves after the bytes that reached the file: whole lines, then the closing
+// byte.
+void ExpectWholeLinesAndClosingByte(const RepeatedMap& map, const std::string& output) {
+  ASSERT_FALSE(output.empty());
+  EXPECT_EQ(output.back(), '\x1a');
+  const std::string kept = output.substr(0, output.size() - 1);
+  EXPECT_TRUE(map.IsConvertedPrefix(kept)) << kept.size() << " bytes";
+  EXPECT_TRUE(kept.empty() || kept.ends_with("\r\n")) << kept.size() << " bytes";
+}
+
 class FaultInjection : public ::testing::Test {
  protected:
   // Enough copies that the input takes several reads and the output several writes.
@@ -119,21 +142,38 @@ class FaultInjection : public ::testing::Test {
     switch (c.operation) {
       case FileOperation::kOpen:
       case FileOperation::kLock:
-      case FileOperation::kSize:
         // The output was never opened, or was created and then given up: no byte in it.
         EXPECT_TRUE(SameBytes(output, ""));
         break;
-      case FileOperation::kSeek:
-      case FileOperation::kRead: {
-        // What was handed over before the read that failed, then the closing byte.
-        ASSERT_FALSE(output.empty());
-        EXPECT_EQ(output.back(), '\x1a');
-        const std::string kept = output.substr(0, output.size() - 1);
-        EXPECT_TRUE(map_.IsConvertedPrefix(kept)) << kept.size() << " bytes";
-        EXPECT_GE(kept.size(), map_.LeastOutputBefore(files.failedReadOffset()));
-        EXPECT_LE(kept.size(), map_.MostOutputBefore(files.failedReadOffset()));
+      case FileOperation::kSize: {
+        if (AtAnOpen(files.failedStatement())) {
+          EXPECT_TRUE(SameBytes(output, ""));  // as for a failed open
+          break;
+        }
+        // A write-out that could not make sure of the file's length wrote nothing.
+        const size_t before = files.writtenBeforeFailure();
+        if (persistent) {
+          EXPECT_TRUE(SameBytes(output, whole.substr(0, before)));
+        } else {
+          // The report wrote what was gathered; the stop cut it back to whole lines.
+          ExpectWholeLinesAndClosingByte(map_, output);
+          EXPECT_GT(output.size(), before);
+        }
         break;
       }
+      case FileOperation::kSeek:
+      case FileOperation::kRead: {
+        // What was handed over before the read that failed, as far as its last whole line,
+        // then the closing byte.
+        ExpectWholeLinesAndClosingByte(map_, output);
+        const size_t kept = output.size() - 1;
+        EXPECT_GE(kept, map_.LeastOutputBefore(files.failedReadOffset()));
+        EXPECT_LE(kept, map_.MostOutputBefore(files.failedReadOffset()));
+        break;
+      }
+      case FileOperation::kTruncate:
+        ADD_FAILURE() << "no countdown of truncations";  // they happen only after a stop
+        break;
       case FileOperation::kWrite: {
         const size_t before = files.writtenBeforeFailure();
         if (persistent) {
@@ -142,9 +182,10 @@ class FaultInjection : public ::testing::Test {
         } else if (before + files.failedWriteSize() == whole.size()) {
           EXPECT_TRUE(SameBytes(output, whole.substr(0, before)));  // the closing byte refused
         } else {
-          // The refused bytes were written when the report emptied the buffer.
-          EXPECT_TRUE(
-              SameBytes(output, whole.substr(0, before + files.failedWriteSize()) + "\x1a"));
+          // The refused bytes were written when the report emptied the buffer, and the stop
+          // cut them back to the last whole line.
+          EXPECT_TRUE(SameBytes(
+              output, WholeLinesOf(whole.substr(0, before + files.failedWriteSize())) + "\x1a"));
         }
         break;
       }
@@ -191,18 +232,21 @@ class FaultInjection : public ::testing::Test {
       }
       EXPECT_EQ(status, kExitErrorReport);
       const uint16_t statement = files.failedStatement();
-      EXPECT_NE(script.written.find(ReportHeader(statement, c.error)), std::string::npos)
+      // A size is asked at the opens and before every write-out, where its failure is a
+      // write fault.
+      const uint16_t error = c.operation == FileOperation::kSize && !AtAnOpen(statement)
+                                 ? uint16_t{kDiskFull}
+                                 : c.error;
+      EXPECT_NE(script.written.find(ReportHeader(statement, error)), std::string::npos)
           << script.written.substr(script.written.size() -
                                    std::min<size_t>(200, script.written.size()));
       EXPECT_EQ(ReadSetting(kErrorRecordFile, "LINE"), std::to_string(statement));
-      EXPECT_EQ(ReadSetting(kErrorRecordFile, "CODE"), std::to_string(c.error));
+      EXPECT_EQ(ReadSetting(kErrorRecordFile, "CODE"), std::to_string(error));
       EXPECT_EQ(ReadSetting(kErrorRecordFile, "APIERR"), std::to_string(c.hostError));
       switch (c.operation) {
         case FileOperation::kOpen:
         case FileOperation::kLock:
-        case FileOperation::kSize:
-          EXPECT_TRUE(statement == kOpenInputStatement || statement == kOpenOutputStatement)
-              << statement;
+          EXPECT_TRUE(AtAnOpen(statement)) << statement;
           break;
         case FileOperation::kClose:
           EXPECT_EQ(statement, kCloseStatement);
@@ -271,6 +315,132 @@ TEST_F(FaultInjection, TheSampleUsesSeveralReadsAndWrites) {
     CountdownFileSystem files({operation, 3, false, EIO});
     run_.Run(script);
     EXPECT_TRUE(files.Failed()) << FileOperationName(operation);
+  }
+}
+
+// The host's files, with the map cut short by another program between two reads: at the
+// second read of the input, the file becomes `cut` bytes long, either for real (truncate(2)
+// on the file) or only as the reads see it (through this seam). Output past kOutputLimit is
+// refused as a full disk, so a conversion that made lines from nothing stops.
+class ShrinkingInput final : public FileSystem {
+ public:
+  enum class Way { kThroughTheSeam, kRealTruncate };
+  static constexpr uint64_t kOutputLimit = 8 << 20;
+
+  ShrinkingInput(Way way, uint64_t cut)
+      : way_(way), cut_(cut), host_(&TheFileSystem()), replaced_(ReplaceFileSystem(this)) {}
+  ~ShrinkingInput() override { ReplaceFileSystem(replaced_); }
+  ShrinkingInput(const ShrinkingInput&) = delete;
+  ShrinkingInput& operator=(const ShrinkingInput&) = delete;
+
+  int AbsolutePath(const std::string& name, std::string& absolute) override {
+    return host_->AbsolutePath(name, absolute);
+  }
+  int OpenForReading(const std::string& path, FileHandle& handle) override {
+    const int error = host_->OpenForReading(path, handle);
+    if (error == 0) {
+      input_ = handle;
+      inputPath_ = path;
+    }
+    return error;
+  }
+  int CreateNew(const std::string& path, FileHandle& handle) override {
+    return host_->CreateNew(path, handle);
+  }
+  int Lock(FileHandle handle, ShareLock lock) override { return host_->Lock(handle, lock); }
+  int Size(FileHandle handle, uint64_t& size) override { return host_->Size(handle, size); }
+  int Seek(FileHandle handle, uint64_t offset) override {
+    if (handle == input_) offset_ = offset;
+    return host_->Seek(handle, offset);
+  }
+  int Read(FileHandle handle, char* buffer, size_t count, size_t& got) override {
+    if (handle != input_) return host_->Read(handle, buffer, count, got);
+    if (++reads_ == 2) {
+      cutDone_ = true;
+      if (way_ == Way::kRealTruncate &&
+          truncate(inputPath_.c_str(), static_cast<off_t>(cut_)) != 0) {
+        ADD_FAILURE() << "cannot truncate " << inputPath_;
+      }
+    }
+    if (cutDone_ && way_ == Way::kThroughTheSeam) {
+      count = static_cast<size_t>(std::min<uint64_t>(count, cut_ - std::min(cut_, offset_)));
+    }
+    const int error = host_->Read(handle, buffer, count, got);
+    offset_ += got;
+    if (cutDone_ && got == 0 && emptyReadStatement_ == 0) {
+      emptyReadStatement_ = TheRunState().statementNumber;
+    }
+    return error;
+  }
+  int Write(FileHandle handle, const char* bytes, size_t count, size_t& written) override {
+    if (written_ + count > kOutputLimit) {
+      written = 0;
+      return ENOSPC;
+    }
+    const int error = host_->Write(handle, bytes, count, written);
+    written_ += written;
+    return error;
+  }
+  int Truncate(FileHandle handle, uint64_t size) override { return host_->Truncate(handle, size); }
+  int Close(FileHandle handle) override { return host_->Close(handle); }
+
+  // The statement that ran when a read first found nothing where the map used to go on.
+  uint16_t emptyReadStatement() const { return emptyReadStatement_; }
+
+ private:
+  Way way_;
+  uint64_t cut_;
+  FileSystem* host_;
+  FileSystem* replaced_;
+  FileHandle input_ = -1;
+  std::string inputPath_;
+  uint64_t offset_ = 0;
+  int reads_ = 0;
+  bool cutDone_ = false;
+  uint64_t written_ = 0;
+  uint16_t emptyReadStatement_ = 0;
+};
+
+// A map cut short while it is read ends with error 54 at the statement that read past its
+// new end, and the output holds only what the real input made, in whole lines: no line is
+// made from bytes that are not there. The cut falls at the start of a line, past the
+// first read window: inside a region (its next point is read by the region's handler) or
+// between two objects (the next keyword line is read by the data loop).
+// See docs/behaviour.md, "An input that shrinks ends where it ends".
+TEST(ShrinkingInput, EndsWithError54AtTheReadPastItsNewEnd) {
+  const RepeatedMap map = RepeatedSampleMap(100);
+  const size_t region = map.input.find("Region  1\r\n", 40000);
+  ASSERT_NE(region, std::string::npos);
+  const size_t insideRegion = map.input.find("\r\n", map.input.find("  5\r\n", region) + 5) + 2;
+  const size_t betweenObjects = map.input.find("Pline 3\r\n", region);
+  struct Case {
+    const char* what;
+    ShrinkingInput::Way way;
+    uint64_t cut;
+  };
+  const Case cases[] = {
+      {"inside a region, through the seam", ShrinkingInput::Way::kThroughTheSeam, insideRegion},
+      {"between objects, through the seam", ShrinkingInput::Way::kThroughTheSeam, betweenObjects},
+      {"inside a region, truncated for real", ShrinkingInput::Way::kRealTruncate, insideRegion},
+      {"between objects, truncated for real", ShrinkingInput::Way::kRealTruncate, betweenObjects},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempConfigHome home;
+    InProcessRun run(map);  // a fresh copy of the whole map each time
+    ConsoleScript script;
+    ShrinkingInput files(c.way, c.cut);
+    EXPECT_EQ(run.Run(script), kExitErrorReport);
+    const uint16_t statement = files.emptyReadStatement();
+    EXPECT_NE(statement, 0) << "no read found the new end";
+    EXPECT_NE(script.written.find(ReportHeader(statement, kReadPastEnd)), std::string::npos)
+        << script.written.substr(script.written.size() -
+                                 std::min<size_t>(200, script.written.size()));
+    EXPECT_EQ(ReadSetting(kErrorRecordFile, "LINE"), std::to_string(statement));
+    const std::string output = run.Output().value_or("");
+    ExpectWholeLinesAndClosingByte(map, output);
+    EXPECT_GE(output.size(), map.LeastOutputBefore(c.cut));
+    EXPECT_LE(output.size(), map.MostOutputBefore(c.cut));
   }
 }
 

@@ -64,7 +64,7 @@ RunResult MapFolder::Run(std::string_view answers, const RunOptions& options) co
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string binary = GEOSHIFT_BINARY;
+  std::string binary = options.binary.empty() ? GEOSHIFT_BINARY : options.binary;
   std::vector<std::string> arguments = options.arguments;
   std::vector<char*> argv = {binary.data()};
   for (std::string& argument : arguments) argv.push_back(argument.data());

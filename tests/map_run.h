@@ -21,6 +21,7 @@ struct RunResult {
 struct RunOptions {
   std::vector<std::string> arguments;
   std::string locale = "C";
+  std::string binary;  // another copy of the program (an installed one); empty: the build's
 };
 
 // A temporary folder that holds the maps of one test and is the working folder of the runs

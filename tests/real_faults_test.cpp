@@ -10,7 +10,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +35,8 @@ constexpr size_t kReadWindow = 32 * 1024;    // what the input channel reads ahe
 // its writes, with nothing gathered: the moment is taken from the input instead, where a
 // good part of a buffer is gathered.)
 constexpr int kLargeCopies = 10000;
+// The longest line of the converted sample, which a stop may cut off.
+constexpr size_t kMaxOutputLine = 100;
 constexpr uint64_t kUnderWay = 9 * 32 * 1024;
 
 // The record's values, as NAME=value lines.
@@ -58,6 +62,24 @@ mode_t ModeOf(const std::string& path) {
 std::regex ReportPattern(int error) {
   return std::regex("\r\nGEOSHIFT \\[([0-9]+)\x8ds\\]:\x83G\x83\x89\x81\\[\\[" +
                     std::to_string(error) + "\\]");
+}
+
+// What a stop leaves: whole converted lines, the last of them ended by CR LF, then 0x1A.
+::testing::AssertionResult WholeLinesThenClosingByte(const RepeatedMap& map,
+                                                     const std::string& output) {
+  if (output.empty() || output.back() != '\x1a') {
+    return ::testing::AssertionFailure() << "no closing byte after " << output.size() << " bytes";
+  }
+  const std::string kept = output.substr(0, output.size() - 1);
+  if (!map.IsConvertedPrefix(kept)) {
+    return ::testing::AssertionFailure() << kept.size() << " bytes are not the converted map's";
+  }
+  if (!kept.ends_with("\r\n")) {
+    const size_t tail = kept.size() - std::min<size_t>(kept.size(), 30);
+    return ::testing::AssertionFailure() << "a line begun before the stop is left: ..."
+                                         << ::testing::PrintToString(kept.substr(tail));
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // A large map in a folder of its own, converted in the background; the test stops the
@@ -137,11 +159,51 @@ TEST_F(SignalledConversion, SigtermClosesTheFilesWithTheirClosingByteAndEndsWith
   EXPECT_EQ(output.back(), '\x1a');
   const std::string kept = output.substr(0, output.size() - 1);
   EXPECT_TRUE(LargeMap().IsConvertedPrefix(kept)) << kept.size() << " bytes";
-  EXPECT_GE(kept.size(), LeastHandedOver());
+  EXPECT_TRUE(WholeLinesThenClosingByte(LargeMap(), output));
+  EXPECT_GE(kept.size() + kMaxOutputLine, LeastHandedOver());
   // It stopped at the next servicing, not much after where it was stopped.
   EXPECT_LE(kept.size(), LargeMap().MostOutputBefore(inputRead_ + kReadWindow));
   EXPECT_EQ(program_->Console().find("\x83G\x83\x89\x81["), std::string::npos)
       << "a closed window is no error";
+}
+
+// Every other signal whose default would end the process, and that is no fault, is the
+// window being closed as SIGTERM is; the break request (SIGINT) stops as well, its key wait
+// ended by the input's end. Each run ends with status 2 and whole lines before the 0x1A,
+// wherever in a line the signal came.
+TEST_F(SignalledConversion, EveryDeadlySignalThatIsNoFaultEndsTheRunWithWholeLines) {
+  const int signals[] = {SIGINT,    SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                         SIGVTALRM, SIGPROF, SIGPWR,  SIGXCPU, SIGRTMIN};
+  bool first = true;
+  for (int signal : signals) {
+    SCOPED_TRACE(strsignal(signal));
+    if (!first) StartOver();
+    first = false;
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(SignalAndWait(signal), 2);
+    const std::string output = Output();
+    EXPECT_TRUE(WholeLinesThenClosingByte(LargeMap(), output));
+    EXPECT_GE(output.size() + kMaxOutputLine, LeastHandedOver());
+  }
+}
+
+// Another program cuts the new map short while it is written: the next write-out finds the
+// file shorter than what was written to it and reports a write fault at the print, where it
+// would have left a hole of NUL bytes and a run that ended as complete.
+TEST_F(SignalledConversion, AnOutputCutShortByAnotherProgramIsReportedAs67) {
+  ASSERT_EQ(truncate(output_.c_str(), 0), 0);
+  EXPECT_EQ(SignalAndWait(SIGCONT), 1);
+  std::smatch header;
+  const std::string console = program_->Console();
+  EXPECT_TRUE(std::regex_search(console, header, ReportPattern(67)));
+  const std::string record = Record();
+  EXPECT_EQ(RecordValue(record, "CODE"), "67");
+  if (!header.empty()) {
+    EXPECT_EQ(RecordValue(record, "LINE"), header[1].str());
+  }
+  const std::string output = Output();
+  EXPECT_EQ(output.find('\0'), std::string::npos) << "a hole in the file";
+  EXPECT_LT(output.size(), written_ + 2 * kOutputBuffer);
 }
 
 // SIGKILL cannot be handled: what was gathered and not yet written is lost, which is at
@@ -214,7 +276,8 @@ TEST(StalledConsole, SigtermEndsTheRunWhileNobodyReadsTheConsole) {
   EXPECT_EQ(output.back(), '\x1a');
   const std::string kept = output.substr(0, output.size() - 1);
   EXPECT_TRUE(map.IsConvertedPrefix(kept)) << kept.size() << " bytes";
-  EXPECT_GE(kept.size(), kOutputBuffer);
+  EXPECT_TRUE(WholeLinesThenClosingByte(map, output));
+  EXPECT_GE(kept.size() + kMaxOutputLine, kOutputBuffer);
 }
 
 // The folder of the maps on a small file system of its own, which the conversion fills.
@@ -268,6 +331,38 @@ TEST_F(FullDisk, IsReportedAs67WithEverythingThatFitKept) {
   ASSERT_EQ(statvfs(disk_.c_str(), &disk), 0);
   EXPECT_EQ(disk.f_bavail, 0u) << "the file holds less than fitted";
   EXPECT_EQ(ReadWholeFile((disk_ / "town.mif").string()), map.input);
+}
+
+// A file-size limit (ulimit -f) is a disk that is full for this file: the write that passes
+// it fails, error 67 is reported at the statement that printed, everything up to the limit
+// stays, and no closing byte makes the file look complete.
+TEST(RealFaults, FileSizeLimitIsReportedAs67AtThePrint) {
+  MapFolder folder;
+  const RepeatedMap map = RepeatedSampleMap(530);  // about 600 KB out
+  folder.Write("town.mif", map.input);
+  folder.Write("answers.txt", SampleAnswers("town") + "\n");
+  constexpr int kLimitKiB = 256;  // bash counts ulimit -f in blocks of 1024 bytes
+  folder.Write("run.sh", "ulimit -f " + std::to_string(kLimitKiB) +
+                             "\nLC_ALL=C HOME=\"$PWD\" XDG_CONFIG_HOME=\"$PWD/config\" '" +
+                             GEOSHIFT_BINARY +
+                             "' <answers.txt >console.txt 2>errors.txt\necho $? >status.txt\n");
+  const std::string command = "cd '" + folder.path().string() + "' && bash run.sh";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(folder.Read("status.txt"), "1\n") << "ended by the signal, not by a report";
+  const std::string console = folder.Read("console.txt").value_or("");
+  std::smatch header;
+  EXPECT_TRUE(std::regex_search(console, header, ReportPattern(67))) << console;
+  const std::string record =
+      ReadWholeFile((folder.path() / "config/geoshift/error-record").string());
+  EXPECT_EQ(RecordValue(record, "CODE"), "67");
+  EXPECT_EQ(RecordValue(record, "APIERR"), std::to_string(EFBIG));
+  if (!header.empty()) {
+    EXPECT_EQ(RecordValue(record, "LINE"), header[1].str());
+    EXPECT_GE(std::stoi(header[1].str()), 72) << "a statement of the data section";
+  }
+  const std::string output = folder.Read("town_new.mif").value_or("");
+  EXPECT_EQ(output.size(), kLimitKiB * 1024u);
+  EXPECT_TRUE(map.IsConvertedPrefix(output)) << output.size() << " bytes";
 }
 
 TEST(RealFaults, InputThatIsAFolderIsRefusedAt57AndNothingIsCreated) {

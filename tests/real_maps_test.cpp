@@ -111,7 +111,12 @@ TEST_P(RealMap, ConvertsRightOrStopsAtTheStatementThatCannotGoOn) {
   }
   if (c.written.has_value()) {
     ASSERT_TRUE(output.has_value());
-    EXPECT_EQ(*output, *c.written + "\x1a");
+    // After a stop, what was handed over up to its last whole line: a line begun before
+    // the stop is cut off before the closing byte.
+    std::string kept = *c.written;
+    if (c.statement != 0)
+      kept.erase(kept.rfind("\r\n") == std::string::npos ? 0 : kept.rfind("\r\n") + 2);
+    EXPECT_EQ(*output, kept + "\x1a");
   } else {
     EXPECT_FALSE(output.has_value());
   }

@@ -85,6 +85,11 @@ const Ending kEndings[] = {
      kFirstQuestion, true},
     {"SIGTERM", [](TmuxSession&, pid_t program) { kill(program, SIGTERM); }, 2, kFirstQuestion,
      true},
+    // Any other signal that would end the process without being a fault closes the window.
+    {"SIGQUIT", [](TmuxSession&, pid_t program) { kill(program, SIGQUIT); }, 2, kFirstQuestion,
+     true},
+    {"SIGUSR1", [](TmuxSession&, pid_t program) { kill(program, SIGUSR1); }, 2, kFirstQuestion,
+     true},
     {"fault", [](TmuxSession&, pid_t program) { kill(program, SIGSEGV); }, 128 + SIGSEGV,
      "続行不可能なエラーが発生しました GEOSHIFT [24行]", false},
 };

@@ -1,0 +1,149 @@
+// The installed program: `cmake --install` and the Debian package each lay down the program,
+// its error-text catalogue and its manual page, and the copy found there converts the sample map
+// and shows the catalogue's texts in its reports, with nothing taken from the build tree.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "tests/map_run.h"
+
+namespace geoshift::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ファイルは既に存在します, the catalogue's text for error 64.
+const std::string kText64 =
+    "\x83t\x83@\x83\x43\x83\x8b\x82\xcd\x8a\xf9\x82\xc9\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb7";
+
+const std::string kReadmeAnswers = Answers("town", "0", "0", "-0.0032", "0.0032", "0", "1", "1");
+
+// Runs a shell command; its exit status, and what it wrote to standard output in output.
+int Shell(const std::string& command, std::string* output = nullptr) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  const int status = pclose(pipe);
+  if (output != nullptr) *output = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// Every file below root, by its path from root.
+std::set<std::string> FilesBelow(const fs::path& root) {
+  std::set<std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_directory()) files.insert(fs::relative(entry.path(), root).string());
+  }
+  return files;
+}
+
+// The options of a run of the given copy of the program.
+RunOptions WithBinary(const std::string& binary) {
+  RunOptions options;
+  options.binary = binary;
+  return options;
+}
+
+// The sample map converted by the given copy of the program, as the README's run does, and
+// a second run that finds the new map there: its report carries the catalogue's text.
+void ExpectSampleRunsWithCatalogueTexts(const MapFolder& folder, const std::string& binary) {
+  folder.Write("town.mif", ReadSourceFile("examples/town.mif"));
+  EXPECT_EQ(folder.Run(kReadmeAnswers, WithBinary(binary)).exitStatus, kComplete);
+  EXPECT_EQ(folder.Read("town_new.mif"), ReadSourceFile("tests/fixtures/town_new.mif"));
+  const RunResult again = folder.Run(kReadmeAnswers, WithBinary(binary));
+  EXPECT_EQ(again.exitStatus, kReported);
+  EXPECT_THAT(again.console, ::testing::HasSubstr(ReportHeader(58, 64) + "\r\n" + kText64));
+  fs::remove(folder.path() / "town_new.mif");
+}
+
+TEST(Install, PutsTheProgramInBinAndTheCatalogueWhereTheProgramFindsIt) {
+  MapFolder folder;
+  const fs::path prefix = folder.path() / "prefix";
+  std::string log;
+  ASSERT_EQ(
+      Shell("cmake --install " + Quoted(GEOSHIFT_BUILD_DIR) + " --prefix " + Quoted(prefix), &log),
+      0)
+      << log;
+  EXPECT_EQ(FilesBelow(prefix),
+            (std::set<std::string>{"bin/geoshift", "lib/geoshift/libgeoshift_errtext.so",
+                                   "share/man/man1/geoshift.1"}));
+  const std::string binary = (prefix / "bin/geoshift").string();
+  ExpectSampleRunsWithCatalogueTexts(folder, binary);
+
+  // The text comes from the installed folder, under the same checks as anywhere: a folder
+  // that others could write, or no library there, leaves the report its header alone,
+  // though the build tree still holds its own catalogue.
+  const fs::path library = prefix / "lib/geoshift/libgeoshift_errtext.so";
+  struct Case {
+    const char* what;
+    fs::path path;
+    mode_t mode;  // 0: removed
+  };
+  const Case cases[] = {
+      {"library folder writable by the group", library.parent_path(), 0775},
+      {"library writable by others", library, 0646},
+      {"no library installed", library, 0},
+  };
+  folder.Write("town_new.mif", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct stat before {};
+    ASSERT_EQ(stat(c.path.c_str(), &before), 0);
+    if (c.mode == 0) {
+      fs::remove(c.path);
+    } else {
+      chmod(c.path.c_str(), c.mode);
+    }
+    const RunResult run = folder.Run(kReadmeAnswers, WithBinary(binary));
+    EXPECT_EQ(run.exitStatus, kReported);
+    EXPECT_THAT(run.console, ::testing::HasSubstr(ReportHeader(58, 64)));
+    EXPECT_THAT(run.console, ::testing::Not(::testing::HasSubstr(kText64)));
+    if (c.mode != 0) chmod(c.path.c_str(), before.st_mode & 07777);
+  }
+}
+
+TEST(DebianPackage, InstallsIntoAScratchRootWhereTheProgramConvertsTheSampleMap) {
+  MapFolder folder;
+  const fs::path packages = folder.path() / "packages";
+  std::string log;
+  ASSERT_EQ(
+      Shell("cpack -G DEB --config " + Quoted(fs::path(GEOSHIFT_BUILD_DIR) / "CPackConfig.cmake") +
+                " -B " + Quoted(packages),
+            &log),
+      0)
+      << log;
+  fs::path package;
+  for (const fs::directory_entry& entry : fs::directory_iterator(packages)) {
+    if (entry.path().extension() == ".deb") package = entry.path();
+  }
+  ASSERT_FALSE(package.empty()) << log;
+
+  // The libraries the program links are declared, so that apt brings them.
+  std::string depends;
+  ASSERT_EQ(Shell("dpkg-deb -f " + Quoted(package) + " Depends", &depends), 0) << depends;
+  EXPECT_THAT(depends, ::testing::ContainsRegex("libc6 \\(>="));
+  EXPECT_THAT(depends, ::testing::ContainsRegex("libstdc\\+\\+6 \\(>="));
+  EXPECT_THAT(depends, ::testing::ContainsRegex("libncursesw6 \\(>="));
+
+  const fs::path root = folder.path() / "root";
+  ASSERT_EQ(Shell("dpkg -x " + Quoted(package) + " " + Quoted(root), &log), 0) << log;
+  EXPECT_EQ(FilesBelow(root),
+            (std::set<std::string>{"usr/bin/geoshift", "usr/lib/geoshift/libgeoshift_errtext.so",
+                                   "usr/share/man/man1/geoshift.1"}));
+  ExpectSampleRunsWithCatalogueTexts(folder, (root / "usr/bin/geoshift").string());
+}
+
+}  // namespace
+}  // namespace geoshift::testing
