@@ -80,27 +80,21 @@ void BM_SixDecimalFields(benchmark::State& state) {
 }
 BENCHMARK(BM_SixDecimalFields);
 
-// The coordinate reader alone on the six-decimal fields: the bounded scan, which tests
-// where the view ends, against the read-ahead scan a std::string's buffer allows (its
-// capacity is never below 15, so 16 bytes from its start are readable).
+// TextToNumber's fast path alone on the six-decimal fields.
 void BM_CoordinateScan(benchmark::State& state) {
   SetWorkingFloatMode();
   const auto& fields = SixDecimalFields();
-  const bool ahead = state.range(0) != 0;
   size_t i = 0;
   for (auto _ : state) {
     const std::string& field = fields[i];
     double value;
-    const bool taken =
-        ahead ? ScanCoordinateDoubleAhead(field.data(), field.data() + field.size(), value)
-              : ScanCoordinateDouble(field.data(), field.data() + field.size(), value);
+    const bool taken = TryCoordinateDouble(field, value);
     benchmark::DoNotOptimize(taken);
     benchmark::DoNotOptimize(value);
     i = (i + 1) % fields.size();
   }
-  state.SetLabel(ahead ? "read ahead" : "bounded");
 }
-BENCHMARK(BM_CoordinateScan)->Arg(0)->Arg(1);
+BENCHMARK(BM_CoordinateScan);
 
 void BM_Strtod(benchmark::State& state) {
   const auto& fields = CoordinateFields();

@@ -58,27 +58,14 @@ void BM_PointLineOfTwoCoordinates(benchmark::State& state) {
 }
 BENCHMARK(BM_PointLineOfTwoCoordinates);
 
-// The field text alone: the coordinate picture's quick way against the general one.
-void BM_CoordinateFieldText(benchmark::State& state) {
-  const FieldCharsFunction quick = FieldCharsFor(kCoordField);
-  char text[kMaxPictureFieldChars];
-  double x = 139.7671234567;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(quick(x, text));
-    x += 1.234567e-5;
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_CoordinateFieldText);
-
-// Both texts of a point line at once, as the point line's print forms them.
+// Both texts of a point line at once, the coordinate picture's fast path, against the
+// fixed conversion's general way.
 void BM_CoordinatePairText(benchmark::State& state) {
-  const FieldPairCharsFunction pair = FieldPairCharsFor(kCoordField);
-  char text[2 * kMaxPictureFieldChars];
+  char text[kCoordinatePairRoom];
   double x = 3960.7671234567;
   double y = 1235.6812345678;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(pair(x, y, text));
+    benchmark::DoNotOptimize(TryCoordinatePairChars(x, y, text));
     x += 1.234567e-5;
     y -= 0.987654e-5;
   }
@@ -87,10 +74,9 @@ void BM_CoordinatePairText(benchmark::State& state) {
 BENCHMARK(BM_CoordinatePairText);
 
 void BM_CoordinateFieldTextTheGeneralWay(benchmark::State& state) {
-  char text[kMaxPictureFieldChars];
   double x = 139.7671234567;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(PictureFieldChars(x, kCoordField, text));
+    benchmark::DoNotOptimize(PictureFieldText(x, kCoordField));
     x += 1.234567e-5;
   }
   state.SetItemsProcessed(state.iterations());

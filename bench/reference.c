@@ -22,7 +22,9 @@
  *   stored as a double; a store beyond the double range stops the run;
  * - the picture: the value scaled to a decade by the same tables (divisions), its digits
  *   produced exactly from the 64-bit fraction and rounded half up on the first digit not
- *   kept; a value that does not fit is written as "%" and its general form.
+ *   kept; a value that does not fit is written in its general form (no marker, "E" as its
+ *   exponent letter), and a field that does not start with a blank is kept apart from the
+ *   field before it by one blank.
  * A value that geoshift would stop at (error 6) ends this program with status 1.
  * The extended arithmetic is the x87's with the control word 0x037F (64-bit significand,
  * round to nearest even), set at the start. */
@@ -380,9 +382,8 @@ static int MakeDigits(long double y, int n, char* digits, int* carry) {
   return n;
 }
 
-/* "%" and the general form of a value too wide for its field. */
+/* The general form of a value too wide for its field. */
 static char* GeneralText(char* out, double v) {
-  *out++ = '%';
   *out++ = v < 0 ? '-' : ' ';
   int e, carry;
   char digits[20];
@@ -403,7 +404,7 @@ static char* GeneralText(char* out, double v) {
       *out++ = '.';
       for (int i = 1; i < count; i++) *out++ = (char)('0' + digits[i]);
     }
-    out += sprintf(out, "D+%03d", rounded);
+    out += sprintf(out, "E+%03d", rounded);
   }
   return out;
 }
@@ -517,7 +518,15 @@ static char* PointLine(const char* p, const char* end, char* out) {
   const double mappedX = Store(((long double)dx * cosA - (long double)dy * sinA) * scaleX + newX);
   const double mappedY = Store(((long double)dy * cosA + (long double)dx * sinA) * scaleY + newY);
   out = Coordinate(out, mappedX);
+  /* The x text ends in a digit (or the letters of inf and nan): a y text that does not
+   * start with a blank is kept apart from it. */
+  char* const y = out;
   out = Coordinate(out, mappedY);
+  if (*y != ' ') {
+    memmove(y + 1, y, (size_t)(out - y));
+    *y = ' ';
+    out++;
+  }
   *out++ = '\r';
   *out++ = '\n';
   return out;

@@ -1,14 +1,12 @@
 #include "conversion/field_cutter.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "conversion/driver_state.h"
 #include "core/error_numbers.h"
@@ -31,46 +29,26 @@ constexpr size_t kLongestSixteenBitText = 32767;
 
 // The first blank of text at or after start, or null: the library's search for one byte
 // without the position arithmetic of the general find around it.
-inline const char* FindBlankInGeneral(std::string_view text, size_t start) {
+inline const char* FindBlank(std::string_view text, size_t start) {
   if (start == text.size()) return nullptr;
   return static_cast<const char*>(std::memchr(text.data() + start, kBlank, text.size() - start));
 }
 
-#if defined(__SSE2__)
-constexpr size_t kBlock = 16;
-
-// The blanks among the first left bytes of a block of 16 read from a text's buffer: bit i
-// for byte i; the bits of bytes past the text's end are dropped.
-inline uint32_t BlanksInBlock(__m128i block, size_t left) {
-  uint32_t blanks =
-      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(kBlank))));
-  if (left < kBlock) blanks &= (uint32_t{1} << left) - 1;
-  return blanks;
+// The first 16 bytes of a text of at least 8 as one block, zeros past its end, read from
+// the text itself and never past its end: a text of 8 to 15 bytes is taken as two words
+// that overlap, the second shifted down past the bytes the first holds.
+inline __m128i FirstSixteenBytes(const char* bytes, size_t size) {
+  constexpr size_t kWord = 8;
+  if (size >= 2 * kWord) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  uint64_t head;
+  uint64_t tail;
+  std::memcpy(&head, bytes, kWord);
+  std::memcpy(&tail, bytes + size - kWord, kWord);
+  // Two shifts by half the distance each: size 8 shifts all 64 bits out.
+  const unsigned half = static_cast<unsigned>(4 * (2 * kWord - size));
+  tail = (tail >> half) >> half;
+  return _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head));
 }
-
-inline __m128i LoadBlock(const char* bytes) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-}
-
-// The same search for a text that s holds, when the 16 bytes from start lie inside the
-// buffer of s (its capacity and the terminating byte after it): one comparison of those 16
-// bytes with the blank, the bits of the bytes past the text's end dropped. A coordinate
-// field and its blank are nearly always within 16 bytes; only when no blank is among the
-// first 16 text bytes is the rest searched as above. The first set bit below the text's end
-// is the first blank of the text from start, so the result is the general search's.
-inline const char* FindBlank(const TextVariable& s, std::string_view text, size_t start) {
-  if (start + kBlock > s.capacity() + 1) return FindBlankInGeneral(text, start);
-  const size_t left = text.size() - start;
-  const uint32_t blanks = BlanksInBlock(LoadBlock(text.data() + start), left);
-  if (blanks != 0) return text.data() + start + __builtin_ctz(blanks);
-  if (left <= kBlock) return nullptr;
-  return FindBlankInGeneral(text, start + kBlock);
-}
-#else
-inline const char* FindBlank(const TextVariable&, std::string_view text, size_t start) {
-  return FindBlankInGeneral(text, start);
-}
-#endif
 
 // Copies n bytes from src to dst, which may overlap. The fields and rests of coordinate
 // lines are mostly 8 to 16 bytes: those go as two words that may overlap each other, both
@@ -170,7 +148,7 @@ void CutFirstField(TextVariable& s, Result& result) {
   }
 
   Statement(266);
-  const char* const blank = FindBlank(s, text, start);
+  const char* const blank = FindBlank(text, start);
   if (blank == nullptr) {
     Statement(267);
     KeepFrom(s, start);
@@ -204,67 +182,12 @@ void CutFirstField(TextVariable& s, Result& result) {
   LeaveRoutine(frame);
 }
 
-// The general cut into the room, kept out of line so that the common cut below sets up no
-// frame for it.
+// The general cut into the room, kept out of line: DATA_KIRIDASHI below is flattened.
 [[gnu::noinline]] std::string_view CutIntoRoom(TextVariable& s, CutFieldRoom& room) {
   FieldAsView result{room, {}};
   CutFirstField(s, result);
   return result.field;
 }
-
-#if defined(__SSE2__)
-// The cut of nearly every coordinate line ("132.010565 41.169114"), made from the program's
-// own module: s starts with a byte that is no blank, has a blank among its first 16 bytes,
-// and is short enough for the 16-bit length. Then each test of the statements has its one
-// outcome: s is neither empty nor one blank, the loop drops no blank, the blank is found,
-// and neither the length nor the blank's position overflows; the field is the bytes up to
-// that first blank and s keeps what follows it. The same statements start in the same
-// order, and s is moved in statement 274 as the general cut moves it. False, with nothing
-// done, for any other text or module.
-//
-// The 16 bytes are read from the buffer of s: it holds its capacity and a terminator, and
-// the capacity of every text is at least 15. Bits of bytes past the text's end are dropped,
-// and the field is stored as the whole block, of which only its bytes are returned.
-inline bool CutShortLeadingField(TextVariable& s, CutFieldRoom& room, std::string_view& field) {
-  const size_t size = s.size();
-  if (size < 2 || size > kLongestSixteenBitText || s.capacity() + 1 < kBlock) return false;
-  const char* const bytes = s.data();
-  if (bytes[0] == kBlank) return false;
-  const __m128i block = LoadBlock(bytes);
-  const uint32_t blanks = BlanksInBlock(block, size);
-  if (blanks == 0) return false;
-  // The blank's position, 2 to 16: the field with its blank.
-  const size_t p = static_cast<size_t>(__builtin_ctz(blanks)) + 1;
-
-  // Called from the program's own module, as every cut of the conversion is, the routine
-  // leaves the module as it is (nothing the statement starts run changes it): entering and
-  // leaving keep and give back only the caller's statement number.
-  const RunState& run = TheRunState();
-  if (run.currentModule.data() != kModuleName.data() ||
-      run.currentModule.size() != kModuleName.size()) {
-    return false;
-  }
-  const uint16_t callerStatement = run.statementNumber;
-  Statement(251);  // not empty
-  Statement(256);  // not one blank
-  Statement(261);
-  Statement(262);  // no leading blank
-  Statement(266);  // a blank
-  Statement(271);  // the length fits 16 bits
-  Statement(272);  // and so does the blank's position
-  Statement(273);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(room.bytes), block);
-  Statement(274);
-  KeepFrom(s, p);
-  Statement(275);
-  Statement(277);
-  SetStatementNumber(callerStatement);
-  field = std::string_view(room.bytes, p);
-  return true;
-}
-#else
-inline bool CutShortLeadingField(TextVariable&, CutFieldRoom&, std::string_view&) { return false; }
-#endif
 
 }  // namespace
 
@@ -274,9 +197,60 @@ std::string DATA_KIRIDASHI(TextVariable& s) {
   return std::move(result.field);
 }
 
-std::string_view DATA_KIRIDASHI(TextVariable& s, CutFieldRoom& room) {
+bool TryCutLeadingField(TextVariable& s, CutFieldRoom& room, std::string_view& field) {
+  constexpr size_t kBlock = 16;
+  const size_t size = s.size();
+  if (size < kBlock / 2 || size > kLongestSixteenBitText) return false;
+  const char* const bytes = s.data();
+  if (bytes[0] == kBlank) return false;
+  // The field is stored as the block it was found in, so that the number read after the cut
+  // loads its words from one store; a field longer than the block is copied.
+  const __m128i block = FirstSixteenBytes(bytes, size);
+  const uint32_t blanks =
+      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(kBlank))));
+  const char* const blank = blanks != 0     ? bytes + __builtin_ctz(blanks)
+                            : size > kBlock ? FindBlank(s, kBlock)
+                                            : nullptr;
+  if (blank == nullptr) return false;
+  // The blank's position, 2 to 32767: the field with its blank.
+  const size_t p = static_cast<size_t>(blank - bytes) + 1;
+
+  // Called from the program's own module, as every cut of the conversion is, the routine
+  // leaves the module as it is (nothing the statement starts run changes it, and a module
+  // of the same name is not changed, whatever its address): entering and leaving keep and
+  // give back only the caller's statement number. The name is compared, not its address: a
+  // build that keeps each source's copy of the literal apart (the sanitizers') would
+  // otherwise never take this path.
+  const RunState& run = TheRunState();
+  if (run.currentModule != kModuleName) return false;
+  const uint16_t callerStatement = run.statementNumber;
+  Statement(251);  // not empty
+  Statement(256);  // not one blank
+  Statement(261);
+  Statement(262);  // no leading blank
+  Statement(266);  // a blank
+  Statement(271);  // the length fits 16 bits
+  Statement(272);  // and so does the blank's position
+  Statement(273);
+  if (p <= kBlock) [[likely]] {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(room.bytes), block);
+  } else {
+    MoveBytes(room.bytes, bytes, p);
+  }
+  Statement(274);
+  KeepFrom(s, p);
+  Statement(275);
+  Statement(277);
+  SetStatementNumber(callerStatement);
+  field = std::string_view(room.bytes, p);
+  return true;
+}
+
+// Flattened, so that the fast path is taken in line; the general cut stays out of line.
+[[gnu::flatten]] std::string_view DATA_KIRIDASHI(TextVariable& s, CutFieldRoom& room) {
   std::string_view field;
-  if (CutShortLeadingField(s, room, field)) return field;
+  if (TryCutLeadingField(s, room, field)) [[likely]]
+    return field;
   return CutIntoRoom(s, room);
 }
 

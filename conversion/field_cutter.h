@@ -24,6 +24,17 @@ struct CutFieldRoom {
 // it is the last field (valid while s is unchanged), or of a constant.
 std::string_view DATA_KIRIDASHI(TextVariable& s, CutFieldRoom& room);
 
+// The fast path of that cut, entered from it alone: the cut of nearly every coordinate line
+// ("132.010565 41.169114"), made from the program's own module, of a text of 8 to 32767
+// bytes that starts with a byte that is no blank and holds a blank. Then each test of the
+// statements has its one outcome: s is neither empty nor one blank, the loop drops no
+// blank, the blank is found, and neither the length nor the blank's position overflows;
+// the field is the bytes up to that first blank, copied into room, and s keeps what follows
+// it. The same statements start in the same order, and s is moved in statement 274 as the
+// general cut moves it. False, with nothing done, for any other text or module. Reads
+// nothing past the end of s.
+bool TryCutLeadingField(TextVariable& s, CutFieldRoom& room, std::string_view& field);
+
 // A count: x rounded to the nearest integer, halves to even; error 6 outside 32 bits.
 // See docs/behaviour.md, "A count is a 32-bit integer".
 int32_t toCount(long double x);

@@ -280,6 +280,85 @@ TEST(FieldCutter, CutsAsTheStatementListOnRandomLines) {
   }
 }
 
+// DATA_KIRIDASHI's fast path held to the general cut (the text form, which has none):
+// wherever TryCutLeadingField takes a line it gives the same field, rest, statement starts
+// and statement number afterwards; where it declines it has changed nothing and started no
+// statement. Seeded random lines, cut field by field, and the lines it must decline.
+CutOutcome TryOutcome(const std::string& line, bool& taken,
+                      std::string_view callerModule = kModuleName) {
+  taken = false;
+  return Outcome(
+      line,
+      [&taken](std::string& s) {
+        std::string_view field;
+        taken = TryCutLeadingField(s, room, field);
+        return std::string(field);
+      },
+      callerModule);
+}
+
+void ExpectAgreementOrNothingDone(const std::string& line, std::string_view callerModule) {
+  bool taken = false;
+  const CutOutcome got = TryOutcome(line, taken, callerModule);
+  if (taken) {
+    ExpectSameOutcome(got, TextOutcome(line), line, "fast path");
+  } else {
+    EXPECT_EQ(got.rest, line) << "declined, yet changed " << Hex(line);
+    EXPECT_EQ(got.statementStarts, 0) << "declined, yet ran statements on " << Hex(line);
+    EXPECT_EQ(got.statementAfter, kCallerStatement) << Hex(line);
+  }
+}
+
+TEST(TryCutLeadingField, AgreesWithTheGeneralCutOnSeededLines) {
+  std::mt19937 random(20261219);
+  int taken = 0;
+  for (int i = 0; i < 30000; ++i) {
+    std::string line = RandomLine(random);
+    for (int cut = 0; cut < 6; ++cut) {
+      bool took = false;
+      TryOutcome(line, took);
+      taken += took ? 1 : 0;
+      ExpectAgreementOrNothingDone(line, kModuleName);
+      ExpectAgreementOrNothingDone(line, "CALLER");
+      if (testing::Test::HasFailure()) return;
+      const CutOutcome want = TextOutcome(line);
+      if (want.rest == line) break;
+      line = want.rest;
+    }
+  }
+  EXPECT_GT(taken, 10000);
+}
+
+TEST(TryCutLeadingField, TakesTheCommonLineAndDeclinesTheRest) {
+  const std::string x32766(32766, 'x');
+  const struct {
+    std::string line;
+    bool taken;
+  } cases[] = {
+      {"132.010565 41.169114", true},
+      {"Region  1", true},
+      {"1.5 2.55", true},                // 8 bytes: two words, the second shifted
+      {"12345678901234567890 5", true},  // the blank past the sixteenth byte
+      {x32766 + " ", true},              // 32767 bytes
+      {"", false},
+      {" ", false},
+      {"x", false},
+      {"1 ", false},           // shorter than a word: the general cut
+      {"1.5 2.5", false},      // 7 bytes
+      {"  1 2", false},        // leading blanks: the general cut drops them
+      {"41.169114", false},    // the last field: no blank
+      {x32766 + "x ", false},  // 32768 bytes: the general cut overflows
+  };
+  for (const auto& c : cases) {
+    bool taken = false;
+    TryOutcome(c.line, taken);
+    EXPECT_EQ(taken, c.taken) << c.line.substr(0, 24);
+    ExpectAgreementOrNothingDone(c.line, kModuleName);
+    TryOutcome(c.line, taken, "CALLER");
+    EXPECT_FALSE(taken) << "from another module: " << c.line.substr(0, 24);
+  }
+}
+
 // Both sides of the 16-bit limit on the text the cutter cuts, with and without leading
 // blanks (which are dropped before the length is taken), against the statement list: the
 // same field and rest, or the same error at the same statement with the same text left.

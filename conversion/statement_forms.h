@@ -6,7 +6,6 @@
 
 #include "conversion/driver_state.h"
 #include "core/line_position.h"
-#include "numeric/decimal_scan.h"
 #include "print/picture_print.h"
 #include "text/number_parse.h"
 #include "text/text_ops.h"
@@ -41,28 +40,8 @@ void ComputedPicturePair(std::string_view picture, long double first, long doubl
 // The number value of a coordinate or angle field, always read as a double so that a short
 // field such as 35.1 keeps its full precision.
 // See docs/behaviour.md, "Coordinates and angles are read as doubles".
-long double CoordinateValue(std::string_view field);
-// Whether kCoordinateReadAhead bytes from a text variable's first byte are readable: its
-// buffer holds its capacity and the terminator after it.
-inline bool ReadableAhead(const TextVariable& text) {
-  return text.capacity() + 1 >= static_cast<size_t>(kCoordinateReadAhead);
-}
-// CoordinateValue for a field of which kCoordinateReadAhead bytes from its start are
-// readable: ScanCoordinateDoubleAhead takes exactly what the bounded scan of TextToNumber
-// takes, with the same value, so a text it does not take goes straight the general way.
-inline long double CoordinateValueReadAhead(std::string_view field) {
-  double coordinate;
-  if (ScanCoordinateDoubleAhead(field.data(), field.data() + field.size(), coordinate)) [[likely]] {
-    return coordinate;
-  }
-  return TextToNumberInGeneral(field, kDoubleNumber).value;
-}
-// The same for the whole of a text variable, whose buffer lets a coordinate be read ahead
-// of its end: it is the second field of every point line, so the read is in line.
-inline long double CoordinateValue(const TextVariable& text) {
-  if (ReadableAhead(text)) [[likely]]
-    return CoordinateValueReadAhead(text);
-  return CoordinateValue(std::string_view(text));
+inline long double CoordinateValue(std::string_view field) {
+  return TextToNumber(field, kDoubleNumber).value;
 }
 // The next field of line, cut off by the field cutter, as a coordinate or angle value.
 long double NextCoordinateValue(TextVariable& line);

@@ -69,7 +69,7 @@ std::string RandomLine(std::mt19937& random) {
   return line;
 }
 
-// The read-ahead way of the coordinate forms gives what TextToNumber gives for the same
+// The coordinate forms give what TextToNumber gives for the same
 // field with a Double request, bit for bit: the cut field in the room, the last field of
 // a line, and the rest of a line as the second coordinate.
 TEST_F(CoordinateValueTest, CutFieldsAndRestsReadLikeTextToNumber) {

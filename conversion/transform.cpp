@@ -39,10 +39,4 @@ bool IsPureShift(const TransformParams& t) {
          !IsNegativeZero(t.newY);
 }
 
-MappedPoint mapPoint(const TransformParams& t, double x, double y) {
-  const double dx = StoreDouble(static_cast<long double>(x) - t.oldX);
-  const double dy = StoreDouble(static_cast<long double>(y) - t.oldY);
-  return MappedPoint{MappedX(t, dx, dy), MappedY(t, dx, dy)};
-}
-
 }  // namespace geoshift

@@ -61,13 +61,6 @@ inline double MappedY(const TransformParams& t, double dx, double dy) {
   return StoreDouble(MappedYValue(t, dx, dy));
 }
 
-struct MappedPoint {
-  double x;
-  double y;
-};
-// The four steps for one point: dx, dy, x', y', each stored and checked.
-MappedPoint mapPoint(const TransformParams& t, double x, double y);
-
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_CONVERSION_TRANSFORM_H_

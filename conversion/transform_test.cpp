@@ -66,10 +66,21 @@ TEST_F(TransformTest, SineAndCosineOfTheRadianAngleWithTheConstantThatIsNotPi) {
   }
 }
 
+// The four steps a handler takes for one point: dx, dy, x', y', each stored and checked.
+struct MappedPoint {
+  double x;
+  double y;
+};
+MappedPoint MapPoint(const TransformParams& t, double x, double y) {
+  const double dx = StoreDouble(static_cast<long double>(x) - t.oldX);
+  const double dy = StoreDouble(static_cast<long double>(y) - t.oldY);
+  return MappedPoint{MappedX(t, dx, dy), MappedY(t, dx, dy)};
+}
+
 TEST_F(TransformTest, IdentityGivesBackEveryPointExactly) {
   const TransformParams t = Params(0);
   for (double v : {139.7671234567, -35.099998474121094, 1e-300, 4e-320}) {
-    const MappedPoint p = mapPoint(t, v, -v);
+    const MappedPoint p = MapPoint(t, v, -v);
     EXPECT_EQ(Hex(p.x), Hex(v));
     EXPECT_EQ(Hex(p.y), Hex(-v));
   }
@@ -83,12 +94,12 @@ TEST_F(TransformTest, TurnThenStretchAlongTheOutputAxes) {
   t.oldY = 35.25;
   t.newX = 10;
   t.newY = 20;
-  const MappedPoint p = mapPoint(t, 1139.5, 35.25);
+  const MappedPoint p = MapPoint(t, 1139.5, 35.25);
   EXPECT_NEAR(p.x, 10 - 2.0510342851533115e-7, 1e-15);
   EXPECT_EQ(p.y, 1020);
 
   const TransformParams stretched = Params(90, 2, 1);
-  const MappedPoint q = mapPoint(stretched, 1, 0);
+  const MappedPoint q = MapPoint(stretched, 1, 0);
   EXPECT_NEAR(q.x, 0, 1e-9);
   EXPECT_EQ(q.y, 1);  // (0, 1), not (0, 2)
 }
@@ -114,7 +125,7 @@ TEST_F(TransformTest, AResultBeyondTheDoubleRangeIsErrorSixAtItsStatement) {
   TransformParams t = Params(0, DBL_MAX, 1);
   SetStatementNumber(88);
   try {
-    mapPoint(t, 10, 0);
+    MapPoint(t, 10, 0);
     FAIL() << "no overflow";
   } catch (const UnhandledRunError& e) {
     EXPECT_EQ(e.error, 6);
@@ -123,7 +134,7 @@ TEST_F(TransformTest, AResultBeyondTheDoubleRangeIsErrorSixAtItsStatement) {
   }
   t = Params(0);
   t.oldX = -DBL_MAX;
-  EXPECT_THROW(mapPoint(t, DBL_MAX, 0), UnhandledRunError);  // dx itself overflows
+  EXPECT_THROW(MapPoint(t, DBL_MAX, 0), UnhandledRunError);  // dx itself overflows
 }
 
 // The 80-bit value as its ten bytes, so that a zero's sign and every significand bit count.

@@ -9,6 +9,10 @@ namespace geoshift {
 struct LinePosition {
   uint16_t column = 0;
   uint16_t width = 0;
+  // The last byte written on the line, or 0 while the line holds none (at the start, and
+  // after a CR or LF): a number field that follows a byte other than a blank is kept apart
+  // from it. See docs/behaviour.md, "Fields never run together".
+  char lastByte = 0;
 };
 
 // What follows a printed item.

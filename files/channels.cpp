@@ -43,8 +43,9 @@ constexpr size_t kRecordCount = 256;
 constexpr size_t kReadWindowSize = 32768;
 // A line holds at most this many bytes; one more is error 15.
 constexpr size_t kMaxLineLength = 32767;
-// Bytes handed to an output channel are gathered up to kOutputBufferSize (in the header,
-// for the quick hand-over) before they are written.
+// Bytes handed to an output channel are gathered up to this many before they are written.
+// See docs/behaviour.md, "Output is written in blocks".
+constexpr size_t kOutputBufferSize = 65536;
 // Room past a full buffer for an item formed in place: a picture print reserves its
 // longest item before it knows the item's length, and that must not write the buffer out
 // sooner than the item's own hand-over would.
@@ -71,6 +72,19 @@ struct ReadWindow {
 
 }  // namespace
 
+// What a hand-over to an output channel changes, kept apart from the rest of its record so
+// that an output room can name it.
+struct channel_detail::OutputSide {
+  OutputBuffer pending;                  // handed over, not yet written
+  LocationCode pendingLocation = 0;      // the print whose hand-over came last
+  uint16_t pendingStatement = 0;         // and the statement it belongs to
+  LinePosition* linePosition = nullptr;  // the record's, for the print's column
+};
+
+namespace channel_detail {
+struct ChannelRecord;
+}  // namespace channel_detail
+
 // One open file. Offsets and sizes are 64-bit so that files past 4 GiB neither wrap nor
 // stop short.
 struct channel_detail::ChannelRecord {
@@ -94,7 +108,12 @@ struct channel_detail::ChannelRecord {
 namespace {
 
 using channel_detail::ChannelRecord;
-static_assert(std::size(channel_detail::channelTable) == kChannelCount);
+using channel_detail::OutputSide;
+
+// The record open on each channel number, or null.
+ChannelRecord* channelTable[kChannelCount] = {};
+// The output side of each channel open for output, or null (input channels, closed ones).
+OutputSide* outputTable[kChannelCount] = {};
 
 // The channel table (constant-initialised, in the header) and the records it points to.
 struct Channels {
@@ -104,7 +123,7 @@ struct Channels {
 
 std::array<ChannelRecord, kRecordCount> channelRecords;
 
-Channels TheChannels() { return Channels{channel_detail::channelTable, channelRecords}; }
+Channels TheChannels() { return Channels{channelTable, channelRecords}; }
 
 // The lines begun on each channel's file, for the reports that name the map's line. Apart
 // from the records, so that the number outlives the close.
@@ -237,7 +256,7 @@ void CloseRecord(uint16_t channel, ChannelRecord& record) {
   if (output && writeFault == 0) writeFault = closeError;
   record = ChannelRecord{};
   TheChannels().table[channel] = nullptr;
-  channel_detail::outputTable[channel] = nullptr;
+  outputTable[channel] = nullptr;
   // While an error is handled or the run ends the failure changes nothing: not recorded.
   if (writeFault != 0 && !TheRunState().errorActive) {
     RaiseHostError(writeFault, HostOperation::kWrite, kCloseWriteFault);
@@ -454,7 +473,7 @@ void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint
   lineNumbers[channel] = 0;
   if (mode == ChannelMode::kOutput) {
     free->output.linePosition = &free->linePosition;
-    channel_detail::outputTable[channel] = &free->output;
+    outputTable[channel] = &free->output;
   }
 }
 
@@ -488,13 +507,6 @@ int16_t AtEndOfFile(uint16_t channel) {
   return last.empty() || last[0] == kEndOfText ? -1 : 0;
 }
 
-void WriteToChannel(uint16_t channel, std::string_view bytes, LocationCode printLocation) {
-  const ChannelOutputRoom room = ReserveChannelOutput(channel, bytes.size(), printLocation);
-  if (room.bytes == nullptr) return;
-  if (!bytes.empty()) std::memcpy(room.bytes, bytes.data(), bytes.size());
-  CommitChannelOutput(room, bytes.size(), printLocation);
-}
-
 // A hand-over gathers its bytes and writes the buffer out before them when they would take
 // it past kOutputBufferSize, and after them when it is full. The reservation writes out
 // first only when the room asked for is not there (the buffer holds more than
@@ -502,19 +514,25 @@ void WriteToChannel(uint16_t channel, std::string_view bytes, LocationCode print
 // anyway; it is then not done a second time.
 namespace {
 
-// The reservation when the channel refuses or the room is not there; out of line, so the
-// common case sets up no frame for it.
-[[gnu::noinline]] ChannelOutputRoom ReserveChannelOutputSlowly(uint16_t channel, size_t count,
-                                                               LocationCode printLocation) {
+// Room for count bytes at the end of a channel's gathered output, and whether making it
+// wrote the gathered bytes out.
+struct Reservation {
+  ChannelRecord* record = nullptr;
+  char* bytes = nullptr;  // null when refused
+  bool flushed = false;
+};
+
+// The reservation when the channel refuses or the room is not there, behind an unlikely
+// branch.
+Reservation ReserveSlowly(uint16_t channel, size_t count, LocationCode printLocation) {
   ChannelRecord* record = OpenRecord(channel, printLocation, printLocation);
   if (record == nullptr) return {};
   if (record->kind != ChannelMode::kOutput) {
     RaiseError(kWrongChannelMode, printLocation);
     return {};
   }
-  ChannelOutputRoom room;
+  Reservation room;
   room.record = record;
-  room.linePosition = &record->linePosition;
   if (count > record->output.pending.capacity() - record->output.pending.size()) {
     record->output.pendingLocation = printLocation;
     record->output.pendingStatement = TheRunState().statementNumber;
@@ -530,40 +548,63 @@ namespace {
   return room;
 }
 
-// The rest of a hand-over that writes the buffer out.
-[[gnu::noinline]] void CommitWritingOut(const ChannelOutputRoom& room, size_t used,
-                                        size_t formedAfter) {
-  ChannelRecord& record = *room.record;
-  if (!room.flushed && record.output.pending.size() + used > kOutputBufferSize) {
-    WritePending(record, used + formedAfter);
-  }
-  record.output.pending.Add(used);
-  if (record.output.pending.size() >= kOutputBufferSize) WritePending(record, formedAfter);
-}
-
-}  // namespace
-
-ChannelOutputRoom ReserveChannelOutput(uint16_t channel, size_t count, LocationCode printLocation) {
+Reservation Reserve(uint16_t channel, size_t count, LocationCode printLocation) {
   ChannelRecord* record = InRange(channel) ? TheChannels().table[channel] : nullptr;
   if (record == nullptr || record->kind != ChannelMode::kOutput ||
-      count > record->output.pending.capacity() - record->output.pending.size()) {
-    return ReserveChannelOutputSlowly(channel, count, printLocation);
+      count > record->output.pending.capacity() - record->output.pending.size()) [[unlikely]] {
+    return ReserveSlowly(channel, count, printLocation);
   }
-  ChannelOutputRoom room;
+  Reservation room;
   room.record = record;
-  room.linePosition = &record->linePosition;
   room.bytes = record->output.pending.Room(count);  // there is room: nothing can fail
   return room;
 }
 
-void CommitChannelOutput(const ChannelOutputRoom& room, size_t used, LocationCode printLocation,
-                         size_t formedAfter) {
+// The rest of a hand-over that writes the buffer out.
+void CommitWritingOut(const Reservation& room, size_t used) {
+  ChannelRecord& record = *room.record;
+  if (!room.flushed && record.output.pending.size() + used > kOutputBufferSize) {
+    WritePending(record, used);
+  }
+  record.output.pending.Add(used);
+  if (record.output.pending.size() >= kOutputBufferSize) WritePending(record);
+}
+
+void Commit(const Reservation& room, size_t used, LocationCode printLocation) {
   ChannelRecord& record = *room.record;
   record.output.pendingLocation = printLocation;
   record.output.pendingStatement = TheRunState().statementNumber;
-  const size_t gathered = record.output.pending.size() + used;
-  if (gathered >= kOutputBufferSize) return CommitWritingOut(room, used, formedAfter);
+  if (record.output.pending.size() + used >= kOutputBufferSize) [[unlikely]]
+    return CommitWritingOut(room, used);
   record.output.pending.Add(used);
+}
+
+}  // namespace
+
+void WriteToChannel(uint16_t channel, std::string_view bytes, LocationCode printLocation) {
+  const Reservation room = Reserve(channel, bytes.size(), printLocation);
+  if (room.bytes == nullptr) return;
+  if (!bytes.empty()) std::memcpy(room.bytes, bytes.data(), bytes.size());
+  Commit(room, bytes.size(), printLocation);
+}
+
+// The room lies within what a reservation would find without writing anything out, and a
+// commit of at most count bytes leaves the gathered bytes below kOutputBufferSize: Commit
+// would only add them and note the location.
+OutputRoom QuickOutputRoom(uint16_t channel, size_t count) {
+  static_assert(kQuickOutputRoom <= kOutputRoomAfterBuffer);
+  OutputSide* const output = channel < kChannelCount ? outputTable[channel] : nullptr;
+  if (output == nullptr || count > kQuickOutputRoom ||
+      output->pending.size() + count >= kOutputBufferSize) [[unlikely]] {
+    return {};
+  }
+  return OutputRoom{output->pending.Tail(), output->linePosition, output};
+}
+
+void CommitOutputRoom(const OutputRoom& room, size_t used, LocationCode printLocation) {
+  room.output->pending.Add(used);
+  room.output->pendingLocation = printLocation;
+  room.output->pendingStatement = TheRunState().statementNumber;
 }
 
 void CloseChannels(std::initializer_list<uint16_t> channels) {
@@ -579,6 +620,10 @@ void CloseChannels(std::initializer_list<uint16_t> channels) {
     if (!InRange(channel)) return RaiseError(kChannelOutOfRange, kCloseChannelOutOfRange);
     closeOne(channel);
   }
+}
+
+bool IsChannelOpen(uint16_t channel) {
+  return InRange(channel) && channelTable[channel] != nullptr;
 }
 
 LinePosition& ChannelLinePosition(uint16_t channel) {

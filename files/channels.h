@@ -8,8 +8,6 @@
 
 #include "core/error_numbers.h"
 #include "core/line_position.h"
-#include "core/run_state.h"
-#include "files/output_buffer.h"
 
 namespace geoshift {
 
@@ -30,84 +28,37 @@ int16_t AtEndOfFile(uint16_t channel);
 // The hand-over of a print statement; failures are raised with the print's location.
 void WriteToChannel(uint16_t channel, std::string_view bytes, LocationCode printLocation);
 
-namespace channel_detail {
-struct ChannelRecord;
-}  // namespace channel_detail
-
-// The same hand-over for an item formed in place, in two steps: ReserveChannelOutput gives
-// room for at most count bytes at the end of the channel's gathered output, and
-// CommitChannelOutput hands over the first `used` of them, with every effect and failure
-// of WriteToChannel of those bytes. A refused channel (not open, not open for output, no
-// memory) is raised by the reservation, which then gives no room. Items formed one after
-// the other in the same room are handed over by one commit each, in order, the first
-// ones telling how many bytes were formed after theirs (room.bytes is not looked at, and
-// flushed counts for the first commit only).
-struct ChannelOutputRoom {
-  char* bytes = nullptr;                 // null when refused
-  LinePosition* linePosition = nullptr;  // the channel's, for the print's column
-  channel_detail::ChannelRecord* record = nullptr;
-  bool flushed = false;  // the gathered bytes were written to make room
-};
-ChannelOutputRoom ReserveChannelOutput(uint16_t channel, size_t count, LocationCode printLocation);
-void CommitChannelOutput(const ChannelOutputRoom& room, size_t used, LocationCode printLocation,
-                         size_t formedAfter = 0);
-// A reservation of at most this many bytes never writes the buffer out sooner than its
-// hand-overs would.
-inline constexpr size_t kQuickOutputRoom = 64;
 // Closes the listed channels; an empty list closes every open channel. Output channels
 // receive their closing 0x1A.
 void CloseChannels(std::initializer_list<uint16_t> channels = {});
 
 // For the print statements: whether a file is open on the channel, and its line position
 // (kept in the channel's record). Valid only for an open channel.
+bool IsChannelOpen(uint16_t channel);
 LinePosition& ChannelLinePosition(uint16_t channel);
 
+// Room at the end of a channel's gathered output where a print forms an item in place, for
+// the point line of every map point. QuickOutputRoom gives room for at most count bytes
+// (at most kQuickOutputRoom) when the channel is open for output and its gathered bytes and
+// count more stay below the size at which they are written out; then nothing is written
+// out and nothing can fail, and CommitOutputRoom of the first `used` bytes formed there
+// does exactly what WriteToChannel of them would. Anything else gives no room (bytes null),
+// and the print takes the general way.
 namespace channel_detail {
-// The record open on each channel number, or null; constant-initialised, and read inline by
-// the tests above, which every printed item of a conversion makes.
-inline constinit ChannelRecord* channelTable[256] = {};
-
-// What a hand-over to an output channel changes, kept apart from the rest of its record so
-// that the quick hand-over below can reach it inline.
-struct OutputSide {
-  OutputBuffer pending;                  // handed over, not yet written
-  LocationCode pendingLocation = 0;      // the print whose hand-over came last
-  uint16_t pendingStatement = 0;         // and the statement it belongs to
-  LinePosition* linePosition = nullptr;  // the record's, for the print's column
-};
-// The output side of each channel open for output, or null (input channels, closed ones).
-inline constinit OutputSide* outputTable[256] = {};
+struct OutputSide;
 }  // namespace channel_detail
-
-inline bool IsChannelOpen(uint16_t channel) {
-  return channel >= 1 && channel < 256 && channel_detail::channelTable[channel] != nullptr;
-}
-
-// The quick case of ReserveChannelOutput and its commits, inline for the point line of every
-// map point: a channel open for output whose gathered bytes and count more stay below the
-// size at which the buffer is written out. There the reservation finds its room without
-// writing anything out, and commits of at most count bytes in all write nothing out either,
-// so a hand-over comes to CommitQuickOutput. Null in every other case, which goes the way of
-// ReserveChannelOutput.
-// See docs/behaviour.md, "Output is written in blocks".
-inline constexpr size_t kOutputBufferSize = 65536;  // gathered bytes that are written out
-inline channel_detail::OutputSide* QuickChannelOutput(uint16_t channel, size_t count) {
-  channel_detail::OutputSide* const output =
-      channel < 256 ? channel_detail::outputTable[channel] : nullptr;
-  if (output == nullptr || output->pending.size() + count >= kOutputBufferSize) return nullptr;
-  return output;
-}
-// Hands over the `used` bytes formed at output.pending.Tail(), within the count of the
-// QuickChannelOutput that gave output, with every effect of CommitChannelOutput of them.
-inline void CommitQuickOutput(channel_detail::OutputSide& output, size_t used,
-                              LocationCode printLocation) {
-  output.pending.Add(used);
-  output.pendingLocation = printLocation;
-  output.pendingStatement = TheRunState().statementNumber;
-}
+struct OutputRoom {
+  char* bytes = nullptr;
+  LinePosition* linePosition = nullptr;          // the channel's, for the print's column
+  channel_detail::OutputSide* output = nullptr;  // whose room it is, for the commit alone
+};
+inline constexpr size_t kQuickOutputRoom = 64;
+OutputRoom QuickOutputRoom(uint16_t channel, size_t count);
+void CommitOutputRoom(const OutputRoom& room, size_t used, LocationCode printLocation);
 
 // Empties every output channel's buffer into its file: before any wait, report, fault,
 // close or end, and at least every 0.2 s while a conversion runs.
+// See docs/behaviour.md, "Output is written in blocks".
 void FlushOutputChannels();
 // At a stop before the normal end (a report, an interruption, a closed window): cuts every
 // output channel back to its last CR LF, writing what was gathered up to there and cutting

@@ -98,12 +98,16 @@ Reading ReadByTheRules(const std::string& file) {
   return r;
 }
 
-// The same through channel 1, reading until an error ends it.
-Reading ReadThroughTheChannel() {
+// The same through channel 1, reading until an error ends it. Into a text kept from line to
+// line, whose room grows to the longest line, the reader takes nearly every line straight
+// from the window; into a fresh text each time (freshText), which has room for 15 bytes,
+// every longer line goes the general way.
+Reading ReadThroughTheChannel(bool freshText = false) {
   Reading r;
   OpenChannel("in.mif", ChannelMode::kInput, 3, 1);
   std::string line = "left over from before";
   for (;;) {
+    if (freshText) line = std::string();
     try {
       ReadLine(1, line);
     } catch (const UnhandledRunError& e) {
@@ -231,6 +235,22 @@ TEST_F(LineReadingTest, RandomFilesReadAsTheLineRulesSay) {
     lines += expected.lines.size();
   }
   EXPECT_GT(lines, 20000u);  // the files hold many thousands of lines between them
+}
+
+// ReadLine's fast path (the line taken straight from the window) held to the general
+// reader: the same seeded files read into a kept text, where the window takes every line it
+// can, and into a fresh text each time, where the general reader takes every line of more
+// than 15 bytes, read alike and as the line rules say; the lines at the window's edges,
+// where the fast path must decline, are LinesAtTheEdgesOfTheWindow below.
+TEST_F(LineReadingTest, TakeLineFromWindowAgreesWithTheGeneralReader) {
+  RandomFile random(1812);
+  for (int i = 0; i < 600; ++i) {
+    files_.bytes = random.Make();
+    files_.readLimits.clear();
+    const Reading general = ReadThroughTheChannel(true);
+    ASSERT_EQ(general, ReadByTheRules(files_.bytes)) << "file " << i;
+    ASSERT_EQ(ReadThroughTheChannel(), general) << "file " << i;
+  }
 }
 
 TEST_F(LineReadingTest, ShortHostReadsChangeNoLine) {

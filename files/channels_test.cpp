@@ -502,17 +502,18 @@ TEST_F(WithCountingFiles, AFullDiskIsRaisedOnceWithThePrintsLocation) {
   EXPECT_EQ(inFile, handedOver.substr(0, 70000));  // what fitted, and no closing byte
 }
 
-// Items formed in place two to a room, as a point line's coordinates are, against the same
-// items handed over by WriteToChannel one by one: the same writes, and when the disk fills
-// the same failure, raised once with the same print's location, and the same bytes in the
-// file, nothing twice.
+// Items formed in place two to a room, as a point line's coordinates are, where a room is
+// given, against the same items handed over by WriteToChannel one by one: the same writes,
+// and when the disk fills the same failure, raised once with the same print's location, and
+// the same bytes in the file, nothing twice.
 TEST_F(WithCountingFiles, ItemsFormedInPlaceWriteOutAsTheSameItemsHandedOver) {
   struct Outcome {
     UnhandledRunError raised{0, 0, 0};
     int writes = 0;
     std::string file;
   };
-  auto run = [this](const std::string& name, bool inPlace) {
+  int formedInPlace = 0;
+  auto run = [this, &formedInPlace](const std::string& name, bool inPlace) {
     files_.bytesWritten = 0;
     files_.writes = 0;
     files_.diskRoom = 150000;
@@ -527,13 +528,16 @@ TEST_F(WithCountingFiles, ItemsFormedInPlaceWriteOutAsTheSameItemsHandedOver) {
           WriteToChannel(2, second, 0x6003);
           continue;
         }
-        ChannelOutputRoom room = ReserveChannelOutput(2, first.size() + second.size(), 0x5F03);
-        ASSERT_NE(room.bytes, nullptr);
+        const OutputRoom room = QuickOutputRoom(2, first.size() + second.size());
+        if (room.bytes == nullptr) {  // the buffer is due to be written out
+          WriteToChannel(2, first, 0x5F03);
+          WriteToChannel(2, second, 0x6003);
+          continue;
+        }
+        ++formedInPlace;
         first.copy(room.bytes, first.size());
         second.copy(room.bytes + first.size(), second.size());
-        CommitChannelOutput(room, first.size(), 0x5F03, second.size());
-        room.flushed = false;
-        CommitChannelOutput(room, second.size(), 0x6003);
+        CommitOutputRoom(room, first.size() + second.size(), 0x6003);
       }
     });
     outcome.writes = files_.writes;
@@ -549,6 +553,7 @@ TEST_F(WithCountingFiles, ItemsFormedInPlaceWriteOutAsTheSameItemsHandedOver) {
   EXPECT_EQ(formed.writes, handedOver.writes);
   EXPECT_EQ(handedOver.file.size(), 150000u);
   EXPECT_TRUE(formed.file == handedOver.file) << "the files differ";
+  EXPECT_GT(formedInPlace, 5000);
 }
 
 // A disk that took only part of what was gathered: nothing is cut, and no closing byte

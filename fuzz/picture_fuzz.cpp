@@ -1,6 +1,6 @@
 // Any double through the two number pictures: a number that fits takes exactly the
 // field's width and reads back as the value rounded to the field's last decimal; one that
-// does not fit starts with "%" and then gives the value in its general form.
+// does not fit gives the value in its general form.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +37,7 @@ bool IsFixedForm(const std::string& text, const PictureField& field) {
   return !(text[i] == '0' && i + 1 != point);
 }
 
-// A sign ("-" or a blank), digits, perhaps a point and more digits, perhaps "D+" or "D-"
+// A sign ("-" or a blank), digits, perhaps a point and more digits, perhaps "E+" or "E-"
 // and three digits of exponent.
 bool IsGeneralForm(const std::string& text) {
   if (text.size() < 2 || (text[0] != '-' && text[0] != ' ')) return false;
@@ -53,19 +53,14 @@ bool IsGeneralForm(const std::string& text) {
   }
   if (digits > 15) return false;
   if (i == text.size()) return true;
-  if (text.size() - i != 5 || text[i] != 'D' || (text[i + 1] != '+' && text[i + 1] != '-')) {
+  if (text.size() - i != 5 || text[i] != 'E' || (text[i + 1] != '+' && text[i + 1] != '-')) {
     return false;
   }
   return IsDigit(text[i + 2]) && IsDigit(text[i + 3]) && IsDigit(text[i + 4]);
 }
 
 // Read as a long double: fifteen digits rounded up near the largest double lie beyond it.
-long double ReadBack(std::string text) {
-  for (char& c : text) {
-    if (c == 'D') c = 'e';
-  }
-  return std::strtold(text.c_str(), nullptr);
-}
+long double ReadBack(const std::string& text) { return std::strtold(text.c_str(), nullptr); }
 
 void CheckField(double v, const PictureField& field, std::string_view input) {
   const std::string text = PictureFieldText(v, field);
@@ -81,17 +76,17 @@ void CheckField(double v, const PictureField& field, std::string_view input) {
       v < 0 ? std::pow(10.0, field.intPositions - 1) : std::pow(10.0, field.intPositions);
   const double magnitude = std::fabs(v);
 
-  if (!text.empty() && text[0] == '%') {
+  if (!IsFixedForm(text, field)) {
     // It did not fit: the value rounds to the limit or beyond.
     FUZZ_CHECK(magnitude >= limit - half - slack, input);
-    const std::string general = text.substr(1);
+    const std::string& general = text;
     FUZZ_CHECK(IsGeneralForm(general), input);
     FUZZ_CHECK((general[0] == '-') == (v < 0), input);
     FUZZ_CHECK(std::fabs(ReadBack(general) - v) <= magnitude * 1e-14L, input);
     return;
   }
-  // It fits: the field's width, and the value rounded to the field's last decimal.
-  FUZZ_CHECK(IsFixedForm(text, field), input);
+  // It fits (the field's width, as IsFixedForm found): the value rounded to the field's
+  // last decimal.
   FUZZ_CHECK(magnitude < limit - half + slack, input);
   FUZZ_CHECK((text.find('-') != std::string::npos) == (v < 0), input);
   FUZZ_CHECK(std::fabs(ReadBack(text) - v) <= half + slack, input);

@@ -19,71 +19,6 @@ struct DecadeScale {
 };
 DecadeScale ScaleToDecade(long double m);
 
-// The same for the common case, inline: a value from 2 up to 10^16 is tested against the
-// powers from 10^16 down only, since the larger ones divide nothing below them.
-inline DecadeScale ScaleToDecadeQuickly(long double m) {
-  constexpr int kFirstBelow16 = 4;  // the entry of 10^16
-  static_assert(kPowersOfTen[kFirstBelow16].k == 16);
-  if (m < 2 || m >= kBigPowersOfTen[kFirstBelow16]) return ScaleToDecade(m);
-  DecadeScale scale;
-  int e = 0;
-  for (int i = kFirstBelow16 + 1; i < kPowerOfTenEntries; ++i) {
-    if (m >= kBigPowersOfTen[i]) {
-      m = m / kBigPowersOfTen[i];
-      e += kPowersOfTen[i].k;
-    }
-  }
-  scale.exponent = e;
-  scale.y = m;
-  return scale;
-}
-
-// The same for a value from 1 up to 10^8, inline and unrolled: below 10^8 the larger powers
-// divide nothing, and below 10 (so from 1 to 2, which ScaleToDecade leaves as it is)
-// nothing divides at all. A caller that knows its value is below 10^4 leaves that test out.
-inline DecadeScale ScaleToDecadeBelow8(long double m, bool knownBelow10000 = false) {
-  constexpr int kTenThousand = 6;  // the entries of 10^4, 10^2 and 10
-  static_assert(kPowersOfTen[kTenThousand].k == 4 && kPowerOfTenEntries == kTenThousand + 3);
-  DecadeScale scale;
-  scale.exponent = 0;
-  auto step = [&m, &scale](int i) {
-    if (m >= kBigPowersOfTen[i]) {
-      m = m / kBigPowersOfTen[i];
-      scale.exponent += kPowersOfTen[i].k;
-    }
-  };
-  if (!knownBelow10000) step(kTenThousand);
-  step(kTenThousand + 1);
-  step(kTenThousand + 2);
-  scale.y = m;
-  return scale;
-}
-
-// The same for a double from 1 up to 10^4, with ScaleToDecade's divisions (by 10^2, then
-// by 10) and its tests read from the double itself: the first test is on m, and the
-// second, m / 10^2 rounded to 64 bits >= 10, holds exactly when m >= 1000, since a double
-// below 1000 lies at least 2^-43 below it, m / 10^2 then more than 2^-50 below 10, and the
-// 64-bit values next to 10 are 2^-60 apart. Below 10 nothing divides.
-inline DecadeScale ScaleDoubleToDecadeBelow10000(double m) {
-  constexpr int kHundred = 7;  // the entries of 10^2 and 10
-  static_assert(kPowersOfTen[kHundred].k == 2 && kPowersOfTen[kHundred + 1].k == 1);
-  DecadeScale scale;
-  long double y = m;
-  if (m >= 1000) {
-    y = y / kBigPowersOfTen[kHundred];
-    y = y / kBigPowersOfTen[kHundred + 1];
-    scale.exponent = 3;
-  } else if (m >= 100) {
-    y = y / kBigPowersOfTen[kHundred];
-    scale.exponent = 2;
-  } else if (m >= 10) {
-    y = y / kBigPowersOfTen[kHundred + 1];
-    scale.exponent = 1;
-  }
-  scale.y = y;
-  return scale;
-}
-
 // The rounded significant digits of a scaled value: at most this many digits are held
 // (a picture field has at most 17 positions; the general form asks for 15).
 inline constexpr int kMaxDecimalDigits = 19;
@@ -153,18 +88,17 @@ inline uint64_t RoundedDigitsInteger(long double y, int n) {
 }
 
 // For a double m from 1 up to 10^4, the coordinate picture's rounded digits in one integer:
-// RoundedDigitsInteger(y, 8 + E) of ScaleDoubleToDecadeBelow10000(m), the digits down to the
-// seventh decimal. The scaling divides as that one does (by 10^2 from 100 on, then by 10
-// from 1000 on; by 10 alone from 10 to 100), the test of 1000 read from m as there.
-// Only the significand of the 80-bit result is read back: its power of two (0 to 3, as
-// 1 <= y < 10) is read from m, for y >= c (c = 2, 4, 8) exactly when m >= c * 10^E. From
-// there up the rounded quotients cannot fall below c; below it m is at least 2^-53 of
-// itself short, which one or two roundings to 64 bits (2^-64 each) cannot make up. Reading
-// the power from the stored 80 bits would load two bytes the store cannot forward.
-// The digits are fewer than 2^40, so the product over 2^62 fits a word, and the half up is
-// taken on it: floor((P + 2^62) / 2^63) is floor((floor(P / 2^62) + 1) / 2), since the
-// bits below 2^62 never reach the next half.
-[[gnu::always_inline]] inline uint64_t CoordinateDigitsBelow10000(double m) {
+// RoundedDigitsInteger(y, 8 + E) of ScaleToDecade(m), the digits down to the seventh decimal. The
+// scaling divides as that one does (by 10^2 from 100 on, then by 10 from 1000 on; by 10 alone from
+// 10 to 100), the test of 1000 read from m as there. Only the significand of the 80-bit result is
+// read back: its power of two (0 to 3, as 1 <= y < 10) is read from m, for y >= c (c = 2, 4, 8)
+// exactly when m >= c * 10^E. From there up the rounded quotients cannot fall below c; below it m
+// is at least 2^-53 of itself short, which one or two roundings to 64 bits (2^-64 each) cannot make
+// up. Reading the power from the stored 80 bits would load two bytes the store cannot forward. The
+// digits are fewer than 2^40, so the product over 2^62 fits a word, and the half up is taken on it:
+// floor((P + 2^62) / 2^63) is floor((floor(P / 2^62) + 1) / 2), since the bits below 2^62 never
+// reach the next half.
+inline uint64_t CoordinateDigitsBelow10000(double m) {
   constexpr int kHundred = 7;  // the entries of 10^2 and 10
   static_assert(kPowersOfTen[kHundred].k == 2 && kPowersOfTen[kHundred + 1].k == 1);
   long double y = m;

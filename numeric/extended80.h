@@ -97,7 +97,6 @@ inline Extended80 MultiplyRounded(const Extended80& a, const Extended80& b) {
 // The double format's layout: 52 stored significand bits below an 11-bit biased exponent.
 inline constexpr int kDoubleFractionBits = 52;
 inline constexpr int kDoubleExponentBias = 1023;
-inline constexpr int kDoubleMinExponent = -1022;
 // The significand bits of the 80-bit value that a double cannot hold.
 inline constexpr int kDroppedBits = kExtendedSignificandBits - 1 - kDoubleFractionBits;
 inline constexpr uint64_t kDroppedHalf = uint64_t{1} << (kDroppedBits - 1);
@@ -121,20 +120,6 @@ inline double RoundInRangeToDouble(uint64_t significand, int exponent, bool nega
   double rounded;
   std::memcpy(&rounded, &bits, sizeof rounded);
   return rounded;
-}
-
-// The same rounding for any exponent. Returns false for an exponent outside that range,
-// which the x87 rounds (subnormals) or the range check refuses.
-inline bool RoundToNormalDouble(uint64_t significand, int exponent, bool negative,
-                                double& rounded) {
-  if (exponent < kDoubleMinExponent || exponent >= kDoubleExponentBias) return false;
-  rounded = RoundInRangeToDouble(significand, exponent, negative);
-  return true;
-}
-
-// The same for a non-zero 80-bit value.
-inline bool RoundToNormalDouble(const Extended80& x, double& rounded) {
-  return RoundToNormalDouble(x.significand, x.UnbiasedExponent(), x.negative, rounded);
 }
 
 }  // namespace geoshift

@@ -47,14 +47,17 @@ TEST_F(PictureFormatTest, FixedConversionOfBothPictures) {
       {48.25, "  48.2500000", "    48.2"},
       {99.99999999, " 100.0000000", "   100.0"},
       {999.95, " 999.9500000", "  1000.0"},
-      {9999.99999996, "% 9999.99999996", " 10000.0"},
+      {9999.99999996, " 9999.99999996", " 10000.0"},
       {9999.99999995, "9999.9999999", " 10000.0"},  // the double lies just below
-      {-999.99999996, "%-999.99999996", " -1000.0"},
-      {12345.6, "% 12345.6", " 12345.6"},
-      {-1234.5, "%-1234.5", " -1234.5"},
-      {-99999.96, "%-99999.96", "%-99999.96"},
-      {1234567, "% 1234567", "% 1234567"},
-      {1e20, "% 1D+020", "% 1D+020"},
+      {-999.99999996, "-999.99999996", " -1000.0"},
+      {12345.6, " 12345.6", " 12345.6"},
+      {-1234.5, "-1234.5", " -1234.5"},
+      {-99999.96, "-99999.96", "-99999.96"},
+      {1234567, " 1234567", " 1234567"},
+      {1e20, " 1E+020", " 1E+020"},
+      // Projected coordinates in metres, too wide for the picture: numbers all the same.
+      {406547.2, " 406547.2", "406547.2"},
+      {-35000.25, "-35000.25", "-35000.3"},
       {INFINITY, "inf", "inf"},
       {-INFINITY, "inf", "inf"},
       {NAN, "nan", "nan"},
@@ -73,10 +76,10 @@ TEST_F(PictureFormatTest, GeneralFormShowsFifteenDigits) {
       {12345.6, " 12345.6"},
       {1234567, " 1234567"},
       {-1234.5, "-1234.5"},
-      {1e20, " 1D+020"},
-      {123456789012345678.0, " 1.23456789012346D+017"},
-      {999999999999999.9, " 1D+015"},  // rounds up into a new digit
-      {-1.7976931348623157e308, "-1.79769313486232D+308"},
+      {1e20, " 1E+020"},
+      {123456789012345678.0, " 1.23456789012346E+017"},
+      {999999999999999.9, " 1E+015"},  // rounds up into a new digit
+      {-1.7976931348623157e308, "-1.79769313486232E+308"},
   };
   for (const auto& c : cases) EXPECT_EQ(GeneralNumberText(c.value), c.text) << c.value;
 }
@@ -170,76 +173,6 @@ TEST_F(PictureFormatTest, MakeDigitsAgreesWithTheDigitByDigitWay) {
   }
 }
 
-// Seeded: the text of every field shape a picture can have, formed the quick way, is the
-// text formed digit by digit, over values of every size and sign, round decimals, the
-// halves and nines near each field's last decimal, and the overflow boundaries.
-TEST_F(PictureFormatTest, QuickFieldTextAgreesWithTheDigitByDigitWay) {
-  const PictureField fields[] = {kCoordField,  kAngleField,  {1, 0, false},  {1, 0, true},
-                                 {3, 2, true}, {9, 8, true}, {17, 0, false}, {1, 16, true}};
-  std::mt19937_64 random(4711);
-  auto check = [&fields](double value) {
-    for (const PictureField& field : fields) {
-      ASSERT_EQ(PictureFieldText(value, field), PictureFieldTextByDigits(value, field))
-          << std::hexfloat << value << " field " << int{field.intPositions} << "."
-          << int{field.fracDigits};
-    }
-  };
-  for (int i = 0; i < 40000; ++i) {
-    const double magnitude = std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52,
-                                        -30 + static_cast<int>(random() % 90));
-    const double value = (random() & 1) ? -magnitude : magnitude;
-    check(value);
-    check(std::round(value * 1e7) / 1e7);
-    check((std::round(value * 1e7) + 0.5) / 1e7);
-    check(std::round(value * 10) / 10 + 0.05);
-  }
-  for (double edge : {9999.99999995, 9999.99999996, 999.99999995, 99.99999999, 999.95, 1.0,
-                      9.999999999999999, 10.0, 1e17, 99999999999999999.0, 0.999999999}) {
-    check(edge);
-    check(-edge);
-    check(std::nextafter(edge, 0.0));
-    check(std::nextafter(edge, 1e300));
-  }
-}
-
-// Seeded: the scalings for the common ranges give ScaleToDecade's exponent and, bit for
-// bit, its scaled value, over values of every decade up to 10^8 and both sides of each
-// power of ten, where a test read from the unscaled value could go the other way.
-TEST_F(PictureFormatTest, QuickScalingsAreScaleToDecade) {
-  std::mt19937_64 random(1618);
-  auto same = [](const DecadeScale& a, const DecadeScale& b) {
-    const Extended80 x = FromLongDouble(a.y);
-    const Extended80 y = FromLongDouble(b.y);
-    return a.exponent == b.exponent && x.significand == y.significand &&
-           x.biasedExponent == y.biasedExponent;
-  };
-  auto check = [&same](double m) {
-    if (!(m >= 1 && m < 1e8)) return;
-    const DecadeScale reference = ScaleToDecade(m);
-    ASSERT_TRUE(same(ScaleToDecadeBelow8(m), reference)) << std::hexfloat << m;
-    if (m < 1e4) {
-      ASSERT_TRUE(same(ScaleToDecadeBelow8(m, true), reference)) << std::hexfloat << m;
-      ASSERT_TRUE(same(ScaleDoubleToDecadeBelow10000(m), reference)) << std::hexfloat << m;
-    }
-    if (m >= 2) {
-      ASSERT_TRUE(same(ScaleToDecadeQuickly(m), reference)) << std::hexfloat << m;
-    }
-  };
-  for (int i = 0; i < 100000; ++i) {
-    const double m = std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52,
-                                static_cast<int>(random() % 27));
-    check(m);
-  }
-  for (double power = 1; power <= 1e8; power *= 10) {
-    double below = power, above = power;
-    for (int step = 0; step < 1000; ++step) {
-      check(below = std::nextafter(below, 0.0));
-      check(above = std::nextafter(above, 1e300));
-    }
-    check(power);
-  }
-}
-
 // Seeded: the coordinate picture's digits in one step are RoundedDigitsInteger of
 // ScaleToDecade's scaled value, over every decade below 10^4, both sides of each power of
 // ten (where the scaling changes) and of 2, 4 and 8 times each (where the scaled value's
@@ -270,22 +203,38 @@ TEST_F(PictureFormatTest, CoordinateDigitsAreTheScaledValuesRoundedDigits) {
   }
 }
 
-// Seeded: the map's two pictures, through the way a picture print takes for them, give the
-// text formed digit by digit for values of every kind the map's coordinates and angles
-// can take and for the values where the quick way could go wrong: digits ending in 5 at
-// the cut (below, at and above the half), nines that carry into a new digit, both sides of
-// each field's overflow, exact binary halves, and tiny, huge and non-finite values.
-TEST_F(PictureFormatTest, MapPicturesTakeTheDigitByDigitText) {
-  const PictureField fields[] = {kCoordField, kAngleField};
+// The coordinate picture's fast path held to the fixed conversion: wherever
+// TryCoordinatePairChars takes a pair, its two texts are PictureFieldText's, one after the
+// other; it takes every pair of values of 1 or more in magnitude that fit the picture, and
+// declines every other. Seeded values of every kind a map's coordinates take and those where
+// the fast path could go wrong: digits ending in 5 at the cut (below, at and above the half),
+// nines that carry into a new digit, both sides of the overflow, exact binary halves, tiny,
+// huge and non-finite values.
+void ExpectPairAsTheFixedConversion(double first, double second) {
+  char text[kCoordinatePairRoom];
+  const bool taken = TryCoordinatePairChars(first, second, text);
+  const std::string firstText = PictureFieldText(first, kCoordField);
+  const std::string secondText = PictureFieldText(second, kCoordField);
+  auto takes = [](double value, const std::string& fixed) {
+    // The fixed text, not the general form of a value that does not fit (which may be as
+    // long, but has no point after four positions).
+    return std::fabs(value) >= 1 && fixed.size() == kCoordinateFieldChars && fixed[4] == '.';
+  };
+  ASSERT_EQ(taken, takes(first, firstText) && takes(second, secondText))
+      << std::hexfloat << first << " " << second;
+  if (taken) {
+    ASSERT_EQ(std::string(text, 2 * kCoordinateFieldChars), firstText + secondText)
+        << std::hexfloat << first << " " << second;
+  }
+}
+
+TEST_F(PictureFormatTest, TryCoordinatePairCharsAgreesWithTheFixedConversion) {
   std::mt19937_64 random(20261218);
-  auto check = [&fields](double value) {
-    for (const PictureField& field : fields) {
-      char text[kMaxPictureFieldChars];
-      const size_t length = FieldCharsFor(field)(value, text);
-      ASSERT_EQ(std::string(text, length), PictureFieldTextByDigits(value, field))
-          << std::hexfloat << value << " field " << int{field.intPositions} << "."
-          << int{field.fracDigits};
-    }
+  double previous = 139.5;
+  auto check = [&previous](double value) {
+    ExpectPairAsTheFixedConversion(value, previous);
+    ExpectPairAsTheFixedConversion(previous, value);
+    previous = value;
   };
   auto checkAround = [&check](double value) {
     check(value);
@@ -295,20 +244,16 @@ TEST_F(PictureFormatTest, MapPicturesTakeTheDigitByDigitText) {
   };
   std::uniform_real_distribution<double> coordinates(-200.0, 200.0);
   std::uniform_real_distribution<double> wide(-1100.0, 11000.0);
-  std::uniform_real_distribution<double> angles(-1.2e6, 1.2e6);
   for (int i = 0; i < 40000; ++i) {
     check(coordinates(random));
     check(wide(random));
-    check(angles(random));
     const double c = coordinates(random);
     checkAround((std::round(c * 1e7) + 0.5) / 1e7);  // a 5 after the seventh decimal
     check(std::round(c * 1e7) / 1e7);
-    const double a = angles(random);
-    checkAround(std::round(a * 10) / 10 + 0.05);  // a 5 after the first decimal
     // Any significand at any exponent, from the smallest to the largest double.
     check(std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52,
                      -1074 + static_cast<int>(random() % 2098)));
-    // Exact binary halves and quarters near each field's last decimal.
+    // Exact binary halves and quarters near the last decimal.
     check(std::ldexp(static_cast<double>(random() % (1u << 24)), -static_cast<int>(random() % 30)));
   }
   for (int digits = 0; digits <= 8; ++digits) {
@@ -319,41 +264,13 @@ TEST_F(PictureFormatTest, MapPicturesTakeTheDigitByDigitText) {
       checkAround(std::pow(10.0, digits));
     }
   }
-  for (double edge :
-       {9999.99999995, 9999.99999996, 999.99999995, 999.99999996, 999999.95, 99999.95, 99999.96,
-        1.0, 2.0, 0.99999999, 0.00000005, 1e-300, 5e-324, 1.7976931348623157e308}) {
+  for (double edge : {9999.99999995, 9999.99999996, 999.99999995, 999.99999996, 99.99999999, 999.95,
+                      1.0, 2.0, 9.999999999999999, 10.0, 0.99999999, 0.999999999, 0.00000005,
+                      1e-300, 5e-324, 1e17, 1.7976931348623157e308}) {
     checkAround(edge);
   }
   for (double special : {0.0, -0.0, double{INFINITY}, -double{INFINITY}, double{NAN}})
     check(special);
-}
-
-// Seeded: both values of a point line formed at once give the two texts formed digit by
-// digit, one after the other, whether each takes the quick way or the general one (fits,
-// overflows, below 1, not finite), over the map's two pictures; only those have it.
-TEST_F(PictureFormatTest, PairTextsAreTheDigitByDigitTextsOneAfterTheOther) {
-  std::mt19937_64 random(1729);
-  std::uniform_real_distribution<double> coordinates(-1500.0, 15000.0);
-  std::uniform_real_distribution<double> angles(-2e6, 2e6);
-  const double specials[] = {0.0, -0.0, 0.5, -0.04, 1e-300, double{NAN}, double{INFINITY}, 1e300};
-  auto some = [&](std::uniform_real_distribution<double>& span) {
-    return random() % 16 == 0 ? specials[random() % std::size(specials)] : span(random);
-  };
-  for (const PictureField field : {kCoordField, kAngleField}) {
-    const FieldPairCharsFunction pair = FieldPairCharsFor(field);
-    ASSERT_NE(pair, nullptr);
-    auto& span = field.fracDigits == 7 ? coordinates : angles;
-    for (int i = 0; i < 40000; ++i) {
-      const double first = some(span);
-      const double second = some(span);
-      char text[2 * kMaxPictureFieldChars];
-      const size_t length = pair(first, second, text);
-      ASSERT_EQ(std::string(text, length),
-                PictureFieldTextByDigits(first, field) + PictureFieldTextByDigits(second, field))
-          << std::hexfloat << first << " " << second;
-    }
-  }
-  EXPECT_EQ(FieldPairCharsFor(PictureField{3, 2, true}), nullptr);
 }
 
 // Seeded: a coordinate written through the picture and read back is within half a unit of
@@ -373,15 +290,13 @@ TEST_F(PictureFormatTest, CoordinatesReadBackWithinHalfAUnitOfTheLastDecimal) {
 }
 
 // Seeded, over the whole double range: the scaling finds the decade, so the general form
-// read back (D as the exponent letter) is the value to fifteen digits.
+// read back as it stands (E as the exponent letter) is the value to fifteen digits.
 TEST_F(PictureFormatTest, GeneralFormReadsBackAcrossTheRange) {
   std::mt19937_64 random(99);
   for (int i = 0; i < 20000; ++i) {
     const double value = std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52,
                                     10 + static_cast<int>(random() % 1010));
-    std::string text = GeneralNumberText(value);
-    const size_t letter = text.find('D');
-    if (letter != std::string::npos) text[letter] = 'e';
+    const std::string text = GeneralNumberText(value);
     const double back = std::strtod(text.c_str(), nullptr);
     ASSERT_LE(std::fabs(back - value), std::fabs(value) * 5.1e-15)
         << value << " -> \"" << text << '"';

@@ -10,7 +10,6 @@
 #include "core/float_status.h"
 #include "core/run_state.h"
 #include "files/channels.h"
-#include "numeric/coordinate_chars.h"
 #include "numeric/picture_format.h"
 #include "print/print_target.h"
 
@@ -35,20 +34,16 @@ constexpr int kMaxFieldDigits = 17;
 
 // The picture print statement under way. The template's copy is kept after the statement
 // closes, only marked closed: the same few templates come for every point of a map, so
-// the next statement finds its template already copied and parsed, and a template of one
-// numeric field and nothing else (both of the map's pictures) is parsed only then.
+// the next statement finds its template already copied.
 struct PictureState {
   std::string pictureTemplate;
   bool open = false;  // a statement is under way with pictureTemplate
   // Where the next value's field is looked for. Unset and the template's start are the
   // same place (a value that finds the cursor unset starts at the start), so both are 0.
   size_t cursor = 0;
-  std::string item;       // reused for every value: one hand-over each
-  bool oneField = false;  // pictureTemplate is one numeric field, which is field
-  PictureField field;
-  FieldCharsFunction fieldChars = nullptr;  // when oneField: field's text the quicker way, if any
-  FieldPairCharsFunction pairChars = nullptr;  // the same for two values, set with fieldChars
-  bool coordinateField = false;  // field is the coordinate picture's: its pair formed in line
+  std::string item;  // reused for every value: one hand-over each
+  // Whether pictureTemplate is the coordinate picture, for the point line's fast path.
+  bool holdsCoordinatePicture = false;
 };
 
 PictureState thePicture;
@@ -92,15 +87,22 @@ void HandOver(const PrintTarget& target, std::string_view item, LocationCode wri
       RaiseError(static_cast<uint16_t>(error), writeLocation);
     return;
   }
-  const uint16_t column =
-      AdvanceColumn(ChannelLinePosition(target.channel).column, item.data(), item.size());
+  LinePosition after = ChannelLinePosition(target.channel);
+  AdvanceLine(after, item.data(), item.size());
   WriteToChannel(target.channel, item, writeLocation);
-  ChannelLinePosition(target.channel).column = column;
+  ChannelLinePosition(target.channel) = after;
+}
+
+// The last byte on the line the item continues: its own last byte, or the destination's
+// (a console keeps no record of it, and its picture prints start no line after another).
+char ByteBeforeField(const PrintTarget& target, const std::string& item) {
+  if (!item.empty()) return item.back();
+  return target.console ? char{0} : ChannelLinePosition(target.channel).lastByte;
 }
 
 // Whether two byte strings are the same; a template is compared with the last one at every
 // statement, so the few bytes of a picture are compared as two words, which may overlap.
-[[gnu::always_inline]] inline bool SameBytes(std::string_view a, std::string_view b) {
+inline bool SameBytes(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   if (a.size() < 8 || a.size() > 16) return a == b;
   uint64_t a0, a1, b0, b1;
@@ -111,98 +113,25 @@ void HandOver(const PrintTarget& target, std::string_view item, LocationCode wri
   return ((a0 ^ b0) | (a1 ^ b1)) == 0;
 }
 
-// Whether the template is a single numeric field that the digit area can hold, with no
-// literal text around it.
-void AnalyseTemplate(PictureState& state) {
-  state.oneField = false;
-  state.fieldChars = nullptr;
-  state.pairChars = nullptr;
-  state.coordinateField = false;
-  const std::string_view picture = state.pictureTemplate;
-  if (picture.empty() || !StartsNumericField(picture, 0)) return;
-  size_t i = 0;
-  const PictureField field = ParseField(picture, i);
-  if (i != picture.size() || field.intPositions + field.fracDigits > kMaxFieldDigits) return;
-  state.oneField = true;
-  state.field = field;
-  state.fieldChars = FieldCharsFor(field);
-  state.pairChars = FieldPairCharsFor(field);
-  state.coordinateField = state.pairChars == FieldPairCharsFor(kCoordField);
-}
-
-// Copies and parses a template that differs from the last one; false after raising that
-// there is no memory for it.
-[[gnu::noinline]] bool TakeTemplate(PictureState& state, std::string_view pictureTemplate) {
+// Copies a template that differs from the last one; false after raising that there is no
+// memory for it.
+bool TakeTemplate(PictureState& state, std::string_view pictureTemplate) {
   try {
     state.pictureTemplate.assign(pictureTemplate);
   } catch (const std::bad_alloc&) {
     state.pictureTemplate.clear();
-    AnalyseTemplate(state);
+    state.holdsCoordinatePicture = false;
     RaiseError(kOutOfMemory, kPicturePrintNoMemory);
     return false;
   }
-  AnalyseTemplate(state);
+  state.holdsCoordinatePicture = state.pictureTemplate == kCoordPicture;
   return true;
-}
-
-// The longest item of a one-field template: the field text and CR LF.
-constexpr size_t kMaxWholeFieldItem = kMaxPictureFieldChars + kLineEnd.size();
-
-// A field text holds no tab and no line end of its own: the column moves on by its
-// length, or back to 0 after the closing CR LF.
-uint16_t ColumnAfterField(uint16_t column, size_t length, ItemEnding ending) {
-  return ending == ItemEnding::kEndLine ? uint16_t{0} : static_cast<uint16_t>(column + length);
-}
-
-// The field text and its ending at item, which has room for kMaxWholeFieldItem bytes.
-[[gnu::always_inline]] inline size_t FormWholeFieldItem(const PictureState& state, double value,
-                                                        ItemEnding ending, char* item) {
-  size_t length = state.fieldChars != nullptr ? state.fieldChars(value, item)
-                                              : PictureFieldChars(value, state.field, item);
-  if (ending == ItemEnding::kEndLine) {
-    item[length] = kLineEnd[0];
-    item[length + 1] = kLineEnd[1];
-    length += kLineEnd.size();
-  }
-  return length;
-}
-
-// A value through a one-field template from its start to the console: the field text and
-// the ending formed as the general way below would form them, and handed over at once.
-[[gnu::noinline]] void PrintWholeFieldToConsole(const PictureState& state,
-                                                const PrintTarget& target, double value,
-                                                ItemEnding ending, LocationCode writeLocation) {
-  char item[kMaxWholeFieldItem];
-  const size_t length = FormWholeFieldItem(state, value, ending, item);
-  HandOver(target, std::string_view(item, length), writeLocation);
-}
-
-// A channel that refused the hand-over, raised while an error was already handled: as
-// after a refused WriteToChannel, the column moves on by the item all the same.
-[[gnu::noinline]] void MoveColumnPastRefusedField(const PictureState& state, uint16_t channel,
-                                                  double value, ItemEnding ending) {
-  char item[kMaxWholeFieldItem];
-  const size_t length = FormWholeFieldItem(state, value, ending, item);
-  LinePosition& position = ChannelLinePosition(channel);
-  position.column = ColumnAfterField(position.column, length, ending);
-}
-
-// The same to a channel, the item formed straight into the channel's output buffer: the
-// print of every coordinate of a map.
-void PrintWholeFieldToChannel(const PictureState& state, uint16_t channel, double value,
-                              ItemEnding ending, LocationCode writeLocation) {
-  const ChannelOutputRoom room = ReserveChannelOutput(channel, kMaxWholeFieldItem, writeLocation);
-  if (room.bytes == nullptr) return MoveColumnPastRefusedField(state, channel, value, ending);
-  const size_t length = FormWholeFieldItem(state, value, ending, room.bytes);
-  const uint16_t column = ColumnAfterField(room.linePosition->column, length, ending);
-  CommitChannelOutput(room, length, writeLocation);
-  room.linePosition->column = column;
 }
 
 // Any template: literal text, the field at the cursor, literal text up to the next field,
 // gathered into the item and handed over.
-[[gnu::noinline]] void PrintThroughTemplate(PictureState& state, const PrintTarget& target,
-                                            double value, ItemEnding ending, uint8_t func) {
+void PrintThroughTemplate(PictureState& state, const PrintTarget& target, double value,
+                          ItemEnding ending, uint8_t func) {
   const LocationCode fieldLocation = MakeLocation(func, kValueNoField);
   // A closed statement has no template left.
   const std::string_view picture =
@@ -217,7 +146,10 @@ void PrintWholeFieldToChannel(const PictureState& state, uint16_t channel, doubl
     PictureField field = ParseField(picture, i);
     if (field.intPositions + field.fracDigits > kMaxFieldDigits)
       return RaiseError(kInvalidArgument, fieldLocation);
-    item.append(PictureFieldText(value, field));
+    const std::string text = PictureFieldText(value, field);
+    // See docs/behaviour.md, "Fields never run together".
+    if (FieldNeedsSeparator(ByteBeforeField(target, item), text[0])) item += ' ';
+    item.append(text);
     i = CopyLiteral(picture, i, item);
     if (ending == ItemEnding::kEndLine) item.append(kLineEnd);
   } catch (const std::bad_alloc&) {
@@ -232,13 +164,6 @@ void PrintValue(double value, ItemEnding ending, uint8_t func) {
   const PrintTarget target = ThePrintTarget();
   if (!target.console && !IsChannelOpen(target.channel)) {
     return RaiseError(kChannelNotOpen, MakeLocation(func, kValueNoField));
-  }
-  if (state.open && state.oneField && state.cursor == 0) {
-    // The field is the whole template: the cursor stays at the start.
-    const LocationCode writeLocation = MakeLocation(func, kValueWrite);
-    if (target.console)
-      return PrintWholeFieldToConsole(state, target, value, ending, writeLocation);
-    return PrintWholeFieldToChannel(state, target.channel, value, ending, writeLocation);
   }
   PrintThroughTemplate(state, target, value, ending, func);
 }
@@ -264,113 +189,93 @@ void PrintPictureValue(double value, ItemEnding ending) {
 
 namespace {
 
-// Two stored values through a one-field template from its start to an open channel, as
-// two PrintPictureValue: both items formed in place one after the other, then handed over
-// one by one, each with its own flushes and failures. The second value's checks are the
-// first's, which nothing in between can change. The field has a quicker way to its text.
-void PrintWholeFieldPairToChannel(const PictureState& state, uint16_t channel, double first,
-                                  double second, ItemEnding lastEnding) {
-  static_assert(2 * kMaxWholeFieldItem <= kQuickOutputRoom);
-  const LocationCode writeLocation = MakeLocation(kStoredValueFunc, kValueWrite);
-  ChannelOutputRoom room = ReserveChannelOutput(channel, 2 * kMaxWholeFieldItem, writeLocation);
-  if (room.bytes == nullptr) {
-    MoveColumnPastRefusedField(state, channel, first, ItemEnding::kStayOnLine);
-    return PrintValue(second, lastEnding, kStoredValueFunc);
-  }
-  const size_t firstLength = state.fieldChars(first, room.bytes);  // ends StayOnLine: nothing
-  char* const secondItem = room.bytes + firstLength;
-  size_t secondLength = state.fieldChars(second, secondItem);
-  if (lastEnding == ItemEnding::kEndLine) {
-    secondItem[secondLength] = kLineEnd[0];
-    secondItem[secondLength + 1] = kLineEnd[1];
-    secondLength += kLineEnd.size();
-  }
-  const uint16_t firstColumn =
-      ColumnAfterField(room.linePosition->column, firstLength, ItemEnding::kStayOnLine);
-  CommitChannelOutput(room, firstLength, writeLocation, secondLength);
-  room.linePosition->column = firstColumn;
-  const uint16_t secondColumn = ColumnAfterField(firstColumn, secondLength, lastEnding);
-  room.flushed = false;  // the reservation wrote out for the first item only
-  CommitChannelOutput(room, secondLength, writeLocation);
-  room.linePosition->column = secondColumn;
+// A field text holds no tab and no line end of its own: the column moves on by its
+// length, or back to 0 after the closing CR LF.
+uint16_t ColumnAfterLine(uint16_t column, size_t length, ItemEnding ending) {
+  return ending == ItemEnding::kEndLine ? uint16_t{0} : static_cast<uint16_t>(column + length);
 }
 
-// The general case of PrintPicturePair. Its quicker case is an open channel and the
-// one-field template of the statement before, a field with a quicker way to its text:
-// BeginPicturePrint's checks pass and its template is already held, so what it does comes
-// to opening the statement on the channel; both values then find the channel open and the
-// template's one field at the cursor, and EndPicturePrint closes the statement. Anything
-// else goes statement step by statement step.
-[[gnu::noinline]] void PrintPicturePairStepByStep(uint16_t channel,
-                                                  std::string_view pictureTemplate, double first,
-                                                  double second, ItemEnding lastEnding) {
+// The longest point line the fast path forms: a blank before each text, both texts (with
+// the byte past them that TryCoordinatePairChars may write) and CR LF.
+constexpr size_t kPointLineRoom = 2 + kCoordinatePairRoom + kLineEnd.size();
+static_assert(kPointLineRoom <= kQuickOutputRoom);
+
+}  // namespace
+
+// The point line of nearly every map point: the coordinate picture, held from the statement
+// before, on a channel whose buffer has room for the line before it is due to be written
+// out (QuickOutputRoom), and two values that its fast path takes (TryCoordinatePairChars).
+// Then the statement steps come to this: BeginPicturePrint's checks pass and its template
+// is already held, so it only opens the statement on the channel; both values find the
+// channel open and the template's one field at the cursor, and each field text is the
+// fixed one; both hand-overs write nothing out and cannot fail, so they come to one, the
+// location noted being the second's, which is the first's; EndPicturePrint closes the
+// statement, with its cursor at the start and the target the channel. The first item
+// leaves the line open, so the column moves on by both items, or is 0 after the closing
+// CR LF. False, with nothing done, for anything else.
+bool TryPrintPointLine(uint16_t channel, std::string_view pictureTemplate, double first,
+                       double second, ItemEnding lastEnding) {
   PictureState& state = ThePicture();
-  if (!IsChannelOpen(channel) || state.fieldChars == nullptr ||
-      !SameBytes(state.pictureTemplate, pictureTemplate)) [[unlikely]] {
-    BeginPicturePrint(channel, pictureTemplate);
-    PrintPictureValue(first, ItemEnding::kStayOnLine);
-    PrintPictureValue(second, lastEnding);
-    return EndPicturePrint();
-  }
-  state.open = true;
-  ThePrintTarget() = PrintTarget{false, channel};
-  state.cursor = 0;
-  PrintWholeFieldPairToChannel(state, channel, first, second, lastEnding);
-  EndPicturePrint();
-}
-
-// The point line of nearly every map point: the quick case above on a channel whose buffer
-// has room for both items before it is due to be written out (QuickChannelOutput). The
-// reservation and both commits then write nothing out and cannot fail, so the two
-// hand-overs come to one: both texts formed at the buffer's tail and taken in together, the
-// location noted being the second's, which is the first's. The statement opens and closes
-// with nothing in between that could see it open, so it leaves what EndPicturePrint leaves:
-// closed, its cursor at the start, the target the channel. The first item leaves the line
-// open, so the column moves on by both items, or is 0 after the closing CR LF.
-[[gnu::always_inline]] inline void PrintPicturePairQuickly(PictureState& state,
-                                                           channel_detail::OutputSide& output,
-                                                           uint16_t channel, double first,
-                                                           double second, ItemEnding lastEnding) {
+  if (!state.holdsCoordinatePicture || !SameBytes(pictureTemplate, kCoordPicture)) [[unlikely]]
+    return false;
+  const OutputRoom room = QuickOutputRoom(channel, kPointLineRoom);
+  if (room.bytes == nullptr) [[unlikely]]
+    return false;
+  char* const line = room.bytes;
+  if (!TryCoordinatePairChars(first, second, line)) [[unlikely]]
+    return false;
   state.open = false;
   state.cursor = 0;
   ThePrintTarget() = PrintTarget{false, channel};
-  static_assert(2 * kMaxWholeFieldItem >= 2 * kMaxPictureFieldChars);
-  char* const items = output.pending.Tail();
-  // The coordinate picture's pair is what its pairChars forms, formed here in line.
-  size_t length = state.coordinateField ? CoordinatePairCharsInline(first, second, items)
-                                        : state.pairChars(first, second, items);
-  // CR LF is put after the texts whatever the ending, in the room, and taken in only when
-  // the line ends: the bytes past what is taken in are not the file's.
-  items[length] = kLineEnd[0];
-  items[length + 1] = kLineEnd[1];
-  length += lastEnding == ItemEnding::kEndLine ? kLineEnd.size() : 0;
-  CommitQuickOutput(output, length, MakeLocation(kStoredValueFunc, kValueWrite));
-  LinePosition& position = *output.linePosition;
-  position.column = ColumnAfterField(position.column, length, lastEnding);
+  LinePosition& position = *room.linePosition;
+  size_t length = 2 * kCoordinateFieldChars;
+  // A text that fills its field (-100 and below, 1000 and above) is kept apart from what
+  // stands before it: a blank moves it on. See docs/behaviour.md, "Fields never run
+  // together".
+  if (FieldNeedsSeparator(line[kCoordinateFieldChars - 1], line[kCoordinateFieldChars]))
+      [[unlikely]] {
+    std::memmove(line + kCoordinateFieldChars + 1, line + kCoordinateFieldChars,
+                 kCoordinateFieldChars);
+    line[kCoordinateFieldChars] = ' ';
+    ++length;
+  }
+  if (FieldNeedsSeparator(position.lastByte, line[0])) [[unlikely]] {
+    std::memmove(line + 1, line, length);
+    line[0] = ' ';
+    ++length;
+  }
+  const char lastByte = line[length - 1];
+  if (lastEnding == ItemEnding::kEndLine) {
+    line[length] = kLineEnd[0];
+    line[length + 1] = kLineEnd[1];
+    length += kLineEnd.size();
+  }
+  CommitOutputRoom(room, length, MakeLocation(kStoredValueFunc, kValueWrite));
+  position.column = ColumnAfterLine(position.column, length, lastEnding);
+  position.lastByte = lastEnding == ItemEnding::kEndLine ? char{0} : lastByte;
+  return true;
 }
 
-// Whether the template is the held one, for a template of 8 to 16 bytes (both of the map's
-// pictures): any other goes step by step, which compares it in full. Kept to two words, so
-// that the choice of way sets up no frame.
-[[gnu::always_inline]] inline bool HeldTemplateOfTwoWords(const PictureState& state,
-                                                          std::string_view pictureTemplate) {
-  const size_t size = pictureTemplate.size();
-  return size >= 8 && size <= 16 && SameBytes(state.pictureTemplate, pictureTemplate);
+namespace {
+
+// The general way of PrintPicturePair: the statement's steps.
+[[gnu::noinline]] void PrintPicturePairStepByStep(uint16_t channel,
+                                                  std::string_view pictureTemplate, double first,
+                                                  double second, ItemEnding lastEnding) {
+  BeginPicturePrint(channel, pictureTemplate);
+  PrintPictureValue(first, ItemEnding::kStayOnLine);
+  PrintPictureValue(second, lastEnding);
+  EndPicturePrint();
 }
 
 }  // namespace
 
-// The general way is out of line, reached by a tail call, so that the quick way alone sets
-// up a frame.
-void PrintPicturePair(uint16_t channel, std::string_view pictureTemplate, double first,
-                      double second, ItemEnding lastEnding) {
-  PictureState& state = ThePicture();
-  channel_detail::OutputSide* const output = QuickChannelOutput(channel, 2 * kMaxWholeFieldItem);
-  if (output == nullptr || state.pairChars == nullptr ||
-      !HeldTemplateOfTwoWords(state, pictureTemplate)) [[unlikely]] {
-    return PrintPicturePairStepByStep(channel, pictureTemplate, first, second, lastEnding);
-  }
-  PrintPicturePairQuickly(state, *output, channel, first, second, lastEnding);
+// Flattened, so that the fast path is taken in line; the steps stay out of line.
+[[gnu::flatten]] void PrintPicturePair(uint16_t channel, std::string_view pictureTemplate,
+                                       double first, double second, ItemEnding lastEnding) {
+  if (TryPrintPointLine(channel, pictureTemplate, first, second, lastEnding)) [[likely]]
+    return;
+  PrintPicturePairStepByStep(channel, pictureTemplate, first, second, lastEnding);
 }
 
 // Rounded to double as a store is: a value beyond the double range is an overflow (error 6)

@@ -19,10 +19,18 @@ void EndPicturePrint();
 
 // A whole picture print statement of two stored values in one call: BeginPicturePrint,
 // PrintPictureValue(first, kStayOnLine), PrintPictureValue(second, lastEnding) and
-// EndPicturePrint, the point line of every map point. Both items are formed in one room of
-// the channel's output buffer.
+// EndPicturePrint, the point line of every map point: its fast path first
+// (TryPrintPointLine), else those steps.
 void PrintPicturePair(uint16_t channel, std::string_view pictureTemplate, double first,
                       double second, ItemEnding lastEnding);
+
+// PrintPicturePair's fast path, entered from it alone: both values of the point line formed
+// at once in the channel's output buffer, with every effect of the statement steps. False,
+// with nothing done, whenever those steps might do anything else (another template, a
+// channel that is not open for output or whose buffer is due to be written out, a value
+// that does not fit the coordinate picture or lies below 1 in magnitude).
+bool TryPrintPointLine(uint16_t channel, std::string_view pictureTemplate, double first,
+                       double second, ItemEnding lastEnding);
 
 }  // namespace geoshift
 

@@ -61,10 +61,10 @@ void PrintToConsole(std::string_view text, const std::string& item) {
 // A channel has no width; its column is kept up to date all the same.
 void PrintToChannel(uint16_t channel, const std::string& item) {
   if (!IsChannelOpen(channel)) return RaiseError(kChannelNotOpen, kPrintItemPosition);
-  const uint16_t column =
-      AdvanceColumn(ChannelLinePosition(channel).column, item.data(), item.size());
+  LinePosition after = ChannelLinePosition(channel);
+  AdvanceLine(after, item.data(), item.size());
   if (!item.empty()) WriteToChannel(channel, item, kPrintItemWrite);
-  ChannelLinePosition(channel).column = column;
+  ChannelLinePosition(channel) = after;
 }
 
 }  // namespace

@@ -32,4 +32,11 @@ uint16_t AdvanceColumn(uint16_t column, const char* bytes, size_t count) {
   return column;
 }
 
+void AdvanceLine(LinePosition& position, const char* bytes, size_t count) {
+  position.column = AdvanceColumn(position.column, bytes, count);
+  if (count == 0) return;
+  const char last = bytes[count - 1];
+  position.lastByte = last == '\r' || last == '\n' ? char{0} : last;
+}
+
 }  // namespace geoshift

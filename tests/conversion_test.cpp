@@ -4,10 +4,14 @@
 // the reference point, so that the results are exact decimals).
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/map_run.h"
+#include "tests/wide_maps.h"
+#include "text/number_parse.h"
 
 namespace geoshift::testing {
 namespace {
@@ -206,14 +210,74 @@ TEST_F(Conversion, BoxLineWithoutIndentationIsReadWhole) {
 
 TEST_F(Conversion, OverflowFormShiftsTheColumns) {
   Convert({"Point 12345.6 35.5", "Line -1234.5 0 9999.99999996 0"});
-  EXPECT_EQ(Output(), Converted({"Point % 12345.6  35.5000000",
-                                 "Line %-1234.5   0.0000000% 9999.99999996   0.0000000"}));
+  // Written as numbers, the general form without a marker; see docs/behaviour.md, "Values
+  // too wide for their picture are written as numbers".
+  EXPECT_EQ(Output(), Converted({"Point  12345.6  35.5000000",
+                                 "Line -1234.5   0.0000000 9999.99999996   0.0000000"}));
+}
+
+// The blank-separated fields of a line, without a leading keyword.
+std::vector<std::string> NumberFields(std::string_view line) {
+  std::istringstream in{std::string(line)};
+  std::vector<std::string> fields;
+  for (std::string field; in >> field;) {
+    if (fields.empty() && std::isalpha(static_cast<unsigned char>(field[0]))) continue;
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+// Maps whose numbers are too wide for the coordinate picture (metres) or fill it to its
+// first position (longitudes of -100 and less), converted with the identity: every number
+// is its own field, kept apart from the one before by a blank, and reads back, field by
+// field, as the number it was in the input. See docs/behaviour.md, "Fields never run
+// together" and "Values too wide for their picture are written as numbers".
+TEST_F(Conversion, WideAndWesternNumbersAreSeparateFieldsThatReadBack) {
+  const struct {
+    const char* name;
+    const std::vector<std::string_view>& lines;
+    std::vector<std::string_view> expected;
+  } cases[] = {
+      {"metres",
+       kMetreMapLines,
+       {"Region 1", "  4", " 406547.2 -35000.25", " 406600.5 -35000.25", " 406600.5 -34950",
+        " 406547.2 -35000.25", "Pline 3", " 406547.2 -35000.25", "-1234.5 99999.125",
+        " 12345678.5  -0.5000000", "Line  406547.2 -35000.25 406600.5 -34950",
+        "Point  406547.2 -35000.25"}},
+      {"western hemisphere",
+       kWesternMapLines,
+       {"Line -116.8659000 -27.0000300 -116.8675000 -27.0009100", "Region 1", "  3",
+        "-116.8659000 -27.0000300", "-116.8675000 -27.0009100", "-116.8659000 -27.0000300",
+        "Pline 2", "-100.0000000 -1000.5", " -99.5000000 -999.5000000",
+        "Point -117.2500000  33.5000000",
+        "Arc -117.0000000  33.0000000 -116.0000000  34.0000000     0.0    90.0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapFolder here;
+    here.Write("town.mif", Map(c.lines));
+    EXPECT_EQ(here.Run(IdentityAnswers("town")).exitStatus, kComplete);
+    EXPECT_EQ(here.Read("town_new.mif"), Converted(c.expected));
+    ASSERT_EQ(c.lines.size(), c.expected.size());
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      const std::vector<std::string> in = NumberFields(c.lines[i]);
+      const std::vector<std::string> out = NumberFields(c.expected[i]);
+      ASSERT_EQ(out.size(), in.size()) << c.expected[i];
+      for (size_t k = 0; k < in.size(); ++k) {
+        EXPECT_EQ(TextToNumber(out[k], kDoubleNumber).value,
+                  TextToNumber(in[k], kDoubleNumber).value)
+            << "field " << k << " of " << c.expected[i];
+      }
+    }
+  }
 }
 
 // With 90 degrees the cosine is not quite 0, which shows in the seventh decimal.
 TEST_F(Conversion, QuarterTurnShowsTheCosineOfTheRoundedPi) {
   Convert({"Point 1000 0"}, Answers("town", "0", "0", "0", "0", "90", "1", "1"));
-  EXPECT_EQ(Output(), Converted({"Point   -0.00000021000.0000000"}));
+  // The second field fills its picture: a blank keeps it apart (docs/behaviour.md, "Fields
+  // never run together").
+  EXPECT_EQ(Output(), Converted({"Point   -0.0000002 1000.0000000"}));
 }
 
 TEST_F(Conversion, ScalesNotAboveZeroBecomeOne) {
@@ -357,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Pline 2", "1 2", "1 1e300"},
                     120,
                     6,
-                    CrLf({"Pline 2", "   1.0000000% 20000000000"}),
+                    CrLf({"Pline 2", "   1.0000000 20000000000"}),
                     Answers("town", "0", "0", "0", "0", "0", "1", "1e10")},
         // The corner's sum is not stored, but it is checked before it is printed.
         FailureCase{"EllipseCornerBeyondTheDoubleRange",

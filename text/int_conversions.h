@@ -5,9 +5,7 @@
 
 namespace geoshift {
 
-// The nearest 32-bit integer, halves away from zero; error 6 (0xE401) outside the range.
-int32_t RoundToInt32(long double x);
-// The same value as 16 bits; error 6 (0xE201) outside -32768..32767.
+// The value as 16 bits; error 6 (0xE201) outside -32768..32767.
 int16_t NarrowToInt16(int32_t x);
 
 }  // namespace geoshift

@@ -1,12 +1,15 @@
 #include "text/number_parse.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "core/run_state.h"
 #include "numeric/decimal_scan.h"
+#include "numeric/extended80.h"
+#include "numeric/powers_of_ten.h"
 
 namespace geoshift {
 
@@ -16,6 +19,105 @@ constexpr LocationCode kNoScratchArea = MakeLocation(0x7A, 1);
 namespace {
 
 constexpr char kBlank = ' ';
+
+// TryCoordinateDouble's pieces: the digits of a coordinate read eight bytes at a time, and
+// its value scaled and rounded in integers as the general steps do it in 80 bits.
+
+// Eight bytes of text as one little-endian word: byte i of the text is bits 8i..8i+7.
+constexpr uint64_t kEachByte = 0x0101010101010101;
+constexpr uint64_t kWordDigits = 8;
+
+// The bytes from at up to end, at most eight, as a word; the bytes past end read as zero,
+// which is no digit. Nothing outside the view is read: a view of eight bytes or more
+// (longView) takes its last bytes from the word that ends at end.
+inline uint64_t LoadWord(const char* at, const char* end, bool longView) {
+  const size_t left = static_cast<size_t>(end - at);
+  uint64_t word = 0;
+  if (left >= kWordDigits) {
+    std::memcpy(&word, at, kWordDigits);
+  } else if (longView) {
+    if (left == 0) return 0;
+    std::memcpy(&word, end - kWordDigits, kWordDigits);
+    word >>= 8 * (kWordDigits - left);
+  } else {
+    for (size_t i = 0; i < left; ++i)
+      word |= uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+  }
+  return word;
+}
+
+// The word's bytes less '0': the digits' values where the bytes are digits.
+inline uint64_t LessZeroDigit(uint64_t word) { return word - '0' * kEachByte; }
+
+// How many of the word's bytes, from the first, are digits, given the bytes less '0'. A
+// byte is no digit when byte - '0' or byte - '0' + 0x76 has its top bit set ('0'..'9'
+// give 0..9 and 0x76..0x7F). The borrows and carries of the whole-word arithmetic only run
+// towards later bytes, so the first byte flagged is the first byte that is no digit.
+inline unsigned LeadingDigitCount(uint64_t lessZero) {
+  const uint64_t flags = (lessZero | (lessZero + 0x76 * kEachByte)) & (0x80 * kEachByte);
+  return flags == 0 ? kWordDigits : static_cast<unsigned>(__builtin_ctzll(flags)) / 8;
+}
+
+// The value of the first count (1..8) bytes of the word, all digits, given the bytes less
+// '0'. They are moved to the top, so the word reads as eight digits with leading zeros;
+// then neighbouring digits, pairs and quadruples are combined, each step one
+// multiplication.
+inline uint64_t EightDigitsValue(uint64_t digits) {
+  digits = digits * 10 + (digits >> 8);  // byte 2i: the two digits 2i, 2i+1
+  constexpr uint64_t kPairs = 0x000000FF000000FF;
+  constexpr uint64_t kOuterScale = 100 + (uint64_t{1000000} << 32);
+  constexpr uint64_t kInnerScale = 1 + (uint64_t{10000} << 32);
+  return (((digits & kPairs) * kOuterScale) + (((digits >> 16) & kPairs) * kInnerScale)) >> 32;
+}
+inline uint64_t DigitsValue(uint64_t lessZero, unsigned count) {
+  return EightDigitsValue(lessZero << (8 * (kWordDigits - count)));
+}
+
+// 10^n for the digit counts of one word.
+constexpr uint64_t kTenTo[kWordDigits + 1] = {1,      10,      100,      1000,     10000,
+                                              100000, 1000000, 10000000, 100000000};
+
+// One step of the scaling by 10^-kDecimals, as ScaleByPowerOfTen makes it on the bare
+// significand with the exponent (of the leading bit) as a plain integer: table entry
+// kIndex is multiplied when its power is one of the decimals' bits.
+template <unsigned kDecimals, int kIndex>
+inline uint64_t ScaleStep(uint64_t significand, int& exponent) {
+  constexpr PowerOfTenEntry kEntry = kPowersOfTen[kIndex];
+  if constexpr ((kDecimals & static_cast<unsigned>(kEntry.k)) != 0) {
+    exponent += int{kEntry.smallExponent} - kExtendedExponentBias + 1;
+    significand = MultiplySignificandsRounded(significand, kEntry.smallSignificand, exponent);
+  }
+  return significand;
+}
+
+// A coordinate's value from the integer digits' and the decimals' values: M, its
+// normalisation as NormaliseSignificand makes it, ScaleByPowerOfTen's products (the same,
+// in the same order, the table entries as constants) and the rounding to double, which for M below
+// 10^16 scaled by 10^-8 at the least always lies in the range of normal doubles.
+template <unsigned kDecimals>
+double CoordinateFromDigits(uint64_t integerValue, uint64_t decimalsValue, bool negative) {
+  static_assert(kDecimals <= kWordDigits);
+  const uint64_t m = integerValue * kTenTo[kDecimals] + decimalsValue;
+  if (m == 0) return 0;  // +0, whatever the sign
+  const int shift = __builtin_clzll(m);
+  uint64_t significand = m << shift;
+  int exponent = kExtendedSignificandBits - 1 - shift;
+  constexpr int kFirst = kPowerOfTenEntries - 4;  // 10^-8
+  static_assert(kPowersOfTen[kFirst].k == 8);
+  significand = ScaleStep<kDecimals, kFirst>(significand, exponent);
+  significand = ScaleStep<kDecimals, kFirst + 1>(significand, exponent);
+  significand = ScaleStep<kDecimals, kFirst + 2>(significand, exponent);
+  significand = ScaleStep<kDecimals, kFirst + 3>(significand, exponent);
+  return RoundInRangeToDouble(significand, exponent, negative);
+}
+
+// CoordinateFromDigits by the number of decimals, each with its own constants.
+using CoordinateFromDigitsFunction = double (*)(uint64_t, uint64_t, bool);
+constexpr CoordinateFromDigitsFunction kCoordinateFromDigits[kWordDigits + 1] = {
+    CoordinateFromDigits<0>, CoordinateFromDigits<1>, CoordinateFromDigits<2>,
+    CoordinateFromDigits<3>, CoordinateFromDigits<4>, CoordinateFromDigits<5>,
+    CoordinateFromDigits<6>, CoordinateFromDigits<7>, CoordinateFromDigits<8>,
+};
 
 // A value's nearest integer (ties to even) and whether it is whole, for the integer types.
 struct IntegerPart {
@@ -192,16 +294,6 @@ bool DeliverScanned(const ScannedDecimal& scan, const char*& position, NumberTyp
 }
 
 ParsedNumber ConvertNumber(std::string_view text, NumberTypeMask request) {
-  // Nearly every field is a plain decimal up to its blank or the end: scanned in place,
-  // with nothing after it that a suffix could be.
-  ScannedDecimal plain;
-  if (ScanPlainDecimal(text.data(), text.data() + text.size(), plain)) {
-    const char* noSuffix = "";
-    ParsedNumber result;
-    if (!DeliverScanned(plain, noSuffix, request, result)) RaiseError(kOverflow, kNumberOutOfRange);
-    return result;
-  }
-
   const size_t blank = text.find(kBlank);
   const std::string_view number = text.substr(0, blank);
 
@@ -308,6 +400,36 @@ bool HoldsOneNumberInGeneral(std::string_view text) {
   ParsedNumber ignored;
   DeliverChosenType(scan, at, ignored);  // moves past a type suffix, delivered or not
   return *at == '\0';
+}
+
+bool TryCoordinateDouble(std::string_view text, double& value) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  if (at == end) return false;
+  const bool negative = *at == '-';
+  if (negative || *at == '+') ++at;
+  // The integer digits, leading zeros included: they add nothing to M.
+  const bool longView = text.size() >= kWordDigits;
+  const uint64_t integerWord = LessZeroDigit(LoadWord(at, end, longView));
+  const unsigned integerDigits = LeadingDigitCount(integerWord);
+  at += integerDigits;
+  // The fraction digits: every one of them moves the exponent, zero or not.
+  uint64_t fractionWord = 0;
+  unsigned fractionDigits = 0;
+  if (at != end && *at == '.') {
+    ++at;
+    fractionWord = LessZeroDigit(LoadWord(at, end, longView));
+    fractionDigits = LeadingDigitCount(fractionWord);
+    at += fractionDigits;
+  }
+  // No digit at all ("", "-", ".", "+."), or a ninth digit of either run, or anything but
+  // a blank after the number: the text is not of this shape.
+  if (integerDigits + fractionDigits == 0 || (at != end && *at != kBlank)) return false;
+  const uint64_t integerValue = integerDigits == 0 ? 0 : DigitsValue(integerWord, integerDigits);
+  const uint64_t fractionValue =
+      fractionDigits == 0 ? 0 : DigitsValue(fractionWord, fractionDigits);
+  value = kCoordinateFromDigits[fractionDigits](integerValue, fractionValue, negative);
+  return true;
 }
 
 }  // namespace geoshift

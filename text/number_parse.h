@@ -29,29 +29,36 @@ struct ParsedNumber {
 // requested type; raises nothing.
 bool ParseNumber(const char*& position, NumberTypeMask request, ParsedNumber& result);
 
-// TextToNumber's steps for any text, which TextToNumber takes but for a coordinate.
-ParsedNumber TextToNumberInGeneral(std::string_view text, NumberTypeMask finalRequest);
-
 // The number value of a text field. finalRequest is the request handed to ParseNumber at
 // the end: kAnyNumberType chooses Int16, Int32, Single or Double by the text, and
 // kDoubleNumber asks for a Double whatever the text looks like (coordinates and angles).
 // A text that starts no number gives Int16 0; error 6 (0x9F01) when the number is out
 // of range.
 //
-// A Double request for a field of a coordinate's shape is read in line, straight to the
-// double, with nothing passed back but the value. Such a text is one the general steps
-// convert (it starts with a digit, or with a sign or "." that a digit or "." and digit
-// follow) and that ScanPlainDecimal takes with the same value; its rounding by the x87 in
-// DeliverDouble gives the double that ScanCoordinateDouble's rounding in integers gives.
+// A Double request tries the fast path first (TryCoordinateDouble, below); every other text
+// goes the general way. Inline, so that the read of every coordinate of a map calls the fast
+// path straight away.
+//
+// With holdsOneNumber, it also tells whether the text holds one number and nothing else
+// (HoldsOneNumber, below). A text the fast path takes is a number up to its first blank
+// or its end, so only what follows that blank is looked at then.
 inline ParsedNumber TextToNumber(std::string_view text,
-                                 NumberTypeMask finalRequest = kAnyNumberType) {
-  double coordinate;
-  if (finalRequest == kDoubleNumber &&
-      ScanCoordinateDouble(text.data(), text.data() + text.size(), coordinate)) {
-    return ParsedNumber{coordinate, kDoubleNumber};
-  }
-  return TextToNumberInGeneral(text, finalRequest);
-}
+                                 NumberTypeMask finalRequest = kAnyNumberType,
+                                 bool* holdsOneNumber = nullptr);
+
+// TextToNumber's steps for any text: the general way.
+ParsedNumber TextToNumberInGeneral(std::string_view text, NumberTypeMask finalRequest);
+
+// TextToNumber's fast path for a Double request, entered from TextToNumber alone: the value
+// of a text of a coordinate's shape (an optional sign, at most eight digits, and optionally
+// a "." with at most eight more, ending at the text's end or at a blank), read straight to
+// the double. Such a text is one the general steps convert, and the double is the one they
+// deliver: its digits are M whatever zeros lead them, every fraction digit moves the
+// exponent, the scaling takes the same rounded products of the same table entries, and M
+// below 10^16 scaled by 10^-8 at the least rounds to a normal double in integers as the
+// x87's store rounds it. False, with nothing delivered, for any other text. Reads nothing
+// outside the text. Defined beside the general steps, in number_parse.cpp.
+bool TryCoordinateDouble(std::string_view text, double& value);
 
 // HoldsOneNumber's quick answer for the shape of nearly every field: blanks, an optional
 // sign, digits with at most one "." and at least one digit, then blanks. True with the
@@ -94,6 +101,22 @@ inline bool HoldsOneNumber(std::string_view text) {
   if (TryPlainNumberShape(text, holds)) [[likely]]
     return holds;
   return HoldsOneNumberInGeneral(text);
+}
+
+inline ParsedNumber TextToNumber(std::string_view text, NumberTypeMask finalRequest,
+                                 bool* holdsOneNumber) {
+  double coordinate;
+  if (finalRequest == kDoubleNumber && TryCoordinateDouble(text, coordinate)) [[likely]] {
+    if (holdsOneNumber != nullptr) {
+      const size_t blank = text.find(' ');
+      *holdsOneNumber = blank == std::string_view::npos ||
+                        text.find_first_not_of(' ', blank) == std::string_view::npos;
+    }
+    return ParsedNumber{coordinate, kDoubleNumber};
+  }
+  const ParsedNumber general = TextToNumberInGeneral(text, finalRequest);
+  if (holdsOneNumber != nullptr) *holdsOneNumber = HoldsOneNumber(text);
+  return general;
 }
 
 }  // namespace geoshift

@@ -371,5 +371,132 @@ TEST(OneNumber, TryPlainNumberShapeAgreesWithTheGeneralSteps) {
   EXPECT_FALSE(TryPlainNumberShape("2 3", holds));
 }
 
+// TextToNumber's fast path held to its general steps: wherever TryCoordinateDouble takes a
+// text, the general steps deliver a Double of the same bits; it takes every coordinate of
+// the usual shapes, and declines what is not of its shape. The texts are views cut from
+// longer buffers, so a read past the view's end would take the bytes behind it.
+class TryCoordinateDoubleTest : public NumberConversionTest {
+ protected:
+  // Whether the fast path took the view, after checking its value against the general way.
+  static bool TakenAsInGeneral(std::string_view view) {
+    double value = -1;
+    if (!TryCoordinateDouble(view, value)) return false;
+    const ParsedNumber general = TextToNumberInGeneral(view, kDoubleNumber);
+    EXPECT_EQ(TypeName(general.type), std::string(TypeName(kDoubleNumber))) << view;
+    EXPECT_EQ(Hex(Bits(value)), Hex(Bits(general.value))) << '"' << view << '"';
+    return true;
+  }
+  // The text as a view at the start of a buffer with digits behind it.
+  static bool TakenAsInGeneralWithDigitsBehind(const std::string& text) {
+    const std::string buffer = text + "98765432109876543210";
+    return TakenAsInGeneral(std::string_view(buffer.data(), text.size()));
+  }
+};
+
+std::string RandomNumberBytes(std::mt19937& random) {
+  const char alphabet[] = "0000123456789123456789..-+eDx ";
+  std::string text;
+  const int length = static_cast<int>(random() % 26);
+  for (int j = 0; j < length; ++j) text += alphabet[random() % (sizeof alphabet - 1)];
+  return text;
+}
+
+std::string RandomCoordinateText(std::mt19937& random) {
+  const char* signs[] = {"", "", "-", "+"};
+  std::string text = signs[random() % 4];
+  const int integerDigits = static_cast<int>(random() % 10);
+  const int fractionDigits = static_cast<int>(random() % 10);
+  for (int j = 0; j < integerDigits; ++j) text += static_cast<char>('0' + random() % 10);
+  if (fractionDigits > 0 || random() % 4 == 0) text += '.';
+  for (int j = 0; j < fractionDigits; ++j) text += static_cast<char>('0' + random() % 10);
+  // The field the cutter cuts off keeps its blank; the last field of a line has none.
+  if (random() % 2 == 0) text += random() % 2 == 0 ? " 41.169114" : " ";
+  return text;
+}
+
+TEST_F(TryCoordinateDoubleTest, SeededTextsAgreeWithTheGeneralSteps) {
+  std::mt19937 random(13);
+  int taken = 0;
+  for (int i = 0; i < 400000; ++i) {
+    const std::string text = i % 2 == 0 ? RandomNumberBytes(random) : RandomCoordinateText(random);
+    if (TakenAsInGeneralWithDigitsBehind(text)) ++taken;
+    if (HasFailure()) FAIL() << "at '" << text << "'";
+  }
+  EXPECT_GT(taken, 100000);
+  EXPECT_NO_THROW(CheckFloatStatus());
+}
+
+// Every byte put anywhere into a coordinate: a blank ends the number, any other byte that
+// is no digit leaves the text to the general way, whatever its place in the eight-byte
+// words; digits make a run too long or keep the shape.
+TEST_F(TryCoordinateDoubleTest, EveryByteAnywhereEndsTheDigitsOrDeclines) {
+  for (const std::string coordinate : {"132.01056", "12345678.1234567", "-7.25"}) {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (size_t place = 0; place <= coordinate.size(); ++place) {
+        std::string text = coordinate;
+        text.insert(place, 1, static_cast<char>(byte));
+        const bool taken = TakenAsInGeneralWithDigitsBehind(text);
+        const bool isSigned = coordinate[0] == '-';
+        const bool endsTheNumber = byte == ' ' && place > 0 && !(place == 1 && isSigned);
+        const bool signs = place == 0 && !isSigned && (byte == '-' || byte == '+');
+        const bool digit = byte >= '0' && byte <= '9';
+        if (!digit) {
+          ASSERT_EQ(taken, endsTheNumber || signs)
+              << "byte " << byte << " at " << place << " of " << coordinate;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(TryCoordinateDoubleTest, TakesCoordinatesAndDeclinesTheRest) {
+  const struct {
+    const char* text;
+    bool taken;
+    double value;
+  } cases[] = {
+      {"132.010565 ", true, 132.010565},
+      {"41.169114", true, 41.169114},
+      {"-0.5", true, -0.5},
+      {"+.25", true, 0.25},
+      {"12345678.12345678", true, 12345678.12345678},
+      {"00000007", true, 7},
+      {"7.", true, 7},
+      {"-0.0", true, 0},
+      {"0.00000001", true, 1e-8},
+      {"1 2", true, 1},
+      {"123456789", false, 0},    // nine integer digits
+      {"1.123456789", false, 0},  // nine fraction digits
+      {"0.00000000000000000000001234567890123456789", false, 0},
+      {"12345678901234567890", false, 0},
+      {".", false, 0},
+      {"-.", false, 0},
+      {"+", false, 0},
+      {"-", false, 0},
+      {"- 1", false, 0},
+      {"", false, 0},
+      {" 1", false, 0},
+      {"1e5", false, 0},
+      {"1e5 2", false, 0},
+      {"1.5D", false, 0},
+      {"1.2.3", false, 0},
+      {"12,5", false, 0},
+      {"7%", false, 0},
+      {"7#", false, 0},
+      {"&H10", false, 0},
+      {"1.5\r", false, 0},
+      {"1.5x", false, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.text;
+    double value = -1;
+    EXPECT_EQ(TryCoordinateDouble(text, value), c.taken) << c.text;
+    if (c.taken) {
+      EXPECT_EQ(Hex(Bits(value)), Hex(Bits(c.value))) << c.text;
+    }
+    EXPECT_EQ(TakenAsInGeneralWithDigitsBehind(text), c.taken) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace geoshift
