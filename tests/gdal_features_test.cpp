@@ -5,6 +5,7 @@
 // every object moved. GDAL is a reader (and a writer of input) here, not part of geoshift.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -67,6 +68,12 @@ std::vector<ExpectedFeature> FeaturesOf(const std::string& map, double dx, doubl
     if (kind == "region") {
       feature.geometry = "POLYGON";  // the maps here have regions of one polygon
       points(std::stoul(Words(lines[at++])[0]), dx, dy, feature.xy);
+      // GDAL closes a ring that does not end where it began.
+      const size_t n = feature.xy.size();
+      if (n >= 4 && (feature.xy[0] != feature.xy[n - 2] || feature.xy[1] != feature.xy[n - 1])) {
+        feature.xy.push_back(feature.xy[0]);
+        feature.xy.push_back(feature.xy[1]);
+      }
     } else if (kind == "pline" && w.size() > 1 && Lower(w[1]) == "multiple") {
       feature.geometry = "MULTILINESTRING";
       for (unsigned long s = std::stoul(w[2]); s > 0; --s) {
@@ -86,11 +93,13 @@ std::vector<ExpectedFeature> FeaturesOf(const std::string& map, double dx, doubl
     } else if (kind == "ellipse" || kind == "rect") {
       feature.geometry = "POLYGON";
     } else if (kind == "text") {
-      feature.geometry = "POINT";  // at the box's first corner
+      feature.geometry = "POINT";  // at the box's lower left corner
       ++at;
       const std::vector<std::string> box = Words(lines[at++]);
-      feature.xy = {std::strtod(box[0].c_str(), nullptr) + dx,
-                    std::strtod(box[1].c_str(), nullptr) + dy};
+      feature.xy = {
+          std::min(std::strtod(box[0].c_str(), nullptr), std::strtod(box[2].c_str(), nullptr)) + dx,
+          std::min(std::strtod(box[1].c_str(), nullptr), std::strtod(box[3].c_str(), nullptr)) +
+              dy};
     } else if (kind == "multipoint") {
       feature.geometry = "MULTIPOINT";  // copied, not moved
       points(std::stoul(w[1]), 0, 0, feature.xy);
@@ -200,14 +209,10 @@ const std::string kWesternMap = CrLf({"Version 300",
                                       "    Font (\"Arial\",0,9,0)",
                                       "    Angle 0"});
 
-constexpr char kWaitingForThePrint[] =
-    "waiting for the picture print to separate a field from the bytes before it and to write "
-    "a value too wide for its picture as a plain number";
-
 const GdalCase kGdalCases[] = {
     {"SampleMap", ReadSourceFile("examples/town.mif"), "-0.0032", "0.0032"},
-    {"MetreMap", kMetreMap, "100", "-50", kWaitingForThePrint},
-    {"WesternMap", kWesternMap, "0.5", "0.25", kWaitingForThePrint},
+    {"MetreMap", kMetreMap, "100", "-50"},
+    {"WesternMap", kWesternMap, "0.5", "0.25"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Maps, GdalFeatures, ::testing::ValuesIn(kGdalCases),

@@ -124,10 +124,6 @@ TEST_P(RealMap, ConvertsRightOrStopsAtTheStatementThatCannotGoOn) {
 
 const std::string kIdentity = IdentityAnswers("town");
 
-constexpr char kWaitingForThePrint[] =
-    "waiting for the picture print to separate a field from the bytes before it and to write "
-    "a value too wide for its picture as a plain number";
-
 // Every kind of object in metres (a projected map), and west of longitude -100, where a
 // field fills its picture.
 const std::vector<std::string_view> kMetreData = {"Region  1",
@@ -403,10 +399,8 @@ const RealMapCase kRealMaps[] = {
     {"EmptyScaleInAPipe", CrLfMap({"Point 1 2"}), "town\n0\n0\n0\n0\n0\n1\n\n1\n", std::nullopt, 32,
      13},
     // Fields never run together, and values too wide for their picture are plain numbers.
-    {"MetreMap", CrLfMap(kMetreData), kIdentity, CrLfMap(kMetreConverted), 0, 0,
-     kWaitingForThePrint},
-    {"WesternMap", CrLfMap(kWesternData), kIdentity, CrLfMap(kWesternConverted), 0, 0,
-     kWaitingForThePrint},
+    {"MetreMap", CrLfMap(kMetreData), kIdentity, CrLfMap(kMetreConverted)},
+    {"WesternMap", CrLfMap(kWesternData), kIdentity, CrLfMap(kWesternConverted)},
     // The object forms other writers use, each beside the tables' own layout. Pline alone
     // has its count on the next line, read as one section's count line.
     {"PlineWithItsCountBelow",
@@ -536,7 +530,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, RealMap, ::testing::ValuesIn(kRealMaps),
 // The numbers of every converted line read back, field by field, as the numbers they were:
 // with the identity transformation each field between blanks is one input number again.
 TEST(RealMapNumbers, EveryFieldOfAMetreOrWesternMapReadsBackAsItsNumber) {
-  GTEST_SKIP() << kWaitingForThePrint;
   for (const auto* data : {&kMetreData, &kWesternData}) {
     MapFolder folder;
     folder.Write("town.mif", CrLfMap(*data));
