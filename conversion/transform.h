@@ -38,18 +38,27 @@ double CosineOfAngle(double angleDeg);
 bool IsPureShift(const TransformParams& t);
 
 // x' := ((dx * cosA) - (dy * sinA)) * scaleX + newX, as one formula in working precision,
-// before it is stored; for a pure shift, the sum that the formula comes to.
+// before it is stored.
 inline long double MappedXValue(const TransformParams& t, double dx, double dy) {
   const long double dxl = dx, dyl = dy;
-  if (t.pureShift) return dxl + t.newX;
   return ((dxl * t.cosA) - (dyl * t.sinA)) * t.scaleX + t.newX;
 }
 // y' := ((dy * cosA) + (dx * sinA)) * scaleY + newY, as one formula in working precision,
-// before it is stored; for a pure shift, the sum that the formula comes to.
+// before it is stored.
 inline long double MappedYValue(const TransformParams& t, double dx, double dy) {
   const long double dxl = dx, dyl = dy;
-  if (t.pureShift) return dyl + t.newY;
   return ((dyl * t.cosA) + (dxl * t.sinA)) * t.scaleY + t.newY;
+}
+// The sums the two formulas come to for a pure shift (IsPureShift): equal to MappedXValue
+// and MappedYValue bit for bit, with the same flags, wherever IsPureShift holds. The point
+// line, the one step where the four products and the difference cost, chooses between the
+// two once per point, outside its arithmetic (a test inside the formula costs the rotation
+// more than the shift gains).
+inline long double ShiftedXValue(const TransformParams& t, double dx) {
+  return static_cast<long double>(dx) + t.newX;
+}
+inline long double ShiftedYValue(const TransformParams& t, double dy) {
+  return static_cast<long double>(dy) + t.newY;
 }
 // x' and y' stored. Inline, as every point line maps its point: called, the two cost as
 // much again in the call, the spilled operands and the reloaded parameters as in their

@@ -203,14 +203,12 @@ TEST_F(TransformTest, PureShiftAgreesWithTheFullFormula) {
     t.newX = pool.Next();
     t.newY = pool.Next();
     const double dx = pool.Next(), dy = pool.Next();
-    TransformParams shift = t;
-    shift.pureShift = IsPureShift(t);
-    if (!shift.pureShift) continue;
+    if (!IsPureShift(t)) continue;
     ++shifts;
     const Evaluated fullX = Evaluate([&] { return MappedXValue(t, dx, dy); });
-    const Evaluated sumX = Evaluate([&] { return MappedXValue(shift, dx, dy); });
+    const Evaluated sumX = Evaluate([&] { return ShiftedXValue(t, dx); });
     const Evaluated fullY = Evaluate([&] { return MappedYValue(t, dx, dy); });
-    const Evaluated sumY = Evaluate([&] { return MappedYValue(shift, dx, dy); });
+    const Evaluated sumY = Evaluate([&] { return ShiftedYValue(t, dy); });
     ASSERT_EQ(sumX.value, fullX.value)
         << Hex(dx) << " " << Hex(dy) << " " << Hex(t.newX) << " " << Hex(t.sinA);
     ASSERT_EQ(sumX.flags, fullX.flags) << Hex(dx) << " " << Hex(t.newX);
@@ -218,14 +216,16 @@ TEST_F(TransformTest, PureShiftAgreesWithTheFullFormula) {
         << Hex(dx) << " " << Hex(dy) << " " << Hex(t.newY) << " " << Hex(t.sinA);
     ASSERT_EQ(sumY.flags, fullY.flags) << Hex(dy) << " " << Hex(t.newY);
     // The stored values, and the overflow of the store, follow from the same 80-bit value.
-    const auto stored = [](const TransformParams& p, double x, double y) {
+    const auto stored = [](auto mapX, auto mapY) {
       try {
-        return Hex(MappedX(p, x, y)) + Hex(MappedY(p, x, y));
+        return Hex(StoreDouble(mapX())) + Hex(StoreDouble(mapY()));
       } catch (const UnhandledRunError& e) {
         return "error " + std::to_string(e.error);
       }
     };
-    ASSERT_EQ(stored(shift, dx, dy), stored(t, dx, dy));
+    ASSERT_EQ(
+        stored([&] { return ShiftedXValue(t, dx); }, [&] { return ShiftedYValue(t, dy); }),
+        stored([&] { return MappedXValue(t, dx, dy); }, [&] { return MappedYValue(t, dx, dy); }));
   }
   EXPECT_GT(shifts, 25000);  // most draws are shifts: only a new coordinate of -0 declines
   std::feclearexcept(FE_ALL_EXCEPT);

@@ -27,6 +27,9 @@ constexpr PointLineStatements kPlinePoint{115, 116, 117, 118, 119, 120, 121};
 
 // Inlined into the two point loops, so that the statement numbers are constants there and
 // the point, the run's most frequent step, is not a call of its own.
+// kPureShift: the transformation is a pure shift (IsPureShift), whose mapped values are
+// the two sums alone.
+template <bool kPureShift>
 [[gnu::always_inline]] inline void ConvertPointLine(ConversionState& state,
                                                     const PointLineStatements& n) {
   const TransformParams& t = state.transform;
@@ -43,11 +46,24 @@ constexpr PointLineStatements kPlinePoint{115, 116, 117, 118, 119, 120, 121};
   // What the cutter left after the first field: its number is the second field.
   StoreFiniteArithmeticTo(state.dy, RestFieldValue(state) - t.oldY);
   Statement(n.mappedX);
-  StoreFiniteArithmeticTo(state.mappedX, MappedXValue(t, state.dx, state.dy));
+  StoreFiniteArithmeticTo(
+      state.mappedX, kPureShift ? ShiftedXValue(t, state.dx) : MappedXValue(t, state.dx, state.dy));
   Statement(n.mappedY);
-  StoreFiniteArithmeticTo(state.mappedY, MappedYValue(t, state.dx, state.dy));
+  StoreFiniteArithmeticTo(
+      state.mappedY, kPureShift ? ShiftedYValue(t, state.dy) : MappedYValue(t, state.dx, state.dy));
   Statement(n.print);
   PicturePair(kCoordPicture, state.mappedX, state.mappedY, ItemEnding::kEndLine);
+}
+
+// The point line's steps for this run's transformation: the test is made outside the steps'
+// arithmetic, so each copy of them is as lean as it would be alone.
+[[gnu::always_inline]] inline void ConvertPointLineOf(ConversionState& state,
+                                                      const PointLineStatements& n) {
+  if (state.transform.pureShift) {
+    ConvertPointLine<true>(state, n);
+  } else {
+    ConvertPointLine<false>(state, n);
+  }
 }
 
 // Whether line, blanks before and after it aside, is Pline in any letter case.
@@ -79,7 +95,7 @@ void convertRegion(ConversionState& state) {
     Statement(86);
     CountedLoop points(state.innerCounter, state.pointCount);
     while (points.Running()) {
-      ConvertPointLine(state, kRegionPoint);
+      ConvertPointLineOf(state, kRegionPoint);
       Statement(94);
       points.Step();
     }
@@ -139,7 +155,7 @@ void convertPline(ConversionState& state) {
     Statement(114);
     CountedLoop points(state.innerCounter, state.pointCount);
     while (points.Running()) {
-      ConvertPointLine(state, kPlinePoint);
+      ConvertPointLineOf(state, kPlinePoint);
       Statement(122);
       points.Step();
     }
