@@ -62,14 +62,14 @@ constexpr LocationCode kFieldMissing = MakeLocation(0xE7, 2);
 // its blank.
 bool IsLastField(std::string_view field) { return field.empty() || field.back() != ' '; }
 
-// The number value of a field that must hold one number: error 13 when it holds anything
-// else. Converted before it is judged, so that a number out of range is error 6 as ever.
-long double OneNumberValue(std::string_view field, NumberTypeMask request) {
-  bool holdsOneNumber = false;
-  const long double value = TextToNumber(field, request, &holdsOneNumber).value;
-  if (!holdsOneNumber) [[unlikely]]
+// Error 13 unless a field that TextToNumber's fast path took, a number up to its first
+// blank or its end, has only blanks after that blank.
+void RequireOnlyBlanksAfterTheNumber(std::string_view field) {
+  const size_t blank = field.find(' ');
+  if (blank != std::string_view::npos &&
+      field.find_first_not_of(' ', blank) != std::string_view::npos) {
     RaiseError(kTypeMismatch, kFieldNotANumber);
-  return value;
+  }
 }
 
 }  // namespace
@@ -84,7 +84,10 @@ void RequireOneNumber(std::string_view field) {
 }
 
 int32_t CountValue(std::string_view field) {
-  return toCount(OneNumberValue(field, kAnyNumberType));
+  // Converted before it is judged, so that a number out of range is error 6 as ever.
+  const long double value = TextToNumber(field).value;
+  RequireOneNumber(field);
+  return toCount(value);
 }
 
 long double NextFieldValue(ConversionState& state) {
@@ -92,13 +95,27 @@ long double NextFieldValue(ConversionState& state) {
     RaiseError(kTypeMismatch, kFieldMissing);
   const std::string_view field = DATA_KIRIDASHI(state.lineText, coordinateField);
   state.lastFieldTaken = IsLastField(field);
-  return OneNumberValue(field, kDoubleNumber);
+  bool plainNumber;
+  const long double value = TextToNumber(field, kDoubleNumber, &plainNumber).value;
+  // A cut field holds no blank but its last: a plain number up to it is the whole field.
+  if (!plainNumber) [[unlikely]]
+    RequireOneNumber(field);
+  return value;
 }
 
 long double RestFieldValue(ConversionState& state) {
   if (state.lastFieldTaken) [[unlikely]]
     RaiseError(kTypeMismatch, kFieldMissing);
-  return OneNumberValue(state.lineText, kDoubleNumber);
+  const std::string_view rest = state.lineText;
+  bool plainNumber;
+  const long double value = TextToNumber(rest, kDoubleNumber, &plainNumber).value;
+  // What the cutter left may hold more fields ("2 3" of a point line of three).
+  if (plainNumber) [[likely]] {
+    RequireOnlyBlanksAfterTheNumber(rest);
+  } else {
+    RequireOneNumber(rest);
+  }
+  return value;
 }
 
 }  // namespace geoshift

@@ -39,12 +39,13 @@ bool ParseNumber(const char*& position, NumberTypeMask request, ParsedNumber& re
 // goes the general way. Inline, so that the read of every coordinate of a map calls the fast
 // path straight away.
 //
-// With holdsOneNumber, it also tells whether the text holds one number and nothing else
-// (HoldsOneNumber, below). A text the fast path takes is a number up to its first blank
-// or its end, so only what follows that blank is looked at then.
+// With plainNumber, it also tells whether the fast path took the text: then the text is one
+// number up to its first blank or its end (what follows may still be anything), and a
+// caller that must know whether it holds one number (HoldsOneNumber, below) need look only
+// past that blank.
 inline ParsedNumber TextToNumber(std::string_view text,
                                  NumberTypeMask finalRequest = kAnyNumberType,
-                                 bool* holdsOneNumber = nullptr);
+                                 bool* plainNumber = nullptr);
 
 // TextToNumber's steps for any text: the general way.
 ParsedNumber TextToNumberInGeneral(std::string_view text, NumberTypeMask finalRequest);
@@ -104,19 +105,14 @@ inline bool HoldsOneNumber(std::string_view text) {
 }
 
 inline ParsedNumber TextToNumber(std::string_view text, NumberTypeMask finalRequest,
-                                 bool* holdsOneNumber) {
+                                 bool* plainNumber) {
   double coordinate;
   if (finalRequest == kDoubleNumber && TryCoordinateDouble(text, coordinate)) [[likely]] {
-    if (holdsOneNumber != nullptr) {
-      const size_t blank = text.find(' ');
-      *holdsOneNumber = blank == std::string_view::npos ||
-                        text.find_first_not_of(' ', blank) == std::string_view::npos;
-    }
+    if (plainNumber != nullptr) *plainNumber = true;
     return ParsedNumber{coordinate, kDoubleNumber};
   }
-  const ParsedNumber general = TextToNumberInGeneral(text, finalRequest);
-  if (holdsOneNumber != nullptr) *holdsOneNumber = HoldsOneNumber(text);
-  return general;
+  if (plainNumber != nullptr) *plainNumber = false;
+  return TextToNumberInGeneral(text, finalRequest);
 }
 
 }  // namespace geoshift
