@@ -38,6 +38,7 @@ class HostedConsoleWindow final : public ConsoleWindow, private KeySource {
   void Close() override;
   bool IsClosed() const override { return closed_ || windowGone_; }
   bool QuietBetweenClockReadings() const override { return host_->QuietBetweenClockReadings(); }
+  bool AnswersFromStream() const override { return host_->AnswersFromStream(); }
 
  private:
   uint8_t ReadKey() override;

@@ -43,6 +43,8 @@ class ConsoleWindow {
   // between readings of its clock. Otherwise it is serviced at every eleventh statement
   // start.
   virtual bool QuietBetweenClockReadings() const { return false; }
+  // Whether the answers come from a stream (ConsoleHost::AnswersFromStream).
+  virtual bool AnswersFromStream() const { return false; }
 };
 
 // The console window of the run over its host.

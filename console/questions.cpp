@@ -12,6 +12,8 @@ namespace geoshift {
 // A question on no console, or on a destination that is not the console.
 constexpr LocationCode kQuestionNoConsole = MakeLocation(0x71, 1);
 constexpr LocationCode kQuestionNotAConsole = MakeLocation(0x71, 2);
+// An answer refused on a stream of answers.
+constexpr LocationCode kQuestionRefusedOnStream = MakeLocation(0x71, 3);
 
 namespace {
 
@@ -89,6 +91,10 @@ void ReadAnswers(std::initializer_list<AnswerTarget> targets) {
     }
     if (TakeAnswers(*line, targets)) return;
     console.WriteText(kRetryMessage);
+    // Asked again, the question would take the line meant for the next one, and every
+    // later answer would shift by one: a stream of answers stops at the first refusal.
+    // See docs/behaviour.md, "A refused answer in a pipe stops the run".
+    if (console.AnswersFromStream()) RaiseError(kTypeMismatch, kQuestionRefusedOnStream);
   }
 }
 

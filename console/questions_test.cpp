@@ -148,6 +148,37 @@ TEST_F(QuestionTest, IntegerTargetsRefuseWhatDoesNotFit) {
   EXPECT_EQ(byte, 255);
 }
 
+// From a stream the next line is the next question's: a refusal is shown and stops the run
+// with error 13, and no further line is read.
+TEST_F(QuestionTest, AnUnusableAnswerFromAStreamStopsTheRun) {
+  console.host->fromStream = true;
+  for (const std::string answer : {"abc", "", "1,2", "\"5\""}) {
+    SCOPED_TRACE(answer);
+    double value = -1;
+    console.host->outputs.clear();
+    console.host->waitEvents.clear();
+    console.host->waitEvents.push_back(Host::Keys(answer + "\r"));
+    console.host->waitEvents.push_back(Host::Keys("7\r"));
+    BeginQuestion(0, PromptMode::kPromptAndMark, "P");
+    try {
+      ReadAnswers({{&value, ValueType::kDouble}});
+      FAIL() << "the question returned";
+    } catch (const UnhandledRunError& e) {
+      EXPECT_EQ(e.error, kTypeMismatch);
+      EXPECT_EQ(e.location, 0x7103);
+    }
+    EXPECT_EQ(console.host->Transcript(), "P? " + answer + "\r\n" + kRetry);
+    EXPECT_EQ(console.host->waitEvents.size(), 1u);
+  }
+  // A usable answer is taken as ever.
+  console.host->outputs.clear();
+  console.host->waitEvents.clear();
+  double value = -1;
+  Asked asked = Ask({"12abc"}, {{&value, ValueType::kDouble}});
+  EXPECT_EQ(asked.retries, 0);
+  EXPECT_EQ(value, 12);
+}
+
 TEST_F(QuestionTest, ClosingTheWindowEndsTheRunQuietly) {
   double value = -1;
   console.host->waitEvents.push_back(Host::Keys("12"));

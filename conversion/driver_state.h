@@ -29,6 +29,10 @@ struct ConversionState {
   TextVariable lineText;  // the current line, consumed from the left by the field cutter
   TextVariable lineCopy;  // the data line as read, for copying it through unchanged
   TextVariable keyword;   // the first field of the data line (a Pline's second field)
+  // The field cutter has returned the last field of lineText, which it leaves in place: a
+  // further read of lineText's fields is a field that is missing. Cleared when a line is
+  // read into lineText.
+  bool lastFieldTaken = false;
 
   // The lines copied with their coordinates unmoved, for the note at the end.
   UnmovedLines unmoved;
@@ -62,6 +66,7 @@ void TakeHeldLine(ConversionState& state, TextVariable& line);
 // Reads the next input line into line: the held line when one waits, else channel 1.
 // Inline, as every point line comes through here and nearly never finds a held line.
 inline void ReadInputLine(ConversionState& state, TextVariable& line) {
+  if (&line == &state.lineText) state.lastFieldTaken = false;
   if (state.lineHeld) return TakeHeldLine(state, line);
   ReadLine(kInputChannel, line);
 }

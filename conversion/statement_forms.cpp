@@ -2,6 +2,8 @@
 
 #include "conversion/driver_state.h"
 #include "conversion/field_cutter.h"
+#include "core/error_numbers.h"
+#include "core/run_state.h"
 #include "print/picture_print.h"
 #include "print/print_statements.h"
 #include "text/number_parse.h"
@@ -52,12 +54,68 @@ namespace {
 // converted.
 CutFieldRoom coordinateField;
 
+// Where a field that is not one number, and a field that is missing, are raised.
+constexpr LocationCode kFieldNotANumber = MakeLocation(0xE7, 1);
+constexpr LocationCode kFieldMissing = MakeLocation(0xE7, 2);
+
+// Whether the cutter returned the last field of its text: a field it cut off ends with
+// its blank.
+bool IsLastField(std::string_view field) { return field.empty() || field.back() != ' '; }
+
+// Error 13 unless a field that TextToNumber's fast path took, a number up to its first
+// blank or its end, has only blanks after that blank.
+void RequireOnlyBlanksAfterTheNumber(std::string_view field) {
+  const size_t blank = field.find(' ');
+  if (blank != std::string_view::npos &&
+      field.find_first_not_of(' ', blank) != std::string_view::npos) {
+    RaiseError(kTypeMismatch, kFieldNotANumber);
+  }
+}
+
 }  // namespace
 
 long double NextCoordinateValue(TextVariable& line) {
   return CoordinateValue(DATA_KIRIDASHI(line, coordinateField));
 }
 
-int32_t CountValue(std::string_view field) { return toCount(TextToNumber(field).value); }
+void RequireOneNumber(std::string_view field) {
+  if (!HoldsOneNumber(field)) [[unlikely]]
+    RaiseError(kTypeMismatch, kFieldNotANumber);
+}
+
+int32_t CountValue(std::string_view field) {
+  // Converted before it is judged, so that a number out of range is error 6 as ever.
+  const long double value = TextToNumber(field).value;
+  RequireOneNumber(field);
+  return toCount(value);
+}
+
+long double NextFieldValue(ConversionState& state) {
+  if (state.lastFieldTaken) [[unlikely]]
+    RaiseError(kTypeMismatch, kFieldMissing);
+  const std::string_view field = DATA_KIRIDASHI(state.lineText, coordinateField);
+  state.lastFieldTaken = IsLastField(field);
+  bool plainNumber;
+  const long double value = TextToNumber(field, kDoubleNumber, &plainNumber).value;
+  // A cut field holds no blank but its last: a plain number up to it is the whole field.
+  if (!plainNumber) [[unlikely]]
+    RequireOneNumber(field);
+  return value;
+}
+
+long double RestFieldValue(ConversionState& state) {
+  if (state.lastFieldTaken) [[unlikely]]
+    RaiseError(kTypeMismatch, kFieldMissing);
+  const std::string_view rest = state.lineText;
+  bool plainNumber;
+  const long double value = TextToNumber(rest, kDoubleNumber, &plainNumber).value;
+  // What the cutter left may hold more fields ("2 3" of a point line of three).
+  if (plainNumber) [[likely]] {
+    RequireOnlyBlanksAfterTheNumber(rest);
+  } else {
+    RequireOneNumber(rest);
+  }
+  return value;
+}
 
 }  // namespace geoshift

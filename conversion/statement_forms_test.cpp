@@ -9,6 +9,7 @@
 #include <string>
 
 #include "conversion/field_cutter.h"
+#include "core/error_numbers.h"
 #include "core/float_status.h"
 #include "core/run_state.h"
 #include "text/number_parse.h"
@@ -86,6 +87,44 @@ TEST_F(CoordinateValueTest, CutFieldsAndRestsReadLikeTextToNumber) {
         Outcome([&] { return TextToNumber(std::string_view(line), kDoubleNumber).value; });
     ASSERT_EQ(y, expectedY) << "y of '" << line << "'";
   }
+}
+
+// The handlers' field forms, whose quick way takes what the coordinate scanner takes
+// without judging it again, give what the plain rule gives: the field's value as
+// TextToNumber reads it, error 13 at 0xE701 when the field does not hold one number, and
+// at 0xE702 for the field after the line's last.
+TEST_F(CoordinateValueTest, FieldFormsReadLikeTextToNumberAndRefuseAnythingElse) {
+  std::mt19937 random(73);
+  const auto valueOrRefusal = [](std::string_view field) {
+    return Outcome([&] {
+      const long double value = TextToNumber(field, kDoubleNumber).value;
+      if (!HoldsOneNumber(field)) RaiseError(kTypeMismatch, MakeLocation(0xE7, 1));
+      return value;
+    });
+  };
+  int refused = 0;
+  for (int i = 0; i < 100000; ++i) {
+    ConversionState state;
+    state.lineText = RandomLine(random);
+    TextVariable copy = state.lineText;
+    const std::string x = Outcome([&] { return NextFieldValue(state); });
+    const std::string field = DATA_KIRIDASHI(copy);
+    ASSERT_EQ(x, valueOrRefusal(field)) << "x of '" << field << "'";
+    if (x.starts_with("error")) {
+      ++refused;
+      continue;
+    }
+    const bool last = field.empty() || field.back() != ' ';
+    const std::string y = Outcome([&] { return RestFieldValue(state); });
+    const std::string expectedY = last ? Outcome([]() -> long double {
+      RaiseError(kTypeMismatch, MakeLocation(0xE7, 2));
+      return 0;
+    })
+                                       : valueOrRefusal(copy);
+    ASSERT_EQ(y, expectedY) << "y of '" << copy << "'";
+  }
+  EXPECT_GT(refused, 1000);
+  EXPECT_LT(refused, 90000);
 }
 
 TEST_F(CoordinateValueTest, PointLineFields) {

@@ -29,8 +29,9 @@ constexpr std::string_view kNewTableSuffix = "_new.mid";
 // Others may read and write the map while it is read, and only read the new one.
 constexpr uint16_t kInputSharing = 3;
 constexpr uint16_t kOutputSharing = 1;
-// Any non-empty text will do: it only lets the header loop start.
+// Any text but the Data line will do: it only lets the header loop start.
 constexpr std::string_view kHeaderLoopStart = "Start";
+constexpr std::string_view kDataKeyword = "Data";
 
 std::string inputSuffix(kDefaultInputSuffix);
 ObjectCounts objectCounts{};
@@ -39,18 +40,28 @@ static_assert(std::tuple_size_v<ObjectCounts> == 7, "one count per object kind")
 
 using ObjectHandler = void (*)(ConversionState&);
 
-// The keyword selection of the data loop, tried in this order; the first exact match wins.
-// The keywords carry the blank the field cutter leaves after a field that has more after
-// it; "Text" stands alone on its line, so it has none.
+// The keyword selection of the data loop, tried in this order; the first match wins. The
+// keywords carry the blank the field cutter leaves after a field that has more after it;
+// "Text" stands alone on its line, so it has none. Letter case does not matter: other
+// writers give `REGION` or `pline multiple`.
+// See docs/behaviour.md, "Keywords in any letter case".
+// A kind may also be written in another form that other writers use: its test is made
+// only when the keyword does not match.
+using OtherForm = bool (*)(const ConversionState&);
 struct ObjectKind {
   uint16_t statement;
   std::string_view keyword;
   ObjectHandler handler;
+  OtherForm otherForm = nullptr;
 };
 constexpr ObjectKind kObjectKinds[] = {
-    {78, "Region ", convertRegion}, {97, "Pline ", convertPline}, {125, "Line ", convertLine},
-    {143, "Point ", convertPoint},  {153, "Arc ", convertArc},    {177, "Ellipse ", convertEllipse},
-    {199, "Text", convertText},
+    {78, "Region ", convertRegion},
+    {97, "Pline ", convertPline, IsPlineWithItsCountBelow},
+    {125, "Line ", convertLine},
+    {143, "Point ", convertPoint},
+    {153, "Arc ", convertArc},
+    {177, "Ellipse ", convertEllipse},
+    {199, "Text", convertText, IsTextWithItsStringOnTheKeywordLine},
 };
 
 void AskText(std::string_view prompt, TextVariable& answer) {
@@ -149,8 +160,19 @@ void CarryOverAttributeTable(const ConversionState& state) {
   NoteFailureBeforeEnd();
 }
 
-// Statements 60 to 69: every line up to and including the first empty one is copied. The
-// loop has no end-of-file test: a header without an empty line reads past the end.
+// Whether line is the header's last line: Data in any letter case, blanks before and after
+// it aside.
+bool IsDataLine(std::string_view line) {
+  const size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const size_t last = line.find_last_not_of(' ');
+  return IsKeywordInAnyCase(line.substr(first, last - first + 1), kDataKeyword);
+}
+
+// Statements 60 to 69: every line up to and including the Data line is copied; the empty
+// line that usually follows it is the data loop's to copy. The loop has no end-of-file
+// test: a header without a Data line reads past the end.
+// See docs/behaviour.md, "The header ends at Data".
 void CopyHeader(ConversionState& state) {
   Statement(60);
   ConsoleLine(kHeaderStart);
@@ -158,7 +180,7 @@ void CopyHeader(ConversionState& state) {
   state.lineText = kHeaderLoopStart;
   for (;;) {
     Statement(62);
-    if (TextLength(state.lineText) == 0) break;
+    if (IsDataLine(state.lineText)) break;
     Statement(63);
     ReadInputLine(state, state.lineText);
     Statement(67);
@@ -173,7 +195,8 @@ void ConvertDataLine(ConversionState& state) {
   bool handled = false;
   for (const ObjectKind& kind : kObjectKinds) {
     Statement(kind.statement);
-    if (CompareTexts(state.keyword, kind.keyword) == 0) {
+    if (IsKeywordInAnyCase(state.keyword, kind.keyword) ||
+        (kind.otherForm != nullptr && kind.otherForm(state))) {
       ++objectCounts[static_cast<size_t>(&kind - kObjectKinds)];
       kind.handler(state);
       handled = true;

@@ -359,6 +359,9 @@ void CollectLine(ChannelRecord& record, std::string& line, uint64_t& offset) {
         }
         if (!StoreLineBytes(line, bytes.substr(text, 1), offset)) return;
         break;
+      case kLineFeed:  // a line feed with no carriage return before it ends the line too
+        ++offset;
+        return;
       case kCarriageReturn: {  // the line end, with the line feed after it
         ++offset;
         if (offset >= record.size) return;
@@ -401,7 +404,8 @@ void CollectLine(ChannelRecord& record, std::string& line, uint64_t& offset) {
 }
 
 // The common case of a line, taken in one go: the rest of the window holds the whole line,
-// and its first control byte is a carriage return with a byte after it in the window. Then
+// and its first control byte is a line feed, or a carriage return with a byte after it in
+// the window. Then
 // no 0x00 is to be dropped, no 0x1A can be the file's last byte, the line feed test needs no
 // byte from outside the window, and the line is exactly the bytes before the carriage
 // return, fewer than the window holds and so within the line's limit. That is what the
@@ -419,12 +423,14 @@ static_assert(kReadWindowSize - 2 <= kMaxLineLength, "a line found in the window
   const char* from = window.bytes.get() + (offset - window.windowStart);
   const size_t count = static_cast<size_t>(end - offset);
   const size_t text = FindLineControl(from, count);
-  if (text + 1 >= count || from[text] != kCarriageReturn) return false;
+  if (text >= count) return false;
+  const bool lineFeed = from[text] == kLineFeed;
+  if (!lineFeed && (text + 1 >= count || from[text] != kCarriageReturn)) return false;
   // A line that needs more room than the caller's text has is left to the general reader,
   // which grows it and reports a lack of memory; here nothing allocates or fails.
   if (text > line.capacity()) return false;
   line.assign(from, text);
-  record.position = offset + text + (from[text + 1] == kLineFeed ? 2 : 1);
+  record.position = offset + text + (!lineFeed && from[text + 1] == kLineFeed ? 2 : 1);
   return true;
 }
 

@@ -97,9 +97,11 @@ TEST_F(ChannelsTest, LinesFollowTheLineRules) {
       {"CR LF", "ab\r\ncd\r\n"sv, {"ab", "cd"}},
       {"last line without line end", "ab\r\ncd"sv, {"ab", "cd"}},
       {"lone CR", "ab\rcd\r"sv, {"ab", "cd"}},
-      {"lone LF stays in the line", "ab\ncd\n\r\n"sv, {"ab\ncd\n"}},
+      {"lone LF", "ab\ncd\n"sv, {"ab", "cd"}},
+      {"lone LF, then CR LF", "ab\ncd\n\r\n"sv, {"ab", "cd", ""}},
+      {"LF LF", "a\n\nb"sv, {"a", "", "b"}},
       {"CR CR LF", "a\r\r\nb"sv, {"a", "", "b"}},
-      {"LF CR", "a\n\rb"sv, {"a\n", "b"}},
+      {"LF CR", "a\n\rb"sv, {"a", "", "b"}},
       {"empty lines", "\r\n\r\n"sv, {"", ""}},
       {"NUL bytes vanish", "a\0b\0\r\n\0"sv, {"ab", ""}},
       {"0x1A as the last byte ends the line", "abc\x1a"sv, {"abc"}},
@@ -173,11 +175,18 @@ TEST_F(ChannelsTest, LinesHoldAtMost32767Bytes) {
   OpenInput("long", longest + "x\r\n", 3);
   EXPECT_RAISES(ReadLine(3, line), kTextTooLong, 0x5002);
 
-  // Lines ending in a lone LF run together until they pass the limit.
+  // Lines ending in a lone LF are lines of their own, however many there are; one of them
+  // past the limit is too long as any other.
   std::string lfLines;
   while (lfLines.size() < 40000) lfLines += "0.5 0.25\n";
   OpenInput("lf", lfLines, 4);
-  EXPECT_RAISES(ReadLine(4, line), kTextTooLong, 0x5002);
+  const std::vector<std::string> lfRead = LinesUntilEnd(4);
+  EXPECT_EQ(lfRead.size(), lfLines.size() / 9);
+  EXPECT_EQ(lfRead.back(), "0.5 0.25");
+  OpenInput("long lf", "ab\n" + longest + "x\n", 5);
+  ReadLine(5, line);
+  EXPECT_EQ(line, "ab");
+  EXPECT_RAISES(ReadLine(5, line), kTextTooLong, 0x5002);
 }
 
 TEST_F(ChannelsTest, WrongModesRaiseError51) {

@@ -10,8 +10,11 @@
 
 namespace geoshift {
 
-// Whether the line format gives the byte a meaning of its own (0x00, 0x0D, 0x1A).
-inline bool IsLineControl(char c) { return c == '\0' || c == '\r' || c == '\x1a'; }
+// Whether the line format gives the byte a meaning of its own (0x00, 0x0A, 0x0D, 0x1A).
+// A line feed that no carriage return comes before ends a line as a lone carriage return
+// does, since every map written on Linux ends its lines so.
+// See docs/behaviour.md, "LF ends a line".
+inline bool IsLineControl(char c) { return c == '\0' || c == '\n' || c == '\r' || c == '\x1a'; }
 
 #if defined(__SSE2__)
 // The bytes of the 16 from p that are at or below 0x1A, as a bit mask. Every control byte of
@@ -34,8 +37,8 @@ inline ptrdiff_t FirstControlAmong(const char* base, uint32_t mask) {
 #endif
 
 // The index of the first byte among bytes[0..count) that the line format gives a meaning
-// (0x00, 0x0D, 0x1A), or count when there is none. Every other byte, 0x0A included, is
-// text; scanning for the three at once lets a line be taken over in one piece. Inline,
+// (0x00, 0x0A, 0x0D, 0x1A), or count when there is none. Every other byte is text;
+// scanning for the four at once lets a line be taken over in one piece. Inline,
 // because the reader calls it once for every line, and most lines lie in one 32-byte step.
 inline size_t FindLineControl(const char* bytes, size_t count) {
   size_t i = 0;

@@ -57,6 +57,10 @@ class ConsoleHost {
   // every few milliseconds): servicing then polls it only when one of those happened
   // (run/console_service.h). A host that cannot promise this is polled every time.
   virtual bool QuietBetweenClockReadings() const { return false; }
+  // True when the answers come from a stream that cannot take a line back (a pipe, a file):
+  // an answer a question refuses is then not asked again, since the next line is meant for
+  // the next question.
+  virtual bool AnswersFromStream() const { return false; }
   virtual void Beep() = 0;
   virtual void MessageBox(std::string_view caption, std::string_view text, BoxIcon icon) = 0;
   // The window disappears; a terminal is restored exactly as it was found.

@@ -41,6 +41,7 @@ class StreamHost : public ConsoleHost {
   // Its events come only from signals, from a failed write of output (which it notes), or
   // from the end of the input, which is read only while the program waits.
   bool QuietBetweenClockReadings() const override { return true; }
+  bool AnswersFromStream() const override { return true; }
   void Beep() override {}
   void MessageBox(std::string_view caption, std::string_view text, BoxIcon icon) override;
   void Close() override;

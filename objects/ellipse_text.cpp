@@ -21,22 +21,38 @@ constexpr std::string_view kBoxIndent = "   ";  // the coordinate field's own bl
 constexpr std::string_view kAngleIndent = "    ";
 constexpr std::string_view kEmptyAngleLine = "    Angle";
 
-// Drops the first four bytes of line in place: the right part of its length less four
-// (error 5 when it is shorter).
+constexpr std::string_view kTextWithStringKeyword = "Text ";
+
+// Drops the indentation of a box or angle line in place: its leading blanks and tabs,
+// however many, rather than four bytes unread, which cut into a number indented otherwise.
+// See docs/behaviour.md, "Text lines indented any way".
 void DropIndent(TextVariable& line) {
-  line.assign(RightPartView(line, static_cast<int32_t>(TextLength(line)) - kIndentBytes));
+  const size_t indentation = line.size() - WithoutIndentation(line).size();
+  line.erase(0, indentation);
 }
 
-// A text angle brought into range: 360 added once when negative, then 360 taken off once
-// when above 360; first is the statement of the first correction.
-void CorrectTextAngle(ConversionState& state, uint16_t first) {
-  Statement(first);
+// The statements of a text angle brought into range: 360 added once when negative, then
+// 360 taken off once when above 360.
+struct AngleCorrectionStatements {
+  uint16_t belowZero, above360;
+};
+constexpr AngleCorrectionStatements kRotationAngleCorrection{225, 226};
+constexpr AngleCorrectionStatements kTurnedAngleCorrection{233, 234};
+
+void CorrectTextAngle(ConversionState& state, const AngleCorrectionStatements& n) {
+  Statement(n.belowZero);
   if (state.a < 0) state.a = StoreDouble(static_cast<long double>(state.a) + 360);
-  Statement(first + 1);
+  Statement(n.above360);
   if (state.a > 360) state.a = StoreDouble(static_cast<long double>(state.a) - 360);
 }
 
 }  // namespace
+
+bool IsTextWithItsStringOnTheKeywordLine(const ConversionState& state) {
+  if (!IsKeywordInAnyCase(state.keyword, kTextWithStringKeyword)) return false;
+  const size_t quote = state.lineText.find_first_not_of(' ');
+  return quote != std::string::npos && state.lineText[quote] == '"';
+}
 
 void convertEllipse(ConversionState& state) {
   const TransformParams& t = state.transform;
@@ -45,13 +61,13 @@ void convertEllipse(ConversionState& state) {
   Statement(179);
   FileText(kEllipseKeyword);
   Statement(180);
-  state.x1 = StoreDouble(NextCoordinateValue(state.lineText));
+  state.x1 = StoreDouble(NextFieldValue(state));
   Statement(181);
-  state.y1 = StoreDouble(NextCoordinateValue(state.lineText));
+  state.y1 = StoreDouble(NextFieldValue(state));
   Statement(182);
-  state.x2 = StoreDouble(NextCoordinateValue(state.lineText));
+  state.x2 = StoreDouble(NextFieldValue(state));
   Statement(183);
-  state.y2 = StoreDouble(NextCoordinateValue(state.lineText));
+  state.y2 = StoreDouble(NextFieldValue(state));
   Statement(184);
   state.cx = StoreDouble((static_cast<long double>(state.x1) + state.x2) / 2);
   Statement(185);
@@ -82,14 +98,20 @@ void convertEllipse(ConversionState& state) {
 
 void convertText(ConversionState& state) {
   const TransformParams& t = state.transform;
+  // Selected by the other form, the keyword line holds the string: it is written as it
+  // is, and there is no string line to read.
+  // See docs/behaviour.md, "Text with its string on the keyword line".
+  const bool stringOnKeywordLine = !IsKeywordInAnyCase(state.keyword, kTextKeyword);
   Statement(200);
   ConsoleText(kTextConsoleKeyword);
   Statement(201);
-  FileLine(kTextKeyword);
-  Statement(202);
-  ReadInputLine(state, state.lineText);  // the text string
-  Statement(203);
-  FileLine(state.lineText);
+  FileLine(stringOnKeywordLine ? std::string_view(state.lineCopy) : kTextKeyword);
+  if (!stringOnKeywordLine) {
+    Statement(202);
+    ReadInputLine(state, state.lineText);  // the text string
+    Statement(203);
+    FileLine(state.lineText);
+  }
   Statement(204);
   ReadInputLine(state, state.lineText);  // the box
   Statement(205);
@@ -97,13 +119,13 @@ void convertText(ConversionState& state) {
   Statement(206);
   DropIndent(state.lineText);
   Statement(207);
-  state.x1 = StoreDouble(NextCoordinateValue(state.lineText));
+  state.x1 = StoreDouble(NextFieldValue(state));
   Statement(208);
-  state.y1 = StoreDouble(NextCoordinateValue(state.lineText));
+  state.y1 = StoreDouble(NextFieldValue(state));
   Statement(209);
-  state.x2 = StoreDouble(NextCoordinateValue(state.lineText));
+  state.x2 = StoreDouble(NextFieldValue(state));
   Statement(210);
-  state.y2 = StoreDouble(NextCoordinateValue(state.lineText));
+  state.y2 = StoreDouble(NextFieldValue(state));
   Statement(211);
   state.w = StoreDouble((static_cast<long double>(state.x2) - state.x1) * t.scaleX);
   Statement(212);
@@ -123,10 +145,22 @@ void convertText(ConversionState& state) {
                       static_cast<long double>(state.mappedY) + state.h, ItemEnding::kEndLine);
   Statement(219);
   ReadInputLine(state, state.lineText);  // the font
-  Statement(220);
-  FileLine(state.lineText);
-  Statement(221);
-  ReadInputLine(state, state.lineText);  // the angle line, if the object has one
+  // A text may have no font line (GDAL writes none for a text without a font): a line
+  // that is none is then the one that follows the font line.
+  // See docs/behaviour.md, "A text without its font line".
+  if (IsTextFontLine(state.lineText)) {
+    Statement(220);
+    FileLine(state.lineText);
+    Statement(221);
+    ReadInputLine(state, state.lineText);  // the angle line, if the object has one
+  }
+  // Spacing and Justify lines belong to the text: each is copied, and the line after them
+  // is its fifth line. See docs/behaviour.md, "Text option lines before the angle".
+  while (IsTextOptionLine(state.lineText)) {
+    Statement(221);
+    FileLine(state.lineText);
+    ReadInputLine(state, state.lineText);
+  }
   Statement(222);
   // Only an empty line or an angle line belongs to the object. Any other line (the next
   // object's keyword line, say) is given back to the data loop, and the object gets the
@@ -138,7 +172,7 @@ void convertText(ConversionState& state) {
     FileText(kEmptyAngleLine);
     Statement(224);
     state.a = StoreDouble(t.angleDeg);
-    CorrectTextAngle(state, 225);
+    CorrectTextAngle(state, kRotationAngleCorrection);
     Statement(227);
     PictureSingle(kAnglePicture, state.a, ItemEnding::kEndLine);
   } else {
@@ -151,8 +185,8 @@ void convertText(ConversionState& state) {
     PrintItem(DATA_KIRIDASHI(state.lineText), ItemEnding::kStayOnLine);
     EndPrint();
     Statement(232);
-    state.a = StoreDouble(NextCoordinateValue(state.lineText) + t.angleDeg);
-    CorrectTextAngle(state, 233);
+    state.a = StoreDouble(NextFieldValue(state) + t.angleDeg);
+    CorrectTextAngle(state, kTurnedAngleCorrection);
     Statement(235);
     PictureSingle(kAnglePicture, state.a, ItemEnding::kEndLine);
   }

@@ -14,6 +14,10 @@ void convertEllipse(ConversionState& state);
 // size stretched, the angle turned. A fifth line that is not an angle line is left for the
 // data loop.
 void convertText(ConversionState& state);
+// Whether the data line is a text whose string stands on its keyword line, as in
+// Text "label": a first field Text (any letter case), then blanks and a double quote.
+// See docs/behaviour.md, "Text with its string on the keyword line".
+bool IsTextWithItsStringOnTheKeywordLine(const ConversionState& state);
 
 }  // namespace geoshift
 

@@ -13,50 +13,70 @@ constexpr std::string_view kLineKeyword = "Line ";
 constexpr std::string_view kPointKeyword = "Point ";
 constexpr std::string_view kArcKeyword = "Arc ";
 
-// The four numbers of a box or segment, read before any is transformed, then the two
-// corners moved to the old reference point; first is the statement of x1.
-void ReadAndTranslateCorners(ConversionState& state, uint16_t first) {
+// The statements of a segment's or a box's four numbers read, before any is transformed,
+// and of its two corners moved to the old reference point.
+struct CornerReadStatements {
+  uint16_t x1, y1, x2, y2;              // each number read
+  uint16_t offX1, offY1, offX2, offY2;  // each corner less the old reference point
+};
+constexpr CornerReadStatements kLineCornerRead{128, 129, 130, 131, 132, 133, 134, 135};
+constexpr CornerReadStatements kArcCornerRead{156, 157, 158, 159, 160, 161, 162, 163};
+
+// The statements of both corners mapped and printed.
+struct CornerPrintStatements {
+  uint16_t mappedX1, mappedY1, print1, mappedX2, mappedY2, print2;
+};
+constexpr CornerPrintStatements kLineCornerPrint{136, 137, 138, 139, 140, 141};
+constexpr CornerPrintStatements kArcCornerPrint{164, 165, 166, 167, 168, 169};
+
+// The statements of one arc angle: turned by the rotation, then brought above 0 once.
+struct ArcAngleStatements {
+  uint16_t turn, correction;
+};
+constexpr ArcAngleStatements kArcStartAngle{170, 171};
+constexpr ArcAngleStatements kArcEndAngle{172, 173};
+
+void ReadAndTranslateCorners(ConversionState& state, const CornerReadStatements& n) {
   const TransformParams& t = state.transform;
-  Statement(first);
-  state.x1 = StoreDouble(NextCoordinateValue(state.lineText));
-  Statement(first + 1);
-  state.y1 = StoreDouble(NextCoordinateValue(state.lineText));
-  Statement(first + 2);
-  state.x2 = StoreDouble(NextCoordinateValue(state.lineText));
-  Statement(first + 3);
-  state.y2 = StoreDouble(NextCoordinateValue(state.lineText));
-  Statement(first + 4);
+  Statement(n.x1);
+  state.x1 = StoreDouble(NextFieldValue(state));
+  Statement(n.y1);
+  state.y1 = StoreDouble(NextFieldValue(state));
+  Statement(n.x2);
+  state.x2 = StoreDouble(NextFieldValue(state));
+  Statement(n.y2);
+  state.y2 = StoreDouble(NextFieldValue(state));
+  Statement(n.offX1);
   state.x1 = StoreDouble(static_cast<long double>(state.x1) - t.oldX);
-  Statement(first + 5);
+  Statement(n.offY1);
   state.y1 = StoreDouble(static_cast<long double>(state.y1) - t.oldY);
-  Statement(first + 6);
+  Statement(n.offX2);
   state.x2 = StoreDouble(static_cast<long double>(state.x2) - t.oldX);
-  Statement(first + 7);
+  Statement(n.offY2);
   state.y2 = StoreDouble(static_cast<long double>(state.y2) - t.oldY);
 }
 
-// Both corners mapped and printed; first is the statement of the first corner's x'.
-void MapAndPrintCorners(ConversionState& state, uint16_t first, ItemEnding lastEnding) {
+void MapAndPrintCorners(ConversionState& state, const CornerPrintStatements& n,
+                        ItemEnding lastEnding) {
   const TransformParams& t = state.transform;
-  Statement(first);
+  Statement(n.mappedX1);
   state.mappedX = MappedX(t, state.x1, state.y1);
-  Statement(first + 1);
+  Statement(n.mappedY1);
   state.mappedY = MappedY(t, state.x1, state.y1);
-  Statement(first + 2);
+  Statement(n.print1);
   PicturePair(kCoordPicture, state.mappedX, state.mappedY, ItemEnding::kStayOnLine);
-  Statement(first + 3);
+  Statement(n.mappedX2);
   state.mappedX = MappedX(t, state.x2, state.y2);
-  Statement(first + 4);
+  Statement(n.mappedY2);
   state.mappedY = MappedY(t, state.x2, state.y2);
-  Statement(first + 5);
+  Statement(n.print2);
   PicturePair(kCoordPicture, state.mappedX, state.mappedY, lastEnding);
 }
 
-// An arc angle: the next field turned by the rotation, then brought above 0 once.
-double TurnedArcAngle(ConversionState& state, uint16_t statement) {
-  Statement(statement);
-  double angle = StoreDouble(NextCoordinateValue(state.lineText) + state.transform.angleDeg);
-  Statement(statement + 1);
+// The angle's own statement has started.
+double TurnedArcAngle(ConversionState& state, const ArcAngleStatements& n) {
+  double angle = StoreDouble(NextFieldValue(state) + state.transform.angleDeg);
+  Statement(n.correction);
   if (angle < 0) angle = StoreDouble(static_cast<long double>(angle) + 360);
   return angle;
 }
@@ -68,8 +88,8 @@ void convertLine(ConversionState& state) {
   ConsoleText(kLineKeyword);
   Statement(127);
   FileText(kLineKeyword);
-  ReadAndTranslateCorners(state, 128);
-  MapAndPrintCorners(state, 136, ItemEnding::kEndLine);
+  ReadAndTranslateCorners(state, kLineCornerRead);
+  MapAndPrintCorners(state, kLineCornerPrint, ItemEnding::kEndLine);
 }
 
 void convertPoint(ConversionState& state) {
@@ -79,12 +99,12 @@ void convertPoint(ConversionState& state) {
   Statement(145);
   FileText(kPointKeyword);
   Statement(146);
-  state.x = StoreDouble(NextCoordinateValue(state.lineText));
+  state.x = StoreDouble(NextFieldValue(state));
   Statement(147);
   state.dx = StoreDouble(static_cast<long double>(state.x) - t.oldX);
   Statement(148);
   // What the cutter left after the first field: its number is the second field.
-  state.dy = StoreDouble(CoordinateValue(state.lineText) - t.oldY);
+  state.dy = StoreDouble(RestFieldValue(state) - t.oldY);
   Statement(149);
   state.mappedX = MappedX(t, state.dx, state.dy);
   Statement(150);
@@ -98,10 +118,16 @@ void convertArc(ConversionState& state) {
   ConsoleText(kArcKeyword);
   Statement(155);
   FileText(kArcKeyword);
-  ReadAndTranslateCorners(state, 156);
-  MapAndPrintCorners(state, 164, ItemEnding::kStayOnLine);
-  state.a = TurnedArcAngle(state, 170);
-  state.b = TurnedArcAngle(state, 172);
+  ReadAndTranslateCorners(state, kArcCornerRead);
+  MapAndPrintCorners(state, kArcCornerPrint, ItemEnding::kStayOnLine);
+  Statement(kArcStartAngle.turn);
+  // A keyword line that ends after the box's fourth number has the angles on the next line
+  // (as GDAL writes an arc): that line is taken in, and the arc is written on one line.
+  // See docs/behaviour.md, "Arc with its angles on the next line".
+  if (state.lastFieldTaken) ReadInputLine(state, state.lineText);
+  state.a = TurnedArcAngle(state, kArcStartAngle);
+  Statement(kArcEndAngle.turn);
+  state.b = TurnedArcAngle(state, kArcEndAngle);
   Statement(174);
   PicturePair(kAnglePicture, state.a, state.b, ItemEnding::kEndLine);
 }

@@ -15,6 +15,7 @@ namespace {
 constexpr std::string_view kRegionKeyword = "Region ";
 constexpr std::string_view kPlineKeyword = "Pline ";
 constexpr std::string_view kMultipleKeyword = "Multiple ";
+constexpr std::string_view kLonePlineKeyword = "Pline";
 
 // One point line: read, cut into x and y, mapped and written. The statement numbers of a
 // region's and a polyline's steps differ only by their offset.
@@ -38,12 +39,12 @@ template <bool kPureShift>
   // finite, and so are the transformation's terms: the point's values are sums, differences
   // and products of finite doubles, whose one possible failure is the store's overflow.
   Statement(n.x);
-  StoreFiniteArithmeticTo(state.x, NextCoordinateValue(state.lineText));
+  StoreFiniteArithmeticTo(state.x, NextFieldValue(state));
   Statement(n.dx);
   StoreFiniteArithmeticTo(state.dx, static_cast<long double>(state.x) - t.oldX);
   Statement(n.dy);
   // What the cutter left after the first field: its number is the second field.
-  StoreFiniteArithmeticTo(state.dy, CoordinateValue(state.lineText) - t.oldY);
+  StoreFiniteArithmeticTo(state.dy, RestFieldValue(state) - t.oldY);
   Statement(n.mappedX);
   StoreFiniteArithmeticTo(
       state.mappedX, kPureShift ? ShiftedXValue(t, state.dx) : MappedXValue(t, state.dx, state.dy));
@@ -63,6 +64,14 @@ template <bool kPureShift>
   } else {
     ConvertPointLine<false>(state, n);
   }
+}
+
+// Whether line, blanks before and after it aside, is Pline in any letter case.
+bool IsLonePlineLine(std::string_view line) {
+  const size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const size_t last = line.find_last_not_of(' ');
+  return IsKeywordInAnyCase(line.substr(first, last - first + 1), kLonePlineKeyword);
 }
 
 }  // namespace
@@ -95,32 +104,46 @@ void convertRegion(ConversionState& state) {
   }
 }
 
+bool IsPlineWithItsCountBelow(const ConversionState& state) {
+  // Cut from a line that is Pline alone, the keyword is the whole word (a blank after it
+  // gives "Pline ", which the data loop matches as ever).
+  return IsKeywordInAnyCase(state.keyword, kLonePlineKeyword);
+}
+
 void convertPline(ConversionState& state) {
+  // Pline alone: one section whose count line follows, read as a section's count line.
+  // See docs/behaviour.md, "Pline with its count on the next line".
+  const bool countBelow = IsLonePlineLine(state.lineCopy);
   Statement(98);
   ConsoleText(kPlineKeyword);
   Statement(99);
   FileLine(state.lineCopy);
-  Statement(100);
-  state.keyword = DATA_KIRIDASHI(state.lineText);
-  Statement(101);
-  if (CompareTexts(state.keyword, kMultipleKeyword) == 0) {
-    Statement(102);
-    state.sectionCount = CountValue(state.lineText);
-    Statement(103);
-    ConsoleText(kMultipleKeyword);
-  } else {
-    Statement(104);
-    Statement(105);
-    state.pointCount = CountValue(state.keyword);
+  if (countBelow) {
     Statement(106);
     state.sectionCount = 1;
+  } else {
+    Statement(100);
+    state.keyword = DATA_KIRIDASHI(state.lineText);
+    Statement(101);
+    if (IsKeywordInAnyCase(state.keyword, kMultipleKeyword)) {
+      Statement(102);
+      state.sectionCount = CountValue(state.lineText);
+      Statement(103);
+      ConsoleText(kMultipleKeyword);
+    } else {
+      Statement(104);
+      Statement(105);
+      state.pointCount = CountValue(state.keyword);
+      Statement(106);
+      state.sectionCount = 1;
+    }
   }
   Statement(107);
   Statement(108);
   CountedLoop sections(state.outerCounter, state.sectionCount);
   while (sections.Running()) {
     Statement(109);
-    if (CompareTexts(state.keyword, kMultipleKeyword) == 0) {
+    if (countBelow || IsKeywordInAnyCase(state.keyword, kMultipleKeyword)) {
       Statement(110);
       ReadInputLine(state, state.lineText);
       Statement(111);

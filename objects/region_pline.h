@@ -11,8 +11,13 @@ namespace geoshift {
 
 // Region n, then n polygons, each a count line m and m point lines.
 void convertRegion(ConversionState& state);
-// Pline m and m point lines, or Pline Multiple n and n sections like a region's polygons.
+// Pline m and m point lines, or Pline Multiple n and n sections like a region's polygons,
+// or Pline alone with its count line below it, as one section.
 void convertPline(ConversionState& state);
+// Whether the data line is a polyline whose count stands on the next line: Pline alone (any
+// letter case, blanks before and after it aside). The data loop's cut has left keyword.
+// See docs/behaviour.md, "Pline with its count on the next line".
+bool IsPlineWithItsCountBelow(const ConversionState& state);
 
 }  // namespace geoshift
 

@@ -3,17 +3,43 @@
 namespace geoshift {
 
 namespace {
+
 constexpr std::string_view kAngleWord = "Angle ";
+constexpr std::string_view kOptionWords[] = {"Spacing", "Justify"};
+constexpr std::string_view kFontWord = "Font";
+
+bool IsIndentation(char c) { return c == ' ' || c == '\t'; }
+
 }  // namespace
 
+std::string_view WithoutIndentation(std::string_view line) {
+  size_t start = 0;
+  while (start < line.size() && IsIndentation(line[start])) ++start;
+  return line.substr(start);
+}
+
 bool IsTextAngleLine(std::string_view line) {
-  // The field cutter returns "Angle " exactly when the rest, its leading blanks dropped,
+  // The field cutter returns "Angle " exactly when the line, its indentation dropped,
   // begins with those six bytes; this asks the same without cutting the line.
-  if (line.size() < static_cast<size_t>(kIndentBytes)) return false;
-  const std::string_view rest = line.substr(kIndentBytes);
-  const size_t firstByte = rest.find_first_not_of(' ');
-  if (firstByte == std::string_view::npos) return false;
-  return rest.substr(firstByte).starts_with(kAngleWord);
+  return StartsWithKeywordInAnyCase(WithoutIndentation(line), kAngleWord);
+}
+
+bool IsTextFontLine(std::string_view line) {
+  const std::string_view rest = WithoutIndentation(line);
+  if (!StartsWithKeywordInAnyCase(rest, kFontWord)) return false;
+  return rest.size() == kFontWord.size() || IsIndentation(rest[kFontWord.size()]) ||
+         rest[kFontWord.size()] == '(';
+}
+
+bool IsTextOptionLine(std::string_view line) {
+  const std::string_view rest = WithoutIndentation(line);
+  for (const std::string_view word : kOptionWords) {
+    if (StartsWithKeywordInAnyCase(rest, word) &&
+        (rest.size() == word.size() || IsIndentation(rest[word.size()]))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace geoshift

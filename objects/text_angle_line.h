@@ -1,20 +1,35 @@
 #ifndef GEOSHIFT_OBJECTS_TEXT_ANGLE_LINE_H_
 #define GEOSHIFT_OBJECTS_TEXT_ANGLE_LINE_H_
 
-#include <cstdint>
 #include <string_view>
+
+#include "text/text_ops.h"
 
 namespace geoshift {
 
-// The box and angle lines of a text object begin with this many bytes of indentation,
-// which are dropped unread.
-inline constexpr int32_t kIndentBytes = 4;
+// The lines of a text object after its font line, and the indentation of its box and angle
+// lines, however other writers lay them out.
 
-// Whether the fifth line of a text object is its angle line: after the four bytes of
-// indentation its first field is "Angle ". Any other line (a justification line, the next
-// object's keyword line) is not part of the object.
+// line without its leading blanks and tabs: the indentation of a box or angle line,
+// whatever it is (four blanks, two, a tab, or none).
+// See docs/behaviour.md, "Text lines indented any way".
+std::string_view WithoutIndentation(std::string_view line);
+
+// Whether the fifth line of a text object is its angle line: after its indentation its
+// first field is "Angle " (any letter case). Any other line (the next object's keyword
+// line, say) is not part of the object.
 // See docs/behaviour.md, "A text's fifth line that is no angle line is handed back".
 bool IsTextAngleLine(std::string_view line);
+
+// Whether the line after a text's box is its font line: after its indentation its first
+// field is Font (any letter case), ended by a blank, a tab or "(".
+// See docs/behaviour.md, "A text without its font line".
+bool IsTextFontLine(std::string_view line);
+
+// Whether a line after a text's font line is one of its option lines: after its
+// indentation its first field is Spacing or Justify (any letter case).
+// See docs/behaviour.md, "Text option lines before the angle".
+bool IsTextOptionLine(std::string_view line);
 
 }  // namespace geoshift
 

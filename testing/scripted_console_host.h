@@ -27,6 +27,7 @@ class ScriptedConsoleHost : public ConsoleHost {
   ScreenImage lastImage;
   std::vector<std::pair<std::string, std::string>> boxes;
   bool closed = false;
+  bool fromStream = false;  // the answer to AnswersFromStream()
 
   static ConsoleEvent Keys(std::string keys) {
     ConsoleEvent event;
@@ -68,6 +69,7 @@ class ScriptedConsoleHost : public ConsoleHost {
     --breakRequests;
     return true;
   }
+  bool AnswersFromStream() const override { return fromStream; }
   void Beep() override { ++beeps; }
   void MessageBox(std::string_view caption, std::string_view text, BoxIcon) override {
     boxes.emplace_back(caption, text);

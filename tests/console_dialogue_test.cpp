@@ -25,14 +25,17 @@ std::string Question(std::string_view prompt, std::string_view typed) {
   return std::string(prompt) + "? " + std::string(typed) + "\r\n";
 }
 
-TEST(ConsoleDialogue, AnUnusableAnswerAsksTheWholeQuestionAgain) {
+// Through a pipe the refusal is shown and the run stops at the question's statement, before
+// any file is opened: asked again, the question would take the next question's line. (At
+// a terminal the question is asked again: tests/terminal_conversion_test.cpp.)
+TEST(ConsoleDialogue, AnUnusableAnswerFromAPipeStopsTheRun) {
   MapFolder folder;
   folder.Write("town.mif", kHeader);
   RunResult run = folder.Run("town\nabc\n1,2\n0\n0\n0\n0\n0\n1\n1\n");
-  EXPECT_EQ(run.exitStatus, kComplete);
-  const std::string expected = Question(kAskOldX, "abc") + kRetry + Question(kAskOldX, "1,2") +
-                               kRetry + Question(kAskOldX, "0") + Question(kAskOldY, "0");
+  EXPECT_EQ(run.exitStatus, kReported);
+  const std::string expected = Question(kAskOldX, "abc") + kRetry + ReportHeader(25, 13);
   EXPECT_NE(run.console.find(expected), std::string::npos) << run.console;
+  EXPECT_FALSE(folder.Read("town_new.mif").has_value());
 }
 
 TEST(ConsoleDialogue, InputEndingInAQuestionEndsTheRunQuietly) {

@@ -65,10 +65,11 @@ TEST_F(Conversion, ShortCoordinatesKeepTheirValue) {
                                  "   0.1000000 123.4500000"}));
 }
 
-TEST_F(Conversion, PointLinesWithOneTwoOrThreeFields) {
-  Convert({"Pline  4", "139.5", "1 2 3", "1   2", "  -35.5   0.5"});
-  EXPECT_EQ(Output(), Converted({"Pline  4", " 139.5000000 139.5000000", "   1.0000000   2.0000000",
-                                 "   1.0000000   2.0000000", " -35.5000000   0.5000000"}));
+// A point line with one field or three is no point line: see tests/real_maps_test.cpp.
+TEST_F(Conversion, PointLinesWithRepeatedAndLeadingBlanks) {
+  Convert({"Pline  3", "1   2", "  -35.5   0.5", "3 4  "});
+  EXPECT_EQ(Output(), Converted({"Pline  3", "   1.0000000   2.0000000", " -35.5000000   0.5000000",
+                                 "   3.0000000   4.0000000"}));
 }
 
 TEST_F(Conversion, PlineMultipleCopiesEachSectionCount) {
@@ -91,11 +92,9 @@ TEST_F(Conversion, LinePointArcAndEllipseAreRewrittenOnTheirKeywordLine) {
   RunResult run = Convert({
       "Line 139.5 35.25 139.75 35.5",
       "   Line   1  2  3  4",  // leading and repeated blanks are not kept
-      "Line 1 2 3",            // a missing field repeats the last one
       "Line 1 2 3 4 5",        // a fifth number is ignored
       "Point 139.5 35.25", "    Symbol (35,0,12)", "Arc 139.5 35.25 139.75 35.5 90 180",
       "Arc 0 0 1 1 359.96 -30",  // rounds up to 360.0; below 0 gets 360 once
-      "Arc 0 0 2 3",             // both angles from the last field
       "Ellipse 139.5 35.25 139.75 35.5",
       "Ellipse 139.75 35.5 139.5 35.25",  // corners in the other order
   });
@@ -103,17 +102,15 @@ TEST_F(Conversion, LinePointArcAndEllipseAreRewrittenOnTheirKeywordLine) {
   EXPECT_EQ(Output(), Converted({
                           "Line  139.5000000  35.2500000 139.7500000  35.5000000",
                           "Line    1.0000000   2.0000000   3.0000000   4.0000000",
-                          "Line    1.0000000   2.0000000   3.0000000   3.0000000",
                           "Line    1.0000000   2.0000000   3.0000000   4.0000000",
                           "Point  139.5000000  35.2500000",
                           "    Symbol (35,0,12)",
                           "Arc  139.5000000  35.2500000 139.7500000  35.5000000    90.0   180.0",
                           "Arc    0.0000000   0.0000000   1.0000000   1.0000000   360.0   330.0",
-                          "Arc    0.0000000   0.0000000   2.0000000   3.0000000     3.0     3.0",
                           "Ellipse  139.5000000  35.2500000 139.7500000  35.5000000",
                           "Ellipse  139.5000000  35.2500000 139.7500000  35.5000000",
                       }));
-  EXPECT_NE(run.console.find(kDataStart + "Line Line Line Line Point Arc Arc Arc Ellipse Ellipse "),
+  EXPECT_NE(run.console.find(kDataStart + "Line Line Line Point Arc Arc Ellipse Ellipse "),
             std::string::npos);
 }
 
@@ -191,22 +188,23 @@ TEST_F(Conversion, FifthLineThatIsNoAngleLineIsLeftForTheDataLoop) {
   RunResult run =
       Convert({"Text", "\"A\"", "    0 0 1 1", "    Font (\"Arial\",0,9,0)", "Point 1 2", "Text",
                "\"B\"", "    0 0 1 1", "    Font (\"Arial\",0,9,0)", "ab", "Text", "\"C\"",
-               "    0 0 1 1", "    Font (\"Arial\",0,9,0)", "    Justify Center"});
+               "    0 0 1 1", "    Font (\"Arial\",0,9,0)", "    Pen (1,2,0)"});
   EXPECT_EQ(run.exitStatus, kComplete);
   const std::string_view box = "      0.0000000   0.0000000   1.0000000   1.0000000";
-  EXPECT_EQ(Output(), Converted({"Text", "\"A\"", box, "    Font (\"Arial\",0,9,0)",
-                                 "    Angle     0.0", "Point    1.0000000   2.0000000", "Text",
-                                 "\"B\"", box, "    Font (\"Arial\",0,9,0)", "    Angle     0.0",
-                                 "ab", "Text", "\"C\"", box, "    Font (\"Arial\",0,9,0)",
-                                 "    Angle     0.0", "    Justify Center"}));
+  EXPECT_EQ(Output(),
+            Converted({"Text", "\"A\"", box, "    Font (\"Arial\",0,9,0)", "    Angle     0.0",
+                       "Point    1.0000000   2.0000000", "Text", "\"B\"", box,
+                       "    Font (\"Arial\",0,9,0)", "    Angle     0.0", "ab", "Text", "\"C\"",
+                       box, "    Font (\"Arial\",0,9,0)", "    Angle     0.0", "    Pen (1,2,0)"}));
   EXPECT_NE(run.console.find(kDataStart + "Text Point Text Text "), std::string::npos);
 }
 
-TEST_F(Conversion, BoxLineWithoutIndentationLosesItsFirstFourBytes) {
+// The box line loses its blanks and tabs, not four bytes: without indentation it is read
+// whole (see tests/real_maps_test.cpp for the other indentations).
+TEST_F(Conversion, BoxLineWithoutIndentationIsReadWhole) {
   Convert({"Text", "\"A\"", "139.5 35.25 139.75 35.5", "    Font (\"Arial\",0,9,0)", ""});
-  // "139.5" loses "139." and leaves 5 as the first corner's X; the width is 139.75 - 5.
   EXPECT_EQ(Output(),
-            Converted({"Text", "\"A\"", "      5.0000000  35.2500000 139.7500000  35.5000000",
+            Converted({"Text", "\"A\"", "    139.5000000  35.2500000 139.7500000  35.5000000",
                        "    Font (\"Arial\",0,9,0)", "    Angle     0.0"}));
 }
 
@@ -292,18 +290,19 @@ TEST_F(Conversion, ScalesNotAboveZeroBecomeOne) {
 }
 
 TEST_F(Conversion, OtherLinesAreCopiedUnchanged) {
-  Convert({"Rect 1 2 3 4", "    Pen (1,2,0)", "Multipoint 2", "1 2", "3 4", "REGION 1", "Region",
-           "Pline", "1 2", "Text ", "", "\t\x93\xfa\x96\x7b 1 2"});
+  Convert({"Rect 1 2 3 4", "    Pen (1,2,0)", "Multipoint 2", "1 2", "3 4", "Regions 1", "Region",
+           "Plines", "1 2", "Text ", "", "\t\x93\xfa\x96\x7b 1 2"});
   EXPECT_EQ(Output(),
-            Converted({"Rect 1 2 3 4", "    Pen (1,2,0)", "Multipoint 2", "1 2", "3 4", "REGION 1",
-                       "Region", "Pline", "1 2", "Text ", "", "\t\x93\xfa\x96\x7b 1 2"}));
+            Converted({"Rect 1 2 3 4", "    Pen (1,2,0)", "Multipoint 2", "1 2", "3 4", "Regions 1",
+                       "Region", "Plines", "1 2", "Text ", "", "\t\x93\xfa\x96\x7b 1 2"}));
 }
 
-// A count below 1 runs no pass: the lines after the object are not eaten.
+// A count below 1 runs no pass: the lines after the object are not eaten. (A count that is
+// no number stops the run: see tests/real_maps_test.cpp.)
 TEST_F(Conversion, CountsOfZeroConvertNoLine) {
-  Convert({"Region 0", "    Pen (1,2,0)", "Region 1", "abc", "Pline Multiple", "Point 1 2",
-           "Pline Multiple 1", "-4", "Pline 0", "    Pen (1,2,0)"});
-  EXPECT_EQ(Output(), Converted({"Region 0", "    Pen (1,2,0)", "Region 1", "abc", "Pline Multiple",
+  Convert({"Region 0", "    Pen (1,2,0)", "Region 1", "0", "Point 1 2", "Pline Multiple 1", "-4",
+           "Pline 0", "    Pen (1,2,0)"});
+  EXPECT_EQ(Output(), Converted({"Region 0", "    Pen (1,2,0)", "Region 1", "0",
                                  "Point    1.0000000   2.0000000", "Pline Multiple 1", "-4",
                                  "Pline 0", "    Pen (1,2,0)"}));
 }
@@ -391,10 +390,12 @@ INSTANTIATE_TEST_SUITE_P(
                     54,
                     CrLf({"Text", "\"A\"", "      0.0000000   0.0000000   1.0000000   1.0000000",
                           "    Font (\"Arial\",0,9,0)"})},
-        FailureCase{"TextBoxLineShorterThanItsIndentation",
+        // The box line loses only its blanks and tabs, so a short one is no longer cut
+        // short of its bytes: what is left must be numbers.
+        FailureCase{"TextBoxLineOfTwoBytes",
                     {"Text", "\"A\"", "ab"},
-                    206,
-                    5,
+                    207,
+                    13,
                     CrLf({"Text", "\"A\""}) + "   "},
         FailureCase{"CoordinateBeyondTheDoubleRange",
                     {"Point 1e308 0", "Point 1 2"},
@@ -430,6 +431,316 @@ INSTANTIATE_TEST_SUITE_P(
                     "Ellipse    0.0000000   0.0000000   0.0000000",
                     Answers("town", "0", "0", "0", "0", "0", "1", "2")}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
+
+// The transformation answers: old X, old Y, new X, new Y, angle, scale X, scale Y.
+std::string Moved(std::string_view oldX, std::string_view oldY, std::string_view newX,
+                  std::string_view newY, std::string_view angle, std::string_view scaleX,
+                  std::string_view scaleY) {
+  return Answers("town", oldX, oldY, newX, newY, angle, scaleX, scaleY);
+}
+
+// Every statement of a handler that converts a field, computes a value or reads a line
+// stops the run at its own number. A field of 1E600 is beyond the range of every number;
+// 1e308 less an old reference point of -1e308 is beyond the double range, and so is 1e300
+// stretched by 1e10. Statements 184 to 187, 224 to 226, 171, 173, 233 and 234 cannot fail:
+// a half-sum or half-difference of two doubles, and an angle plus or less 360 once, stay in
+// the double range.
+const std::string kMax = "1e308";
+const std::string kMinusMax = "-1e308";
+const std::string kTextHead = CrLf({"Text", "\"A\""});
+const std::string kZeroBox = "      0.0000000   0.0000000   0.0000000   0.0000000";
+const std::string kZeroCorner = "   0.0000000   0.0000000";
+const std::vector<FailureCase> kEveryFailingStatement = {
+    // Region.
+    {"S83FileEndsBeforeThePolygonCount", {"Region 1"}, 83, 54, CrLf({"Region 1"})},
+    {"S88RegionPointX", {"Region 1", "  1", "1E600 0"}, 88, 6, CrLf({"Region 1", "  1"})},
+    {"S90RegionPointY", {"Region 1", "  1", "0 1E600"}, 90, 6, CrLf({"Region 1", "  1"})},
+    {"S90RegionPointOffsetY",
+     {"Region 1", "  1", "0 1e308"},
+     90,
+     6,
+     CrLf({"Region 1", "  1"}),
+     Moved("0", kMinusMax, "0", "0", "0", "1", "1")},
+    {"S92RegionPointMappedY",
+     {"Region 1", "  1", "1 1e300"},
+     92,
+     6,
+     CrLf({"Region 1", "  1"}),
+     Moved("0", "0", "0", "0", "0", "1", "1e10")},
+    // Polyline.
+    {"S102SectionCount", {"Pline Multiple 1e10"}, 102, 6, CrLf({"Pline Multiple 1e10"})},
+    {"S115FileEndsInsideASimplePline",
+     {"Pline 2", "1 2"},
+     115,
+     54,
+     CrLf({"Pline 2", "   1.0000000   2.0000000"})},
+    {"S116PlinePointX", {"Pline 1", "1E600 0"}, 116, 6, CrLf({"Pline 1"})},
+    {"S117PlinePointOffsetX",
+     {"Pline 1", "1e308 0"},
+     117,
+     6,
+     CrLf({"Pline 1"}),
+     Moved(kMinusMax, "0", "0", "0", "0", "1", "1")},
+    {"S118PlinePointY", {"Pline 1", "0 1E600"}, 118, 6, CrLf({"Pline 1"})},
+    {"S118PlinePointOffsetY",
+     {"Pline 1", "0 1e308"},
+     118,
+     6,
+     CrLf({"Pline 1"}),
+     Moved("0", kMinusMax, "0", "0", "0", "1", "1")},
+    {"S119PlinePointMappedX",
+     {"Pline 1", "1e300 0"},
+     119,
+     6,
+     CrLf({"Pline 1"}),
+     Moved("0", "0", "0", "0", "0", "1e10", "1")},
+    // Line.
+    {"S128LineX1", {"Line 1E600 0 0 0"}, 128, 6, "Line "},
+    {"S129LineY1", {"Line 0 1E600 0 0"}, 129, 6, "Line "},
+    {"S130LineX2", {"Line 0 0 1E600 0"}, 130, 6, "Line "},
+    {"S131LineY2", {"Line 0 0 0 1E600"}, 131, 6, "Line "},
+    {"S132LineOffsetX1",
+     {"Line 1e308 0 0 0"},
+     132,
+     6,
+     "Line ",
+     Moved(kMinusMax, "0", "0", "0", "0", "1", "1")},
+    {"S133LineOffsetY1",
+     {"Line 0 1e308 0 0"},
+     133,
+     6,
+     "Line ",
+     Moved("0", kMinusMax, "0", "0", "0", "1", "1")},
+    {"S134LineOffsetX2",
+     {"Line 0 0 1e308 0"},
+     134,
+     6,
+     "Line ",
+     Moved(kMinusMax, "0", "0", "0", "0", "1", "1")},
+    {"S135LineOffsetY2",
+     {"Line 0 0 0 1e308"},
+     135,
+     6,
+     "Line ",
+     Moved("0", kMinusMax, "0", "0", "0", "1", "1")},
+    {"S136LineMappedX1",
+     {"Line 1e300 0 0 0"},
+     136,
+     6,
+     "Line ",
+     Moved("0", "0", "0", "0", "0", "1e10", "1")},
+    {"S137LineMappedY1",
+     {"Line 0 1e300 0 0"},
+     137,
+     6,
+     "Line ",
+     Moved("0", "0", "0", "0", "0", "1", "1e10")},
+    {"S139LineMappedX2",
+     {"Line 0 0 1e300 0"},
+     139,
+     6,
+     "Line " + kZeroCorner,
+     Moved("0", "0", "0", "0", "0", "1e10", "1")},
+    {"S140LineMappedY2",
+     {"Line 0 0 0 1e300"},
+     140,
+     6,
+     "Line " + kZeroCorner,
+     Moved("0", "0", "0", "0", "0", "1", "1e10")},
+    // Point.
+    {"S146PointX", {"Point 1E600 0"}, 146, 6, "Point "},
+    {"S147PointOffsetX",
+     {"Point 1e308 0"},
+     147,
+     6,
+     "Point ",
+     Moved(kMinusMax, "0", "0", "0", "0", "1", "1")},
+    {"S148PointY", {"Point 0 1E600"}, 148, 6, "Point "},
+    {"S148PointOffsetY",
+     {"Point 0 1e308"},
+     148,
+     6,
+     "Point ",
+     Moved("0", kMinusMax, "0", "0", "0", "1", "1")},
+    {"S150PointMappedY",
+     {"Point 0 1e300"},
+     150,
+     6,
+     "Point ",
+     Moved("0", "0", "0", "0", "0", "1", "1e10")},
+    // Arc.
+    {"S156ArcX1", {"Arc 1E600 0 0 0 0 0"}, 156, 6, "Arc "},
+    {"S157ArcY1", {"Arc 0 1E600 0 0 0 0"}, 157, 6, "Arc "},
+    {"S158ArcX2", {"Arc 0 0 1E600 0 0 0"}, 158, 6, "Arc "},
+    {"S159ArcY2", {"Arc 0 0 0 1E600 0 0"}, 159, 6, "Arc "},
+    {"S160ArcOffsetX1",
+     {"Arc 1e308 0 0 0 0 0"},
+     160,
+     6,
+     "Arc ",
+     Moved(kMinusMax, "0", "0", "0", "0", "1", "1")},
+    {"S161ArcOffsetY1",
+     {"Arc 0 1e308 0 0 0 0"},
+     161,
+     6,
+     "Arc ",
+     Moved("0", kMinusMax, "0", "0", "0", "1", "1")},
+    {"S162ArcOffsetX2",
+     {"Arc 0 0 1e308 0 0 0"},
+     162,
+     6,
+     "Arc ",
+     Moved(kMinusMax, "0", "0", "0", "0", "1", "1")},
+    {"S163ArcOffsetY2",
+     {"Arc 0 0 0 1e308 0 0"},
+     163,
+     6,
+     "Arc ",
+     Moved("0", kMinusMax, "0", "0", "0", "1", "1")},
+    {"S164ArcMappedX1",
+     {"Arc 1e300 0 0 0 0 0"},
+     164,
+     6,
+     "Arc ",
+     Moved("0", "0", "0", "0", "0", "1e10", "1")},
+    {"S165ArcMappedY1",
+     {"Arc 0 1e300 0 0 0 0"},
+     165,
+     6,
+     "Arc ",
+     Moved("0", "0", "0", "0", "0", "1", "1e10")},
+    {"S167ArcMappedX2",
+     {"Arc 0 0 1e300 0 0 0"},
+     167,
+     6,
+     "Arc " + kZeroCorner,
+     Moved("0", "0", "0", "0", "0", "1e10", "1")},
+    {"S168ArcMappedY2",
+     {"Arc 0 0 0 1e300 0 0"},
+     168,
+     6,
+     "Arc " + kZeroCorner,
+     Moved("0", "0", "0", "0", "0", "1", "1e10")},
+    {"S170ArcStartAngle", {"Arc 0 0 0 0 1E600 0"}, 170, 6, "Arc " + kZeroCorner + kZeroCorner},
+    {"S170ArcStartAngleTurned",
+     {"Arc 0 0 0 0 1e308 0"},
+     170,
+     6,
+     "Arc " + kZeroCorner + kZeroCorner,
+     Moved("0", "0", "0", "0", kMax, "1", "1")},
+    {"S172ArcEndAngle", {"Arc 0 0 0 0 0 1E600"}, 172, 6, "Arc " + kZeroCorner + kZeroCorner},
+    {"S172ArcEndAngleTurned",
+     {"Arc 0 0 0 0 0 1e308"},
+     172,
+     6,
+     "Arc " + kZeroCorner + kZeroCorner,
+     Moved("0", "0", "0", "0", kMax, "1", "1")},
+    // Ellipse.
+    {"S180EllipseX1", {"Ellipse 1E600 0 0 0"}, 180, 6, "Ellipse "},
+    {"S181EllipseY1", {"Ellipse 0 1E600 0 0"}, 181, 6, "Ellipse "},
+    {"S182EllipseX2", {"Ellipse 0 0 1E600 0"}, 182, 6, "Ellipse "},
+    {"S183EllipseY2", {"Ellipse 0 0 0 1E600"}, 183, 6, "Ellipse "},
+    {"S189EllipseCentreOffsetX",
+     {"Ellipse 1e308 0 1e308 0"},
+     189,
+     6,
+     "Ellipse ",
+     Moved(kMinusMax, "0", "0", "0", "0", "1", "1")},
+    {"S190EllipseCentreOffsetY",
+     {"Ellipse 0 1e308 0 1e308"},
+     190,
+     6,
+     "Ellipse ",
+     Moved("0", kMinusMax, "0", "0", "0", "1", "1")},
+    {"S191EllipseHalfWidth",
+     {"Ellipse -1e308 0 1e308 0"},
+     191,
+     6,
+     "Ellipse ",
+     Moved("0", "0", "0", "0", "0", "10", "1")},
+    {"S192EllipseHalfHeight",
+     {"Ellipse 0 -1e308 0 1e308"},
+     192,
+     6,
+     "Ellipse ",
+     Moved("0", "0", "0", "0", "0", "1", "10")},
+    {"S193EllipseMappedX",
+     {"Ellipse 1e300 0 1e300 0"},
+     193,
+     6,
+     "Ellipse ",
+     Moved("0", "0", "0", "0", "0", "1e10", "1")},
+    {"S194EllipseMappedY",
+     {"Ellipse 0 1e300 0 1e300"},
+     194,
+     6,
+     "Ellipse ",
+     Moved("0", "0", "0", "0", "0", "1", "1e10")},
+    {"S195EllipseLowerCorner",
+     {"Ellipse -1e308 0 1e308 0"},
+     195,
+     6,
+     "Ellipse ",
+     Moved("0", "0", kMinusMax, "0", "0", "1", "1")},
+    // Text.
+    {"S202FileEndsBeforeTheTextString", {"Text"}, 202, 54, CrLf({"Text"})},
+    {"S204FileEndsBeforeTheTextBox", {"Text", "\"A\""}, 204, 54, kTextHead},
+    {"S207TextX1", {"Text", "\"A\"", "    1E600 0 0 0"}, 207, 6, kTextHead + "   "},
+    {"S208TextY1", {"Text", "\"A\"", "    0 1E600 0 0"}, 208, 6, kTextHead + "   "},
+    {"S209TextX2", {"Text", "\"A\"", "    0 0 1E600 0"}, 209, 6, kTextHead + "   "},
+    {"S210TextY2", {"Text", "\"A\"", "    0 0 0 1E600"}, 210, 6, kTextHead + "   "},
+    {"S211TextWidth", {"Text", "\"A\"", "    -1e308 0 1e308 0"}, 211, 6, kTextHead + "   "},
+    {"S212TextHeight", {"Text", "\"A\"", "    0 -1e308 0 1e308"}, 212, 6, kTextHead + "   "},
+    {"S213TextOffsetX",
+     {"Text", "\"A\"", "    1e308 0 1e308 0"},
+     213,
+     6,
+     kTextHead + "   ",
+     Moved(kMinusMax, "0", "0", "0", "0", "1", "1")},
+    {"S214TextOffsetY",
+     {"Text", "\"A\"", "    0 1e308 0 1e308"},
+     214,
+     6,
+     kTextHead + "   ",
+     Moved("0", kMinusMax, "0", "0", "0", "1", "1")},
+    {"S215TextMappedX",
+     {"Text", "\"A\"", "    1e300 0 1e300 0"},
+     215,
+     6,
+     kTextHead + "   ",
+     Moved("0", "0", "0", "0", "0", "1e10", "1")},
+    {"S216TextMappedY",
+     {"Text", "\"A\"", "    0 1e300 0 1e300"},
+     216,
+     6,
+     kTextHead + "   ",
+     Moved("0", "0", "0", "0", "0", "1", "1e10")},
+    // The box's first corner lies at the new reference point 1e308: its own print holds a
+    // value too wide for the picture, on the line the stop cuts off.
+    {"S218TextUpperCorner",
+     {"Text", "\"A\"", "    0 0 0 1e308"},
+     218,
+     6,
+     kTextHead + "      0.0000000",
+     Moved("0", "0", "0", kMax, "0", "1", "1")},
+    {"S232TextAngle",
+     {"Text", "\"A\"", "    0 0 0 0", "    Font (\"Arial\",0,9,0)", "    Angle 1E600"},
+     232,
+     6,
+     kTextHead + CrLf({kZeroBox, "    Font (\"Arial\",0,9,0)"}) + "    Angle "},
+    {"S232TextAngleTurned",
+     {"Text", "\"A\"", "    0 0 0 0", "    Font (\"Arial\",0,9,0)", "    Angle 1e308"},
+     232,
+     6,
+     kTextHead + CrLf({kZeroBox, "    Font (\"Arial\",0,9,0)"}) + "    Angle ",
+     Moved("0", "0", "0", "0", kMax, "1", "1")},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryStatement, ConversionFailure,
+                         ::testing::ValuesIn(kEveryFailingStatement),
+                         [](const ::testing::TestParamInfo<FailureCase>& param) {
+                           return param.param.name;
+                         });
 
 }  // namespace
 }  // namespace geoshift::testing

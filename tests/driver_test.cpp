@@ -38,23 +38,24 @@ TEST(Driver, HeaderAloneIsCopiedWithItsEmptyLine) {
   EXPECT_EQ(folder.Read("town_new.mif"), kHeader + "\x1a");
 }
 
-// Only a line of no bytes ends the header; a line of blanks is copied as a header line.
-TEST(Driver, HeaderEndsAtTheFirstEmptyLineOnly) {
+// Only the Data line ends the header; an empty line or a line of blanks before it is
+// copied as a header line, and so is a keyword line.
+TEST(Driver, HeaderEndsAtItsDataLineOnly) {
   MapFolder folder;
-  folder.Write("town.mif", CrLf({"Version 300", "   ", "Region 1", "", "Point 1 2"}));
-  folder.Run(IdentityAnswers("town"));
-  EXPECT_EQ(
-      folder.Read("town_new.mif"),
-      CrLf({"Version 300", "   ", "Region 1", "", "Point    1.0000000   2.0000000"}) + "\x1a");
+  folder.Write("town.mif", CrLf({"Version 300", "   ", "", "Region 1", "Data", "", "Point 1 2"}));
+  EXPECT_EQ(folder.Run(IdentityAnswers("town")).exitStatus, kComplete);
+  EXPECT_EQ(folder.Read("town_new.mif"), CrLf({"Version 300", "   ", "", "Region 1", "Data", "",
+                                               "Point    1.0000000   2.0000000"}) +
+                                             "\x1a");
 }
 
-TEST(Driver, HeaderWithoutEmptyLineReadsPastTheEnd) {
+TEST(Driver, HeaderWithoutDataLineReadsPastTheEnd) {
   MapFolder folder;
-  folder.Write("town.mif", CrLf({"Version 300", "Data"}));
+  folder.Write("town.mif", CrLf({"Version 300", "Columns 1", ""}));
   RunResult run = folder.Run(IdentityAnswers("town"));
   EXPECT_EQ(run.exitStatus, kReported);
   EXPECT_NE(run.console.find(ReportHeader(63, 54)), std::string::npos) << run.console;
-  EXPECT_EQ(folder.Read("town_new.mif"), CrLf({"Version 300", "Data"}) + "\x1a");
+  EXPECT_EQ(folder.Read("town_new.mif"), CrLf({"Version 300", "Columns 1", ""}) + "\x1a");
 }
 
 TEST(Driver, MissingMapStopsAtTheOpenAndWritesNothing) {

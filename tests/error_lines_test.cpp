@@ -40,7 +40,7 @@ const std::vector<NamedErrorCase> kNamedErrors = {
      kHeader + CrLf({"Pline 2", "139 35", "1D999 35", "Point 1 1"}), "town", "town.mif:8: ", 6},
     {"a lone CR ends a line as CR LF does", kHeader + "Point 1 1\rPoint 2 2\rPoint 1E600 3\r\n",
      "town", "town.mif:8: ", 6},
-    {"a header with no empty line names its last line", CrLf({"Version 300", "Data"}), "town",
+    {"a header with no Data line names its last line", CrLf({"Version 300", "Columns 1"}), "town",
      "town.mif:2: ", 54},
     {"an empty map has no line to name", std::string(), "empty", "empty.mif: ", 54},
     {"a line too long names the line being read",

@@ -19,9 +19,9 @@ inline bool AtEndByTheRules(std::string_view file, size_t at) {
 }
 
 // Reads one line from byte at into line: NUL bytes are dropped; a CR, with the LF after it
-// if any, or the file's last byte when it is 0x1A ends the line and is consumed; the end of
-// the file ends it too. False when the line would pass kLongestRuleLine bytes (the reader's
-// error 15); at is then on the byte that does not fit.
+// if any, a lone LF, or the file's last byte when it is 0x1A ends the line and is consumed;
+// the end of the file ends it too. False when the line would pass kLongestRuleLine bytes (the
+// reader's error 15); at is then on the byte that does not fit.
 inline bool ReadLineByTheRules(std::string_view file, size_t& at, std::string& line) {
   const size_t n = file.size();
   line.clear();
@@ -29,6 +29,9 @@ inline bool ReadLineByTheRules(std::string_view file, size_t& at, std::string& l
     const char c = file[at];
     if (c == '\0') {
       ++at;
+    } else if (c == '\n') {
+      ++at;
+      return true;
     } else if (c == '\r') {
       ++at;
       if (at < n && file[at] == '\n') ++at;

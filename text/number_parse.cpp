@@ -353,6 +353,55 @@ ParsedNumber TextToNumberInGeneral(std::string_view text, NumberTypeMask finalRe
   return zero;
 }
 
+bool HoldsOneNumberInGeneral(std::string_view text) {
+  // Step 1: the number is what stands from the first byte that is not a blank up to the
+  // next blank, and after it only blanks may follow.
+  const size_t start = text.find_first_not_of(kBlank);
+  if (start == std::string_view::npos) return false;
+  const std::string_view rest = text.substr(start);
+  const std::string_view number = rest.substr(0, rest.find(kBlank));
+  if (rest.find_first_not_of(kBlank, number.size()) != std::string_view::npos) return false;
+
+  // Step 2: a number starts there as TextToNumber sees one.
+  const char first = number[0];
+  const char second = number.size() > 1 ? number[1] : '\0';
+  if (first == '&') {
+    int base = 0;
+    if (second == 'H' || second == 'h') base = 16;
+    if (second == 'O' || second == 'o') base = 8;
+    if (base == 0 || number.size() < 3) return false;
+    for (const char c : number.substr(2)) {
+      if (RadixDigit(c, base) < 0) return false;
+    }
+    return true;
+  }
+  const bool signed_ = first == '+' || first == '-';
+  const std::string_view unsignedPart = number.substr(signed_ ? 1 : 0);
+  if (unsignedPart.empty()) return false;
+  const size_t mantissaDigits = unsignedPart.find_first_not_of("0123456789.");
+  if (unsignedPart.substr(0, mantissaDigits).find_first_of("0123456789") ==
+      std::string_view::npos) {
+    return false;  // "-", ".", "-.", ".E5": no digit
+  }
+
+  // Step 3: the scan takes the whole number, a type suffix after it included.
+  char scratch[kScratchSize];
+  std::string longScratch;
+  char* copy = scratch;
+  if (number.size() >= kScratchSize) {
+    longScratch.assign(number.size() + 1, '\0');
+    copy = longScratch.data();
+  }
+  std::memcpy(copy, number.data(), number.size());
+  copy[number.size()] = '\0';
+  const char* at = copy;
+  ScannedDecimal scan;
+  if (ScanDecimal(at, scan) != ScanStatus::kOk) return false;
+  ParsedNumber ignored;
+  DeliverChosenType(scan, at, ignored);  // moves past a type suffix, delivered or not
+  return *at == '\0';
+}
+
 bool TryCoordinateDouble(std::string_view text, double& value) {
   const char* at = text.data();
   const char* const end = at + text.size();

@@ -38,8 +38,14 @@ bool ParseNumber(const char*& position, NumberTypeMask request, ParsedNumber& re
 // A Double request tries the fast path first (TryCoordinateDouble, below); every other text
 // goes the general way. Inline, so that the read of every coordinate of a map calls the fast
 // path straight away.
+//
+// With plainNumber, it also tells whether the fast path took the text: then the text is one
+// number up to its first blank or its end (what follows may still be anything), and a
+// caller that must know whether it holds one number (HoldsOneNumber, below) need look only
+// past that blank.
 inline ParsedNumber TextToNumber(std::string_view text,
-                                 NumberTypeMask finalRequest = kAnyNumberType);
+                                 NumberTypeMask finalRequest = kAnyNumberType,
+                                 bool* plainNumber = nullptr);
 
 // TextToNumber's steps for any text: the general way.
 ParsedNumber TextToNumberInGeneral(std::string_view text, NumberTypeMask finalRequest);
@@ -55,11 +61,57 @@ ParsedNumber TextToNumberInGeneral(std::string_view text, NumberTypeMask finalRe
 // outside the text. Defined beside the general steps, in number_parse.cpp.
 bool TryCoordinateDouble(std::string_view text, double& value);
 
-inline ParsedNumber TextToNumber(std::string_view text, NumberTypeMask finalRequest) {
+// HoldsOneNumber's quick answer for the shape of nearly every field: blanks, an optional
+// sign, digits with at most one "." and at least one digit, then blanks. True with the
+// answer in holds when the text has that shape (such a text holds one number); false,
+// not having answered, for any other text, which the general steps then judge. Inline, as
+// every coordinate field of a map is judged: called, the judging costs as much as the cut.
+inline bool TryPlainNumberShape(std::string_view text, bool& holds) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && *p == ' ') ++p;
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  const char* const digits = p;
+  while (p != end && static_cast<unsigned char>(*p - '0') < 10) ++p;
+  bool digit = p != digits;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    while (p != end && static_cast<unsigned char>(*p - '0') < 10) ++p;
+    digit = digit || p != fraction;
+  }
+  if (!digit) return false;
+  while (p != end && *p == ' ') ++p;
+  if (p != end) return false;
+  holds = true;
+  return true;
+}
+
+// HoldsOneNumber's steps for any text, which HoldsOneNumber takes when the quick answer
+// declines.
+bool HoldsOneNumberInGeneral(std::string_view text);
+
+// Whether text holds one number and nothing else: after its leading blanks, a number as
+// TextToNumber reads it (a type suffix included, at least one digit), then only blanks. An
+// empty text, one of blanks only, one where no number starts ("abc", "-", "."), and one
+// with any other byte after its number ("12abc", "139.5,35.3", "2 3") do not, nor does a
+// number whose scan fails, out of range (its conversion raises error 6 before it is
+// judged). Raises nothing.
+// See docs/behaviour.md, "A field that is not a number stops the run".
+inline bool HoldsOneNumber(std::string_view text) {
+  bool holds = false;
+  if (TryPlainNumberShape(text, holds)) [[likely]]
+    return holds;
+  return HoldsOneNumberInGeneral(text);
+}
+
+inline ParsedNumber TextToNumber(std::string_view text, NumberTypeMask finalRequest,
+                                 bool* plainNumber) {
   double coordinate;
   if (finalRequest == kDoubleNumber && TryCoordinateDouble(text, coordinate)) [[likely]] {
+    if (plainNumber != nullptr) *plainNumber = true;
     return ParsedNumber{coordinate, kDoubleNumber};
   }
+  if (plainNumber != nullptr) *plainNumber = false;
   return TextToNumberInGeneral(text, finalRequest);
 }
 

@@ -319,6 +319,58 @@ TEST_F(NumberConversionTest, DoubleRequestMatchesParseNumberOnACopy) {
   EXPECT_NO_THROW(CheckFloatStatus());
 }
 
+TEST(OneNumber, HoldsOneNumberAndOnlyBlanksAfterIt) {
+  struct Case {
+    std::string_view text;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"1", true},           {"  139.5 ", true},  {"-35.25", true},
+      {"+.5", true},         {"5.", true},        {"-.5   ", true},
+      {"1.5E", true},  // an exponent letter without digits: exponent 0
+      {"1.5D-1", true},      {"1e3", true},       {"12&", true},
+      {"70000%", true},      {"2.5%!", true},  // not whole: the suffix after % is read too
+      {"3#", true},          {"4!", true},        {"&H1F", true},
+      {"&o17 ", true},       {"", false},         {"   ", false},
+      {"abc", false},        {"-", false},        {".", false},
+      {"-.", false},         {".E5", false},      {"12abc", false},
+      {"139.5,35.3", false}, {"2 3", false},      {"1.2.3", false},
+      {"7%!", false},  // whole: % ends the number
+      {"&H", false},         {"&X5", false},      {"&H1G", false},
+      {"1E600", false},  // out of range: its conversion raises error 6 first
+      {"1\t", false},        {"\x82\x4f", false},  // a full-width digit is no digit
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HoldsOneNumber(c.text), c.holds) << '"' << c.text << '"';
+    EXPECT_EQ(HoldsOneNumberInGeneral(c.text), c.holds) << '"' << c.text << '"';
+  }
+}
+
+// The quick answer, where it answers, is the general steps' answer; it answers for the
+// plain fields and declines the rest.
+TEST(OneNumber, TryPlainNumberShapeAgreesWithTheGeneralSteps) {
+  std::mt19937 random(13);
+  const char alphabet[] = "0123456789 .-+eEdD%!#&Hx,";
+  int answered = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    const size_t length = random() % 12;
+    for (size_t j = 0; j < length; ++j) text += alphabet[random() % (sizeof alphabet - 1)];
+    bool holds = false;
+    if (TryPlainNumberShape(text, holds)) {
+      ++answered;
+      ASSERT_TRUE(holds) << '"' << text << '"';
+      ASSERT_TRUE(HoldsOneNumberInGeneral(text)) << '"' << text << '"';
+    }
+  }
+  EXPECT_GT(answered, 1000);
+  bool holds = false;
+  EXPECT_TRUE(TryPlainNumberShape(" 139.7671234 ", holds) && holds);
+  EXPECT_FALSE(TryPlainNumberShape("1e3", holds));
+  EXPECT_FALSE(TryPlainNumberShape("-", holds));
+  EXPECT_FALSE(TryPlainNumberShape("2 3", holds));
+}
+
 // TextToNumber's fast path held to its general steps: wherever TryCoordinateDouble takes a
 // text, the general steps deliver a Double of the same bits; it takes every coordinate of
 // the usual shapes, and declines what is not of its shape. The texts are views cut from

@@ -18,6 +18,29 @@ inline constexpr uint32_t kMaxTextLength = 2147483647u;
 std::string ConcatTexts(std::string_view left, std::string_view right);
 // 0 when equal, 1 when second is smaller, 2 when it is larger (unsigned bytes).
 int CompareTexts(std::string_view first, std::string_view second);
+// Whether text is keyword with ASCII letters compared without regard to case. Only A to Z
+// and a to z are folded: every keyword byte is ASCII, so a matching text is ASCII from its
+// first byte on and no byte of a double-byte character can take part. Inline and cheap to
+// refuse, as every data line is held against the keywords: a text of another length, or
+// whose first byte differs, is refused before any other byte is looked at.
+// See docs/behaviour.md, "Keywords in any letter case".
+inline char FoldedAsciiLetter(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+inline bool IsKeywordInAnyCase(std::string_view text, std::string_view keyword) {
+  if (text.size() != keyword.size()) return false;
+  if (text.empty()) return true;
+  if (FoldedAsciiLetter(text[0]) != FoldedAsciiLetter(keyword[0])) return false;
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (FoldedAsciiLetter(text[i]) != FoldedAsciiLetter(keyword[i])) return false;
+  }
+  return true;
+}
+// Whether text begins with keyword in any letter case, as above.
+inline bool StartsWithKeywordInAnyCase(std::string_view text, std::string_view keyword) {
+  return text.size() >= keyword.size() &&
+         IsKeywordInAnyCase(text.substr(0, keyword.size()), keyword);
+}
 uint32_t TextLength(std::string_view text);
 // The first n bytes (the whole text when n passes its end); error 5 when n < 0.
 std::string LeftPart(std::string_view text, int32_t n);

@@ -153,6 +153,40 @@ TEST(TextCompare, RanksByUnsignedBytesThenLength) {
   }
 }
 
+TEST(KeywordInAnyCase, FoldsAsciiLettersOnly) {
+  struct Case {
+    std::string_view text;
+    std::string_view keyword;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Region ", "Region ", true},
+      {"REGION ", "Region ", true},
+      {"region ", "Region ", true},
+      {"rEgIoN ", "Region ", true},
+      {"MULTIPLE ", "Multiple ", true},
+      {"TEXT", "Text", true},
+      {"", "", true},
+      {"Region", "Region ", false},  // another length
+      {"Region  ", "Region ", false},
+      {"Regiom ", "Region ", false},  // the last letter differs
+      {"Qegion ", "Region ", false},  // the first byte differs
+      {"a[", "a{", false},            // 0x5B and 0x7B are no letters
+      {"a@", "a`", false},
+      {"s"
+       "ext",
+       "Text", false},  // a double-byte character whose trail byte is 's'
+      {"Tet", "Text", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsKeywordInAnyCase(c.text, c.keyword), c.same)
+        << '"' << c.text << "\" vs \"" << c.keyword << '"';
+  }
+  EXPECT_TRUE(StartsWithKeywordInAnyCase("ANGLE 30", "Angle "));
+  EXPECT_FALSE(StartsWithKeywordInAnyCase("ANGLE", "Angle "));
+  EXPECT_FALSE(StartsWithKeywordInAnyCase("Angle30", "Angle "));
+}
+
 TEST(TextConcat, JoinsLeftThenRight) {
   const TextVariable prefix;  // never assigned
   EXPECT_EQ(ConcatTexts(ConcatTexts(prefix, "data"), ".mif"), "data.mif");
