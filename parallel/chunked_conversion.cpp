@@ -76,6 +76,7 @@ struct PendingChunk {
   char head[16];
   size_t headFilled = 0;
   std::unique_ptr<char[]> message;
+  size_t messageCapacity = 0;
   size_t messageLength = 0;
   size_t messageFilled = 0;
   bool ended = false;  // nothing more will come for it
@@ -104,6 +105,9 @@ struct ChunkPlan {
   size_t window = 1;
   std::vector<PendingChunk> chunks;
   std::vector<ChunkForker> forkers;
+  // Message buffers let go of, kept for the next ones: fresh memory for every chunk costs
+  // more in page faults than the copy into it.
+  std::vector<std::pair<std::unique_ptr<char[]>, size_t>> spareBuffers;
   size_t next = 0;  // the first chunk neither taken nor passed
 };
 
@@ -238,6 +242,21 @@ void WorkerEndTest(ConversionState& state, std::span<uint64_t> objectCounts) {
   EndChunkProcess(WriteAllTo(worker.fd, message.data(), message.size()) ? 0 : 1);
 }
 
+// Room for the chunk's message: a spare buffer when one is large enough. (The forker, which
+// has no plan of its own, allocates afresh.)
+void TakeBuffer(PendingChunk& chunk) {
+  auto& spare = plan.spareBuffers;
+  for (size_t i = 0; i < spare.size(); ++i) {
+    if (spare[i].second < chunk.messageLength) continue;
+    chunk.message = std::move(spare[i].first);
+    chunk.messageCapacity = spare[i].second;
+    spare.erase(spare.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+  chunk.messageCapacity = chunk.messageLength + chunk.messageLength / 4;
+  chunk.message.reset(new char[chunk.messageCapacity]);
+}
+
 // Reads what has come for the chunk through fd; false at the end of the pipe or when what
 // came is no result.
 bool Receive(int fd, PendingChunk& chunk) {
@@ -252,7 +271,7 @@ bool Receive(int fd, PendingChunk& chunk) {
     const uint64_t length = ChunkMessageLength(chunk.head + sizeof chunk.start);
     if (length < sizeof length || length > (uint64_t{1} << 40)) return false;
     chunk.messageLength = static_cast<size_t>(length);
-    chunk.message.reset(new char[chunk.messageLength]);
+    TakeBuffer(chunk);
     std::memcpy(chunk.message.get(), chunk.head + sizeof chunk.start, sizeof length);
     chunk.messageFilled = sizeof length;
   }
@@ -316,6 +335,9 @@ void RunForker(size_t first, int toMain, ConversionState& state, std::span<uint6
 // ---- The main process ----
 
 void ReleaseChunk(PendingChunk& chunk) {
+  if (chunk.message && plan.spareBuffers.size() < plan.window) {
+    plan.spareBuffers.emplace_back(std::move(chunk.message), chunk.messageCapacity);
+  }
   chunk.message.reset();
   chunk.result = ChunkResultView();
 }

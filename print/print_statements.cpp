@@ -59,7 +59,7 @@ void PrintToConsole(std::string_view text, const std::string& item) {
 }
 
 // A channel has no width; its column is kept up to date all the same.
-void PrintToChannel(uint16_t channel, const std::string& item) {
+void PrintToChannel(uint16_t channel, std::string_view item) {
   if (!IsChannelOpen(channel)) return RaiseError(kChannelNotOpen, kPrintItemPosition);
   LinePosition after = ChannelLinePosition(channel);
   AdvanceLine(after, item.data(), item.size());
@@ -84,9 +84,14 @@ void BeginChannelPrint(uint16_t channel) {
 }
 
 void PrintItem(std::string_view text, ItemEnding ending) {
+  const PrintTarget target = ThePrintTarget();
+  // An item that leaves its line open is its text alone: a channel takes it as it is, with
+  // no copy (a chunk of a large map, handed over whole, is megabytes).
+  if (!target.console && ending == ItemEnding::kStayOnLine) {
+    return PrintToChannel(target.channel, text);
+  }
   std::string& item = ItemBuffer();
   if (!FormItem(text, ending, item)) return;
-  const PrintTarget target = ThePrintTarget();
   if (target.console) {
     PrintToConsole(text, item);
   } else {
