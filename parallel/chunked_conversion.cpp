@@ -21,15 +21,17 @@
 // How a chunk's result can stand for the sequential run, and why it is only ever taken
 // where it does.
 //
-// A chunk process is forked by the main process at one of the data loop's end tests. It
-// puts channel 1's read position at its chunk's start s (found by ChunkStartNear, a guess),
-// forgets the output gathered by its parent, and goes on in the same data loop, with the
-// same handlers, over the same file, from the end test at s with no line held. It stops at
-// the first end test at or past the chunk's end e (or the map's end) where no line is held,
-// and reports the output and console items of that run, its counts, its line count and the
-// position q where it stopped. It reports nothing usable (it is not clean) when anything was
-// raised, when it ran more than a chunk past e inside one object, or when it printed to the
-// console anything other than items within a line.
+// At the data loop's first end test the main process forks one forker per worker; each
+// forker forks the chunk processes of its chunks, one after the other, from that unchanging
+// state. A chunk process puts channel 1's read position at its chunk's start s (found by
+// ChunkStartNear, a guess), forgets the output gathered by its parent, and goes on in the
+// same data loop, with the same handlers, over the same file, from the end test at s with no
+// line held. It stops at the first end test at or past the chunk's end e (or the map's end)
+// where no line is held, and reports the output and console items of that run, its counts,
+// its line count and the position q where it stopped. Its channel reads the file only up to
+// a limit a chunk past e. It reports nothing usable (it is not clean) when anything was
+// raised, when it came to the limit's last byte, or when it printed to the console anything
+// other than items within a line.
 //
 // The main process takes the result of chunk k only when its own data loop is at an end test
 // with no line held and its read position is exactly s(k) (and channel 2's column is the one
@@ -43,10 +45,14 @@
 //   loop's next step depends only on the read position, the held line (none), the file's
 //   bytes and the run's settings, which a fork copies; every other value the handlers use is
 //   set within the object that uses it, and the counts only add up. The channel reader is
-//   the same, reading the same bytes, and neither the chunk's end nor anything else limits
-//   what it reads: the chunk process is the sequential run from s(k), up to its end test at
-//   q. A raised error would have been the sequential run's too, so such a result is never
-//   taken; the main process then runs the data loop itself, which raises it for real.
+//   the same, reading the same bytes. The limit changes nothing in a clean run: the reader
+//   looks at no byte past where it then stands (the byte after a carriage return is taken
+//   only when it is the line feed), and the end test looks at the byte where it stands only
+//   when that is the last one; a run that stopped short of the limit's last byte therefore
+//   never looked at a byte the limit hid or at the limit itself. So the chunk process is the
+//   sequential run from s(k), up to its end test at q. A raised error would have been the
+//   sequential run's too, so such a result is never taken; the main process then runs the
+//   data loop itself, which raises it for real.
 // - Taking the result hands over the same output bytes through the ordinary output path,
 //   prints the same console items through the ordinary print (which places them on the
 //   console as the sequential run would, from the console's real column), adds the counts and
