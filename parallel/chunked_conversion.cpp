@@ -12,7 +12,6 @@
 #include "core/run_state.h"
 #include "files/channels.h"
 #include "host/chunk_processes.h"
-#include "host/process_pool.h"
 #include "host/settings_store.h"
 #include "parallel/capture_console.h"
 #include "parallel/chunk_result.h"
@@ -408,7 +407,7 @@ bool StartChunks(ConversionState& state, std::span<uint64_t> objectCounts, bool&
   if (workers == 0) {
     const std::optional<uint64_t> jobs = NumberSetting(kJobsSetting);
     workers = jobs && *jobs > 0 ? static_cast<unsigned>(std::min<uint64_t>(*jobs, 1024))
-                                : OnlineProcessors();
+                                : UsableProcessors();
   }
   if (workers <= 1 || state.lineHeld) return false;
   const uint64_t chunkBytes =

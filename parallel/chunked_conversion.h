@@ -21,8 +21,8 @@ inline constexpr uint64_t kChunkBytes = 1 << 20;
 // they save.
 inline constexpr uint64_t kChunkedFromBytes = 8 << 20;
 // The names in the settings store that choose otherwise: the workers of a dialogue's run
-// (default: the online processors), the chunk size, and the map size from which chunks are
-// used. Mostly for tests, which convert small maps in tiny chunks.
+// (default: the online processors the process may run on), the chunk size, and the map size from
+// which chunks are used. Mostly for tests, which convert small maps in tiny chunks.
 inline constexpr std::string_view kJobsSetting = "ConversionJobs";
 inline constexpr std::string_view kChunkBytesSetting = "ChunkBytes";
 inline constexpr std::string_view kChunkedFromSetting = "ChunkedFromBytes";
