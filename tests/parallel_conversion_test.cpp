@@ -248,6 +248,50 @@ TEST(ChunkedConversion, AMapThatFailsIsReportedAsByOneProcessor) {
   }
 }
 
+// The command line's --jobs gives a single map all its workers: with --verbose its counts of
+// each kind, and any failing map's line on standard error, are those of one process.
+TEST(ChunkedConversion, TheCommandLineCountsAndReportsAsWithOneJob) {
+  MapWriter writer(5, "\r\n");
+  const std::string map = writer.Objects(120);
+  std::string failing = map;
+  const size_t point =
+      failing.find("\r\n", failing.find("\r\n", failing.rfind("Region  ")) + 2) + 2;
+  failing.replace(point, failing.find("\r\n", point) + 2 - point, "1.7E308 35.5\r\n");
+  for (const std::string* input : {&map, static_cast<const std::string*>(&failing)}) {
+    SCOPED_TRACE(input == &map ? "converted" : "failing");
+    MapFolder folder;
+    folder.Write("map.mif", *input);
+    auto run = [&](std::string_view jobs) {
+      std::filesystem::remove(folder.path() / "map_new.mif");
+      std::filesystem::remove_all(folder.path() / "config");
+      folder.Write("config/geoshift/settings", "ChunkBytes=200\nChunkedFromBytes=0\n");
+      std::filesystem::permissions(folder.path() / "config/geoshift",
+                                   std::filesystem::perms::owner_all);
+      Outcome outcome;
+      outcome.run =
+          folder.RunCommandLine({"--scale=2", "--angle=30",
+                                 std::string("--jobs=") + std::string(jobs), "--verbose", "map"});
+      outcome.newMap = folder.Read("map_new.mif");
+      return outcome;
+    };
+    const Outcome alone = run("1");
+    const Outcome chunked = run("8");
+    EXPECT_EQ(chunked.run.exitStatus, alone.run.exitStatus);
+    EXPECT_EQ(chunked.run.console, alone.run.console);
+    EXPECT_EQ(chunked.run.errors, alone.run.errors);
+    ASSERT_EQ(chunked.newMap.has_value(), alone.newMap.has_value());
+    if (alone.newMap) {
+      EXPECT_TRUE(SameBytes(*chunked.newMap, *alone.newMap));
+    }
+    if (input == &map) {
+      EXPECT_NE(alone.run.console.find("Region "), std::string::npos) << alone.run.console;
+    } else {
+      EXPECT_EQ(alone.run.exitStatus, kReported);
+      EXPECT_NE(alone.run.errors.find("map.mif:"), std::string::npos) << alone.run.errors;
+    }
+  }
+}
+
 // A run stopped with SIGTERM while chunks are taken leaves whole lines of the converted map
 // and the closing byte: a file the run on one processor could have left.
 TEST(ChunkedConversion, AStopInTheMiddleLeavesWholeLinesOfTheConvertedMap) {
