@@ -21,8 +21,11 @@ namespace {
 
 using e2e::TmuxSession;
 
-constexpr int kCopies = 10000;                 // about 10 MB: long enough to be stopped
+// About 28 MB: long enough that the test, however late it gets to stop the program on a
+// loaded machine, stops it far from the end (the map is not read past the key).
+constexpr int kCopies = 30000;
 constexpr uint64_t kUnderWay = 9 * 32 * 1024;  // input read once the conversion is under way
+constexpr uint64_t kReadWindow = 32 * 1024;    // what the input channel reads ahead at most
 
 // The first field after the command of /proc/<pid>/stat: the state, then the parent.
 std::string StatField(pid_t pid, int index) {
@@ -66,8 +69,10 @@ std::optional<uint64_t> OffsetOf(pid_t pid, const std::filesystem::path& path) {
   return std::nullopt;
 }
 
+// Polls the condition until it holds; false after a deadline long enough for a sanitized
+// build on a loaded machine.
 bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + TmuxSession::kDeadline;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -75,9 +80,11 @@ bool WaitFor(const std::function<bool()>& condition) {
   return true;
 }
 
-// The program is stopped once under way, Ctrl+C is typed into its terminal and it goes on:
-// the key waits in the terminal as it would while the program is busy, and the program must
-// find it there and stop well before the end of the map.
+// The program is stopped once under way, Ctrl+C is typed into its terminal and, once the key
+// waits there, it goes on: the key waits in the terminal as it would while the program is
+// busy, and the program must find it there and stop at once, within what it had read
+// ahead when it was stopped and one more read, however long the test itself took to stop
+// it.
 TEST(TerminalBreak, CtrlCTypedDuringTheConversionInterruptsIt) {
   if (!TmuxSession::Available())
     GTEST_SKIP() << "tmux is not installed; this test types at the program on a terminal";
@@ -106,7 +113,12 @@ TEST(TerminalBreak, CtrlCTypedDuringTheConversionInterruptsIt) {
       << pane.Capture();
   kill(program, SIGSTOP);
   ASSERT_TRUE(WaitFor([&] { return StatField(program, 0) == "T"; }));
+  const std::optional<uint64_t> readWhenStopped = OffsetOf(program, input);
+  ASSERT_TRUE(readWhenStopped.has_value()) << "the conversion ended before it could be stopped";
+  ASSERT_EQ(pane.TypedNotRead(), 0);
   pane.SendKeys({"C-c"});
+  // tmux hands the key to the terminal in its own time; the program goes on once it is there.
+  ASSERT_TRUE(WaitFor([&] { return pane.TypedNotRead() >= 1; })) << "the key never arrived";
   kill(program, SIGCONT);
 
   // 中断しました GEOSHIFT[n行], then the prompt; a key ends the run.
@@ -125,6 +137,8 @@ TEST(TerminalBreak, CtrlCTypedDuringTheConversionInterruptsIt) {
   const std::string kept = output.substr(0, output.size() - 1);
   EXPECT_TRUE(map.IsConvertedPrefix(kept)) << kept.size() << " bytes";
   EXPECT_LT(kept.size(), map.converted.size() / 2) << "the key was seen only near the end";
+  EXPECT_LE(kept.size(), map.MostOutputBefore(*readWhenStopped + kReadWindow))
+      << "the key was seen only well after the program went on";
 }
 
 }  // namespace
