@@ -46,12 +46,12 @@ void RaiseError(uint16_t error, LocationCode location) {
 }
 
 void ServiceConsoleAtStatementStart() {
-  if (installedEndings != nullptr) [[likely]] {
-    installedEndings->serviceConsole();
-    return;
-  }
+  // What a run of starts took past 0 counts towards the next servicing (StatementStarts);
+  // after a single start the countdown stands at kServiceInterval again.
+  TheRunState().serviceCountdown += kServiceInterval + 1;
   // Outside a run there is no window to look after.
-  TheRunState().serviceCountdown = kServiceInterval;
+  if (installedEndings != nullptr) [[likely]]
+    installedEndings->serviceConsole();
 }
 
 void HonourBreakRequest() {

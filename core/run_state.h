@@ -107,6 +107,21 @@ inline void StatementPrologue() {
     HonourBreakRequest();
 }
 
+// The starts of a run of statements that follow one another with nothing between them
+// that waits (a point line's: its read, its five values and its print, and the loop's
+// step): one countdown step for all of them, at the first. The console is serviced at the
+// same pace in statement starts as one start at a time gives (a servicing adds
+// kServiceInterval + 1 starts to the countdown, so what a run takes past 0 counts towards
+// the next one), and a break is honoured before the run's first statement, at a line
+// boundary. The run's statements set their numbers themselves, where a step can raise.
+inline void StatementStarts(int starts) {
+  RunState& run = TheRunState();
+  if ((run.serviceCountdown -= starts) < 0) [[unlikely]]
+    ServiceConsoleAtStatementStart();
+  if (run.breakPending && run.breakEnabled) [[unlikely]]
+    HonourBreakRequest();
+}
+
 inline void SetStatementNumber(uint16_t number) { TheRunState().statementNumber = number; }
 
 // The start of a numbered statement: the prologue, then its number.

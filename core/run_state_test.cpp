@@ -26,5 +26,37 @@ TEST(RaiseErrorOutsideARun, IsIgnoredWhileAnErrorIsHandled) {
   EXPECT_NO_THROW(RaiseError(0, 0));
 }
 
+// A run of statement starts taken in one step services the console at the pace of single
+// starts: over many lines of eight starts, one servicing for every kServiceInterval + 1
+// starts, as often as one start at a time gives (give or take the last interval).
+TEST(StatementStarts, ServiceAtThePaceOfSingleStarts) {
+  static int servicings;
+  const RunEndings counting{.reportError = nullptr,
+                            .showInterruption = nullptr,
+                            .endRun = nullptr,
+                            .closedWindowStatus = nullptr,
+                            .serviceConsole = [] { ++servicings; }};
+  InstallRunEndings(&counting);
+  const auto servicingsOf = [](int runs, int startsPerRun) {
+    TheRunState() = RunState{};
+    servicings = 0;
+    for (int i = 0; i < runs; ++i) {
+      if (startsPerRun == 1) {
+        StatementPrologue();
+      } else {
+        StatementStarts(startsPerRun);
+      }
+    }
+    return servicings;
+  };
+  const int single = servicingsOf(8 * 1100, 1);
+  EXPECT_EQ(single, 800);
+  for (int starts : {2, 3, 8, 11}) {
+    EXPECT_NEAR(servicingsOf(8 * 1100 / starts, starts), single, 1) << starts << " starts a run";
+  }
+  InstallRunEndings(nullptr);
+  TheRunState() = RunState{};
+}
+
 }  // namespace
 }  // namespace geoshift

@@ -24,6 +24,9 @@ struct PointLineStatements {
 };
 constexpr PointLineStatements kRegionPoint{87, 88, 89, 90, 91, 92, 93};
 constexpr PointLineStatements kPlinePoint{115, 116, 117, 118, 119, 120, 121};
+// The statement starts of a point line: its seven steps and the loop's step after it (94,
+// 122), which raises nothing and so sets no number.
+constexpr int kPointLineStarts = 8;
 
 // Inlined into the two point loops, so that the statement numbers are constants there and
 // the point, the run's most frequent step, is not a call of its own.
@@ -33,25 +36,28 @@ template <bool kPureShift>
 [[gnu::always_inline]] inline void ConvertPointLine(ConversionState& state,
                                                     const PointLineStatements& n) {
   const TransformParams& t = state.transform;
-  Statement(n.read);
+  // The line's eight statement starts (read to print, and the loop's step) in one step.
+  // See docs/behaviour.md, "A point line's statement starts are taken together".
+  StatementStarts(kPointLineStarts);
+  SetStatementNumber(n.read);
   ReadInputLine(state, state.lineText);
   // Each value is rounded straight into its variable and checked there. Numbers read are
   // finite, and so are the transformation's terms: the point's values are sums, differences
   // and products of finite doubles, whose one possible failure is the store's overflow.
-  Statement(n.x);
+  SetStatementNumber(n.x);
   StoreFiniteArithmeticTo(state.x, NextFieldValue(state));
-  Statement(n.dx);
+  SetStatementNumber(n.dx);
   StoreFiniteArithmeticTo(state.dx, static_cast<long double>(state.x) - t.oldX);
-  Statement(n.dy);
+  SetStatementNumber(n.dy);
   // What the cutter left after the first field: its number is the second field.
   StoreFiniteArithmeticTo(state.dy, RestFieldValue(state) - t.oldY);
-  Statement(n.mappedX);
+  SetStatementNumber(n.mappedX);
   StoreFiniteArithmeticTo(
       state.mappedX, kPureShift ? ShiftedXValue(t, state.dx) : MappedXValue(t, state.dx, state.dy));
-  Statement(n.mappedY);
+  SetStatementNumber(n.mappedY);
   StoreFiniteArithmeticTo(
       state.mappedY, kPureShift ? ShiftedYValue(t, state.dy) : MappedYValue(t, state.dx, state.dy));
-  Statement(n.print);
+  SetStatementNumber(n.print);
   PicturePair(kCoordPicture, state.mappedX, state.mappedY, ItemEnding::kEndLine);
 }
 
@@ -96,7 +102,7 @@ void convertRegion(ConversionState& state) {
     CountedLoop points(state.innerCounter, state.pointCount);
     while (points.Running()) {
       ConvertPointLineOf(state, kRegionPoint);
-      Statement(94);
+      // Statement 94, started with the line's others.
       points.Step();
     }
     Statement(95);
@@ -156,7 +162,7 @@ void convertPline(ConversionState& state) {
     CountedLoop points(state.innerCounter, state.pointCount);
     while (points.Running()) {
       ConvertPointLineOf(state, kPlinePoint);
-      Statement(122);
+      // Statement 122, started with the line's others.
       points.Step();
     }
     Statement(123);

@@ -38,7 +38,6 @@ void StartFlushClock() { flushGate.Restart(); }
 // The quiet case, nearly every call of a long conversion: a countdown step of the clock's
 // sampler, one flag and the signal word.
 void ServiceConsoleForRun() {
-  TheRunState().serviceCountdown = kServiceInterval;
   int64_t now = 0;
   const bool clockRead = flushGate.Sample(now);
   if (!clockRead && !ServicingWanted()) [[likely]]
