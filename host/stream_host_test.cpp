@@ -216,14 +216,31 @@ TEST(StreamHostSignals, SigtermDropsAnswersNotYetTaken) {
   EXPECT_EQ(f.host.Wait().kind, ConsoleEvent::kClosed);
 }
 
+// Whether the process of that /proc/<pid>/stat is asleep (its state after the command's
+// closing parenthesis is S); only calls that are safe after fork.
+bool Sleeping(const char* stat) {
+  const int fd = open(stat, O_RDONLY);
+  if (fd < 0) return false;
+  char line[512];
+  const ssize_t got = read(fd, line, sizeof line);
+  close(fd);
+  for (ssize_t i = got - 1; i >= 0; --i) {
+    if (line[i] == ')') return i + 2 < got && line[i + 2] == 'S';
+  }
+  return false;
+}
+
 // A signal that comes while the host blocks in Wait ends the wait.
 TEST(StreamHostSignals, SigtermEndsAWaitInProgress) {
   StreamFixture f(/*utf8=*/false);
   const pid_t self = getpid();
+  const std::string stat = "/proc/" + std::to_string(self) + "/stat";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    usleep(100 * 1000);
+    // The signal comes once the test sleeps, which it does only in the wait, however long a
+    // loaded machine takes to get it there (a minute at the most).
+    for (int i = 0; i < 60000 && !Sleeping(stat.c_str()); ++i) usleep(1000);
     kill(self, SIGTERM);
     _exit(0);
   }

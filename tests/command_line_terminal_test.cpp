@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tests/map_run.h"
@@ -40,11 +41,22 @@ TEST(CommandLineTerminal, ShowsOneProgressLineAndClearsItAtTheEnd) {
       std::string("'") + GEOSHIFT_BINARY + "' --jobs 1" + names + "; echo \"exit=$?\"; read done",
       options);
   ASSERT_TRUE(pane.Started());
-  ASSERT_TRUE(pane.WaitForText("/16 maps, ", std::chrono::seconds(30))) << pane.Capture();
-  const std::string during = pane.Capture();
-  EXPECT_NE(during.find(" MB read, "), std::string::npos) << during;
-  EXPECT_NE(during.find(" MB/s"), std::string::npos) << during;
-  ASSERT_TRUE(pane.WaitForText("exit=0", std::chrono::seconds(60))) << pane.Capture();
+  // The line is cleared as each map ends and drawn again at the next tick: the screen must
+  // at some time show it whole, its parts on one row.
+  const auto showsTheLine = [](const std::string& screen) {
+    const size_t at = screen.find("/16 maps, ");
+    if (at == std::string::npos) return false;
+    const size_t start =
+        screen.rfind('\n', at) == std::string::npos ? 0 : screen.rfind('\n', at) + 1;
+    const std::string row = screen.substr(start, screen.find('\n', at) - start);
+    return row.find(" MB read, ", at - start) != std::string::npos &&
+           row.find(" MB/s") != std::string::npos;
+  };
+  ASSERT_TRUE(pane.WaitForScreen(showsTheLine).has_value())
+      << "no progress line of maps, megabytes read and speed:\n"
+      << pane.Capture();
+  // A sanitized build on a loaded machine takes minutes over the batch.
+  ASSERT_TRUE(pane.WaitForText("exit=0", std::chrono::minutes(10))) << pane.Capture();
   const std::string after = pane.Capture();
   EXPECT_EQ(after.find("maps,"), std::string::npos) << "the line is cleared:\n" << after;
   // Nothing else is left on the screen but each map's note of the lines it copied unmoved.

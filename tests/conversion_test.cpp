@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/map_run.h"
-#include "tests/wide_maps.h"
+#include "tests/sample_maps.h"
 #include "text/number_parse.h"
 
 namespace geoshift::testing {

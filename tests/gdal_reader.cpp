@@ -48,33 +48,42 @@ std::string Slurp(const std::filesystem::path& path) {
   return bytes.str();
 }
 
+// Runs the shell command with its standard error sent to the file errors: gives its standard
+// output, its exit status in status and what it said on standard error in diagnostics.
+std::string Output(const std::string& command, const std::filesystem::path& errors, int& status,
+                   std::string& diagnostics) {
+  FILE* pipe = popen((command + " 2>'" + errors.string() + "'").c_str(), "r");
+  if (pipe == nullptr) {
+    diagnostics = "cannot run " + command;
+    status = -1;
+    return {};
+  }
+  std::string output;
+  char buffer[4096];
+  while (const size_t got = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+  status = pclose(pipe);
+  diagnostics = Slurp(errors);
+  std::filesystem::remove(errors);
+  return output;
+}
+
 }  // namespace
 
-bool GdalAvailable() {
+bool GdalPythonAvailable() {
   const std::string command = std::string(kPython) + " -c 'import osgeo.ogr' >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }
 
-GdalReading ReadWithGdal(const std::string& mifPath) {
+GdalReading ReadWithGdalPython(const std::string& mifPath) {
   GdalReading reading;
   const std::filesystem::path folder = std::filesystem::path(mifPath).parent_path();
   const std::filesystem::path script = folder / "gdal_reader.py";
   const std::filesystem::path errors = folder / "gdal_reader.err";
   std::ofstream(script) << kReader;
-  const std::string command = std::string(kPython) + " '" + script.string() + "' '" + mifPath +
-                              "' 2>'" + errors.string() + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    reading.diagnostics = "cannot run " + command;
-    return reading;
-  }
-  std::string output;
-  char buffer[4096];
-  while (const size_t got = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
-  const int status = pclose(pipe);
-  reading.diagnostics = Slurp(errors);
+  const std::string command = std::string(kPython) + " '" + script.string() + "' '" + mifPath + "'";
+  int status = 0;
+  const std::string output = Output(command, errors, status, reading.diagnostics);
   std::filesystem::remove(script);
-  std::filesystem::remove(errors);
   if (status != 0) return reading;
 
   std::istringstream lines(output);
@@ -92,6 +101,51 @@ GdalReading ReadWithGdal(const std::string& mifPath) {
     reading.features.push_back(std::move(feature));
   }
   reading.read = reading.features.size() == count;
+  return reading;
+}
+
+bool OgrinfoAvailable() { return std::system("ogrinfo --version >/dev/null 2>&1") == 0; }
+
+GdalReading ReadWithOgrinfo(const std::string& mifPath) {
+  GdalReading reading;
+  const std::filesystem::path errors = std::filesystem::path(mifPath).parent_path() / "ogrinfo.err";
+  int status = 0;
+  const std::string output =
+      Output("ogrinfo -ro -al -q '" + mifPath + "'", errors, status, reading.diagnostics);
+  // ogrinfo goes on after an error of the driver's, so what it says counts as well.
+  if (status != 0 || reading.diagnostics.find("ERROR") != std::string::npos) return reading;
+
+  // Each feature is a block from its "OGRFeature(" line; its geometry, when it has one, is
+  // the block's line of two blanks, the geometry's name and a blank ("  POINT (1 2)").
+  static constexpr const char* kGeometries[] = {"MULTIPOLYGON", "MULTILINESTRING", "POLYGON",
+                                                "LINESTRING",   "MULTIPOINT",      "POINT"};
+  for (size_t at = output.find("OGRFeature("); at != std::string::npos;) {
+    const size_t next = output.find("OGRFeature(", at + 1);
+    const std::string block = output.substr(at, next - at);
+    at = next;
+    GdalFeature feature{"NONE", {}};
+    for (const char* name : kGeometries) {
+      const size_t start = block.find(std::string("\n  ") + name + " ");
+      if (start == std::string::npos) continue;
+      feature.geometry = name;
+      const size_t end = block.find('\n', start + 1);
+      const std::string text = block.substr(start + 3 + feature.geometry.size(),
+                                            end - start - 3 - feature.geometry.size());
+      for (const char* p = text.c_str(); *p != '\0';) {
+        char* after = nullptr;
+        const double value = std::strtod(p, &after);
+        if (after == p) {
+          ++p;
+          continue;
+        }
+        feature.xy.push_back(value);
+        p = after;
+      }
+      break;
+    }
+    reading.features.push_back(std::move(feature));
+  }
+  reading.read = true;
   return reading;
 }
 

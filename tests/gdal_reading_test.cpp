@@ -1,159 +1,314 @@
-// A real reader of MIF files reads what geoshift writes: the sample map, a map in metres and
-// a map of the western hemisphere are converted, and GDAL's ogrinfo reads each converted
-// map back. Every object must come through as a feature, and the vertices must be the
-// values the test works out from the input and the transformation. GDAL is a reader of the
-// output here, installed by scripts/install-deps for the tests; geoshift does not use it.
-#include <cmath>
-#include <cstdio>
+// A real reader of MIF files reads what geoshift writes: maps are converted, and GDAL reads
+// each converted map back, both with ogrinfo, its command-line reader, and through its
+// Python bindings. Every object must come through as a feature of its kind, and every vertex
+// must be where the test, reading the input map itself, works out the shift puts it; a few
+// first vertices are also given as worked out by hand. The sample as ogr2ogr writes it is
+// converted too, every object moved. GDAL is a reader (and a writer of input) here,
+// installed by scripts/install-deps for the tests; geoshift does not use it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "tests/gdal_reader.h"
 #include "tests/map_run.h"
 #include "tests/sample_maps.h"
-#include "tests/wide_maps.h"
 
 namespace geoshift::testing {
 namespace {
 
-// What ogrinfo reads of one feature: its geometry's kind and its numbers in order.
-struct Feature {
-  std::string kind;
-  std::vector<double> numbers;
+// A feature as the test expects GDAL to read it; vertices are checked when they are given.
+struct ExpectedFeature {
+  std::string geometry;
+  std::vector<double> xy;
 };
 
-bool HaveOgrinfo() { return std::system("command -v ogrinfo >/dev/null 2>&1") == 0; }
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  std::string word;
+  while (in >> word) words.push_back(word);
+  return words;
+}
 
-// Every feature of every layer of the file, as `ogrinfo -ro -al -q` lists them.
-std::vector<Feature> ReadWithGdal(const std::string& path) {
-  std::vector<Feature> features;
-  const std::string command = "ogrinfo -ro -al -q '" + path + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return features;
-  std::string output;
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-  pclose(pipe);
+std::string Lower(std::string word) {
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return word;
+}
+
+// The features of a map's data section, read by the test itself: the converted objects
+// moved by (dx, dy), the copied ones where they were. An arc and an ellipse, which GDAL
+// turns into many vertices of its own, are checked by their kind alone.
+std::vector<ExpectedFeature> FeaturesOf(const std::string& map, double dx, double dy) {
+  std::vector<std::string> lines;
+  std::istringstream in(map);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
   size_t at = 0;
-  while ((at = output.find("OGRFeature(", at)) != std::string::npos) {
-    Feature feature;
-    const size_t next = output.find("OGRFeature(", at + 1);
-    const std::string block = output.substr(at, next - at);
-    for (const char* kind :
-         {"MULTIPOLYGON", "MULTILINESTRING", "POLYGON", "LINESTRING", "MULTIPOINT", "POINT"}) {
-      const size_t start = block.find(std::string("\n  ") + kind + " ");
-      if (start == std::string::npos) continue;
-      feature.kind = kind;
-      const size_t end = block.find('\n', start + 1);
-      const std::string geometry = block.substr(start + 3, end - start - 3);
-      const char* p = geometry.c_str() + feature.kind.size();
-      while (*p != '\0') {
-        char* after = nullptr;
-        const double value = std::strtod(p, &after);
-        if (after == p) {
-          ++p;
-          continue;
-        }
-        feature.numbers.push_back(value);
-        p = after;
+  while (at < lines.size() && Lower(Words(lines[at]).empty() ? "" : Words(lines[at])[0]) != "data")
+    ++at;
+  ++at;
+  std::vector<ExpectedFeature> features;
+  auto points = [&](size_t count, double byX, double byY, std::vector<double>& xy) {
+    for (size_t i = 0; i < count; ++i) {
+      const std::vector<std::string> w = Words(lines[at++]);
+      xy.push_back(std::strtod(w[0].c_str(), nullptr) + byX);
+      xy.push_back(std::strtod(w[1].c_str(), nullptr) + byY);
+    }
+  };
+  while (at < lines.size()) {
+    const std::vector<std::string> w = Words(lines[at++]);
+    if (w.empty()) continue;
+    const std::string kind = Lower(w[0]);
+    ExpectedFeature feature;
+    if (kind == "region") {
+      feature.geometry = "POLYGON";  // the maps here have regions of one polygon
+      points(std::stoul(Words(lines[at++])[0]), dx, dy, feature.xy);
+      // GDAL closes a ring that does not end where it began.
+      const size_t n = feature.xy.size();
+      if (n >= 4 && (feature.xy[0] != feature.xy[n - 2] || feature.xy[1] != feature.xy[n - 1])) {
+        feature.xy.push_back(feature.xy[0]);
+        feature.xy.push_back(feature.xy[1]);
       }
-      break;
+    } else if (kind == "pline" && w.size() > 1 && Lower(w[1]) == "multiple") {
+      feature.geometry = "MULTILINESTRING";
+      for (unsigned long s = std::stoul(w[2]); s > 0; --s) {
+        points(std::stoul(Words(lines[at++])[0]), dx, dy, feature.xy);
+      }
+    } else if (kind == "pline") {
+      feature.geometry = "LINESTRING";
+      points(std::stoul(w[1]), dx, dy, feature.xy);
+    } else if (kind == "line" || kind == "point") {
+      feature.geometry = kind == "line" ? "LINESTRING" : "POINT";
+      for (size_t i = 1; i + 1 < w.size(); i += 2) {
+        feature.xy.push_back(std::strtod(w[i].c_str(), nullptr) + dx);
+        feature.xy.push_back(std::strtod(w[i + 1].c_str(), nullptr) + dy);
+      }
+    } else if (kind == "arc") {
+      feature.geometry = "LINESTRING";
+    } else if (kind == "ellipse" || kind == "rect") {
+      feature.geometry = "POLYGON";
+    } else if (kind == "text") {
+      feature.geometry = "POINT";  // at the box's lower left corner
+      ++at;
+      const std::vector<std::string> box = Words(lines[at++]);
+      feature.xy = {
+          std::min(std::strtod(box[0].c_str(), nullptr), std::strtod(box[2].c_str(), nullptr)) + dx,
+          std::min(std::strtod(box[1].c_str(), nullptr), std::strtod(box[3].c_str(), nullptr)) +
+              dy};
+    } else if (kind == "multipoint") {
+      feature.geometry = "MULTIPOINT";  // copied, not moved
+      points(std::stoul(w[1]), 0, 0, feature.xy);
+    } else {
+      continue;
     }
     features.push_back(std::move(feature));
-    at = next;
   }
   return features;
 }
 
-// The first vertices of a feature, as pairs of x and y.
-using Vertices = std::vector<std::pair<double, double>>;
-
-void ExpectVertices(const Feature& feature, const std::string& kind, const Vertices& expected,
-                    double tolerance) {
-  EXPECT_EQ(feature.kind, kind);
-  ASSERT_GE(feature.numbers.size(), 2 * expected.size()) << kind;
-  for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_NEAR(feature.numbers[2 * i], expected[i].first, tolerance) << kind << " vertex " << i;
-    EXPECT_NEAR(feature.numbers[2 * i + 1], expected[i].second, tolerance)
-        << kind << " vertex " << i;
-  }
-}
-
-class GdalReading : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!HaveOgrinfo()) GTEST_SKIP() << "ogrinfo is missing: run scripts/install-deps as root";
-  }
-  // Converts the map with the answers and reads the converted map with GDAL.
-  std::vector<Feature> ConvertAndRead(const std::string& map, const std::string& answers) {
-    folder.Write("map.mif", map);
-    EXPECT_EQ(folder.Run(answers).exitStatus, kComplete);
-    return ReadWithGdal((folder.path() / "map_new.mif").string());
-  }
-
-  MapFolder folder;
+// The first vertices of one feature, as worked out by hand.
+struct FirstVertices {
+  size_t feature;  // counted from 0
+  const char* geometry;
+  std::vector<std::pair<double, double>> xy;
 };
 
-const std::string kHeader = CrLf(
-    {"Version 300", "Charset \"WindowsJapanese\"", "Columns 1", "  Name Char(20)", "Data", ""});
+struct GdalCase {
+  const char* name;
+  std::string map;
+  std::string newX, newY;  // the shift, from an old reference point at 0 0
+  size_t features;         // as counted by hand
+  double tolerance;
+  std::vector<FirstVertices> byHand;
+};
+
+void PrintTo(const GdalCase& c, std::ostream* os) { *os << c.name; }
+
+// Skips the test where the reader cannot run, and fails it on CI, where it must.
+::testing::AssertionResult ReaderRuns(const GdalReader& reader) {
+  if (reader.available()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "GDAL's " << reader.name << " reader is missing: run scripts/install-deps as root";
+}
+#define SKIP_OR_FAIL_WITHOUT(reader)                                       \
+  if (const ::testing::AssertionResult runs = ReaderRuns(reader); !runs) { \
+    if (std::getenv("CI") != nullptr) FAIL() << runs.message();            \
+    GTEST_SKIP() << runs.message();                                        \
+  }
+
+class GdalReadsBack : public ::testing::TestWithParam<std::tuple<GdalReader, GdalCase>> {};
+
+TEST_P(GdalReadsBack, ReadsEveryFeatureWhereTheShiftPutsIt) {
+  const auto& [reader, c] = GetParam();
+  SKIP_OR_FAIL_WITHOUT(reader);
+  MapFolder folder;
+  folder.Write("town.mif", c.map);
+  const RunResult run = folder.Run(Answers("town", "0", "0", c.newX, c.newY, "0", "1", "1"));
+  ASSERT_EQ(run.exitStatus, kComplete) << run.console;
+
+  const GdalReading reading = reader.read((folder.path() / "town_new.mif").string());
+  ASSERT_TRUE(reading.read) << reading.diagnostics;
+  ASSERT_EQ(reading.features.size(), c.features);
+  const double dx = std::strtod(c.newX.c_str(), nullptr);
+  const double dy = std::strtod(c.newY.c_str(), nullptr);
+  const std::vector<ExpectedFeature> expected = FeaturesOf(c.map, dx, dy);
+  ASSERT_EQ(reading.features.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("feature " + std::to_string(i + 1));
+    const GdalFeature& got = reading.features[i];
+    EXPECT_EQ(got.geometry, expected[i].geometry);
+    if (expected[i].xy.empty()) {
+      EXPECT_FALSE(got.xy.empty());
+      continue;
+    }
+    ASSERT_EQ(got.xy.size(), expected[i].xy.size());
+    for (size_t v = 0; v < got.xy.size(); ++v)
+      EXPECT_NEAR(got.xy[v], expected[i].xy[v], c.tolerance);
+  }
+  for (const FirstVertices& hand : c.byHand) {
+    SCOPED_TRACE("feature " + std::to_string(hand.feature + 1) + " by hand");
+    const GdalFeature& got = reading.features[hand.feature];
+    EXPECT_EQ(got.geometry, hand.geometry);
+    ASSERT_GE(got.xy.size(), 2 * hand.xy.size());
+    for (size_t v = 0; v < hand.xy.size(); ++v) {
+      EXPECT_NEAR(got.xy[2 * v], hand.xy[v].first + dx, c.tolerance) << "vertex " << v;
+      EXPECT_NEAR(got.xy[2 * v + 1], hand.xy[v].second + dy, c.tolerance) << "vertex " << v;
+    }
+  }
+}
 
 // Half a unit of the picture's seventh decimal, and a little for GDAL's own printing.
 constexpr double kSeventhDecimal = 0.5e-7 + 1e-9;
+// Numbers too wide for the picture are written with fifteen significant digits; these
+// numbers have fewer.
+constexpr double kExact = 1e-9;
 
-// The README's shift of the sample map: 0.0032 degrees west and north.
-TEST_F(GdalReading, TheSampleMap) {
-  const std::vector<Feature> features =
-      ConvertAndRead(ReadSourceFile("examples/town.mif"), SampleAnswers("map"));
-  // Region, Pline, Pline Multiple, Line, Point, Arc, Ellipse, Text, Rect, Multipoint.
-  ASSERT_EQ(features.size(), 10u);
-  const double dx = -0.0032;
-  const double dy = 0.0032;
-  ExpectVertices(features[0], "POLYGON",
-                 {{139.55 + dx, 35.32 + dy}, {139.56 + dx, 35.32 + dy}, {139.56 + dx, 35.33 + dy}},
-                 kSeventhDecimal);
-  ExpectVertices(features[1], "LINESTRING",
-                 {{139.548 + dx, 35.315 + dy}, {139.552 + dx, 35.321 + dy}}, kSeventhDecimal);
-  ExpectVertices(features[3], "LINESTRING",
-                 {{139.546 + dx, 35.317 + dy}, {139.554 + dx, 35.328 + dy}}, kSeventhDecimal);
-  ExpectVertices(features[4], "POINT", {{139.5565 + dx, 35.3259 + dy}}, kSeventhDecimal);
+const std::string kPlainHeader = CrLf(
+    {"Version 300", "Charset \"WindowsJapanese\"", "Columns 1", "  Name Char(20)", "Data", ""});
+const std::string kMetreHeader =
+    CrLf({"Version 300", "Charset \"WindowsLatin1\"", "Delimiter \",\"",
+          "CoordSys NonEarth Units \"m\" Bounds (0, -100000) (1000000, 100000)", "Columns 1",
+          "  Name Char(20)", "Data", ""});
+const std::string kWesternHeader =
+    CrLf({"Version 300", "Charset \"WindowsLatin1\"", "Delimiter \",\"",
+          "CoordSys Earth Projection 1, 104", "Columns 1", "  Name Char(20)", "Data", ""});
+
+const GdalCase kGdalCases[] = {
+    // The README's shift of the sample map: 0.0032 degrees west and north. Region, Pline,
+    // Pline Multiple, Line, Point, Arc, Ellipse, Text, Rect, Multipoint.
+    {"SampleMap",
+     ReadSourceFile("examples/town.mif"),
+     "-0.0032",
+     "0.0032",
+     10,
+     kSeventhDecimal,
+     {{0, "POLYGON", {{139.55, 35.32}, {139.56, 35.32}, {139.56, 35.33}}},
+      {1, "LINESTRING", {{139.548, 35.315}, {139.552, 35.321}}},
+      {3, "LINESTRING", {{139.546, 35.317}, {139.554, 35.328}}},
+      {4, "POINT", {{139.5565, 35.3259}}}}},
+    // Every object kind in metres (a projected map) and at longitudes west of -100: Region,
+    // Pline, Line, Point, Arc, Ellipse, Text.
+    {"MetreMap", kMetreHeader + CrLf(kEveryKindInMetresLines), "100", "-50", 7, kExact, {}},
+    {"WesternMap",
+     kWesternHeader + CrLf(kEveryKindInTheWestLines),
+     "0.5",
+     "0.25",
+     7,
+     kSeventhDecimal,
+     {}},
+    // Projected coordinates shifted by (1000, -500): every number too wide for the picture.
+    // Region, Pline, Line, Point.
+    {"WideMetreMap",
+     kPlainHeader + CrLf(kMetreMapLines),
+     "1000",
+     "-500",
+     4,
+     kExact,
+     {{0, "POLYGON", {{406547.2, -35000.25}, {406600.5, -35000.25}, {406600.5, -34950}}},
+      {1, "LINESTRING", {{406547.2, -35000.25}, {-1234.5, 99999.125}, {12345678.5, -0.5}}},
+      {2, "LINESTRING", {{406547.2, -35000.25}, {406600.5, -34950}}},
+      {3, "POINT", {{406547.2, -35000.25}}}}},
+    // Longitudes west of -100, shifted by (-0.5, 0.25): fields that fill the picture. Line,
+    // Region, Pline, Point, Arc.
+    {"WideWesternMap",
+     kPlainHeader + CrLf(kWesternMapLines),
+     "-0.5",
+     "0.25",
+     5,
+     kSeventhDecimal,
+     {{0, "LINESTRING", {{-116.8659, -27.00003}, {-116.8675, -27.00091}}},
+      {1, "POLYGON", {{-116.8659, -27.00003}, {-116.8675, -27.00091}}},
+      {2, "LINESTRING", {{-100, -1000.5}, {-99.5, -999.5}}},
+      {3, "POINT", {{-117.25, 33.5}}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, GdalReadsBack,
+    ::testing::Combine(::testing::ValuesIn(kGdalReaders), ::testing::ValuesIn(kGdalCases)),
+    [](const ::testing::TestParamInfo<std::tuple<GdalReader, GdalCase>>& param) {
+      return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+    });
+
+class GdalWrittenMap : public ::testing::TestWithParam<GdalReader> {};
+
+// The sample as GDAL itself writes it (ogr2ogr to MapInfo File): lines ended by LF alone,
+// PLINE MULTIPLE, texts with their string on the keyword line and no font line, arcs and
+// ellipses as polylines and regions. Every object moves by the shift, vertex by vertex.
+TEST_P(GdalWrittenMap, EveryObjectOfTheSampleAsOgr2ogrWritesItMoves) {
+  const GdalReader& reader = GetParam();
+  SKIP_OR_FAIL_WITHOUT(reader);
+  if (std::system("ogr2ogr --version >/dev/null 2>&1") != 0) {
+    if (std::getenv("CI") != nullptr) FAIL() << "GDAL's ogr2ogr is missing";
+    GTEST_SKIP() << "GDAL's ogr2ogr is missing: run scripts/install-deps as root";
+  }
+  MapFolder folder;
+  folder.Write("town.mif", ReadSourceFile("examples/town.mif"));
+  const std::string written = "cd '" + folder.path().string() +
+                              "' && ogr2ogr -f 'MapInfo File' ogr.mif town.mif >/dev/null 2>&1";
+  ASSERT_EQ(std::system(written.c_str()), 0);
+  const std::string gdalMap = folder.Read("ogr.mif").value_or("");
+  // The forms this map holds, which the tables' own layout does not.
+  EXPECT_EQ(gdalMap.find('\r'), std::string::npos);
+  EXPECT_NE(gdalMap.find("PLINE MULTIPLE"), std::string::npos);
+  EXPECT_NE(gdalMap.find("Text \""), std::string::npos);
+
+  const GdalReading before = reader.read((folder.path() / "ogr.mif").string());
+  ASSERT_TRUE(before.read) << before.diagnostics;
+  const RunResult run = folder.Run(Answers("ogr", "0", "0", "-0.0032", "0.0032", "0", "1", "1"));
+  ASSERT_EQ(run.exitStatus, kComplete) << run.console;
+  const GdalReading after = reader.read((folder.path() / "ogr_new.mif").string());
+  ASSERT_TRUE(after.read) << after.diagnostics;
+
+  ASSERT_EQ(after.features.size(), before.features.size());
+  EXPECT_GE(after.features.size(), 10u);
+  for (size_t i = 0; i < before.features.size(); ++i) {
+    SCOPED_TRACE("feature " + std::to_string(i + 1) + " " + before.features[i].geometry);
+    const GdalFeature& was = before.features[i];
+    const GdalFeature& is = after.features[i];
+    EXPECT_EQ(is.geometry, was.geometry);
+    ASSERT_EQ(is.xy.size(), was.xy.size());
+    ASSERT_FALSE(was.xy.empty());
+    // GDAL writes up to 15 significant digits, the picture seven decimals.
+    for (size_t v = 0; v < was.xy.size(); v += 2) {
+      EXPECT_NEAR(is.xy[v], was.xy[v] - 0.0032, 1e-7);
+      EXPECT_NEAR(is.xy[v + 1], was.xy[v + 1] + 0.0032, 1e-7);
+    }
+  }
 }
 
-// Projected coordinates shifted by (1000, -500): every number too wide for the picture.
-TEST_F(GdalReading, AMapInMetres) {
-  const std::vector<Feature> features = ConvertAndRead(
-      kHeader + CrLf(kMetreMapLines), Answers("map", "0", "0", "1000", "-500", "0", "1", "1"));
-  ASSERT_EQ(features.size(), 4u);  // Region, Pline, Line, Point
-  const auto moved = [](double x, double y) { return std::pair{x + 1000, y - 500}; };
-  // Fifteen significant digits are written; these numbers have fewer.
-  constexpr double kExact = 1e-9;
-  ExpectVertices(features[0], "POLYGON",
-                 {moved(406547.2, -35000.25), moved(406600.5, -35000.25), moved(406600.5, -34950)},
-                 kExact);
-  ExpectVertices(features[1], "LINESTRING",
-                 {moved(406547.2, -35000.25), moved(-1234.5, 99999.125), moved(12345678.5, -0.5)},
-                 kExact);
-  ExpectVertices(features[2], "LINESTRING", {moved(406547.2, -35000.25), moved(406600.5, -34950)},
-                 kExact);
-  ExpectVertices(features[3], "POINT", {moved(406547.2, -35000.25)}, kExact);
-}
-
-// Longitudes west of -100, shifted by (-0.5, 0.25): fields that fill the picture.
-TEST_F(GdalReading, AMapOfTheWesternHemisphere) {
-  const std::vector<Feature> features = ConvertAndRead(
-      kHeader + CrLf(kWesternMapLines), Answers("map", "0", "0", "-0.5", "0.25", "0", "1", "1"));
-  ASSERT_EQ(features.size(), 5u);  // Line, Region, Pline, Point, Arc
-  const auto moved = [](double x, double y) { return std::pair{x - 0.5, y + 0.25}; };
-  ExpectVertices(features[0], "LINESTRING",
-                 {moved(-116.8659, -27.00003), moved(-116.8675, -27.00091)}, kSeventhDecimal);
-  ExpectVertices(features[1], "POLYGON", {moved(-116.8659, -27.00003), moved(-116.8675, -27.00091)},
-                 kSeventhDecimal);
-  ExpectVertices(features[2], "LINESTRING", {moved(-100, -1000.5), moved(-99.5, -999.5)},
-                 kSeventhDecimal);
-  ExpectVertices(features[3], "POINT", {moved(-117.25, 33.5)}, kSeventhDecimal);
-}
+INSTANTIATE_TEST_SUITE_P(Readers, GdalWrittenMap, ::testing::ValuesIn(kGdalReaders),
+                         [](const ::testing::TestParamInfo<GdalReader>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace geoshift::testing

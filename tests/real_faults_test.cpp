@@ -275,7 +275,7 @@ TEST(StalledConsole, SigtermEndsTheRunWhileNobodyReadsTheConsole) {
       << "the program never waited for its console";
   ASSERT_FALSE(program.Ended());
   program.Signal(SIGTERM);
-  EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 2) << "still waiting for the console";
+  EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 2) << "still waiting for the console";
   const std::string output = folder.Read("town_new.mif").value_or("");
   ASSERT_FALSE(output.empty());
   EXPECT_EQ(output.back(), '\x1a');

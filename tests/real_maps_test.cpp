@@ -124,27 +124,8 @@ TEST_P(RealMap, ConvertsRightOrStopsAtTheStatementThatCannotGoOn) {
 
 const std::string kIdentity = IdentityAnswers("town");
 
-// Every kind of object in metres (a projected map), and west of longitude -100, where a
-// field fills its picture.
-const std::vector<std::string_view> kMetreData = {"Region  1",
-                                                  "  4",
-                                                  "406547.2 -35000.25",
-                                                  "406600.5 -35000.25",
-                                                  "406600.5 -34950.75",
-                                                  "406547.2 -34950.75",
-                                                  "Pline 3",
-                                                  "406500 -35100.5",
-                                                  "406550.25 -35050",
-                                                  "406600.125 -35000.75",
-                                                  "Line 406547.2 -35000.25 406600.5 -34950.75",
-                                                  "Point 406547.2 -35000.25",
-                                                  "Arc 406500 -35100 406600 -35000 0 90",
-                                                  "Ellipse 406500 -35100 406600 -35000",
-                                                  "Text",
-                                                  "    \"A\"",
-                                                  "    406547.2 -35000.25 406600.5 -34950.75",
-                                                  "    Font (\"Arial\",0,9,0)",
-                                                  "    Angle 0"};
+// The maps of every kind in metres and west of longitude -100 (tests/sample_maps.h), as
+// they are converted with the identity.
 const std::vector<std::string_view> kMetreConverted = {
     "Region  1",
     "  4",
@@ -165,27 +146,13 @@ const std::vector<std::string_view> kMetreConverted = {
     "    406547.2 -35000.25 406600.5 -34950.75",
     "    Font (\"Arial\",0,9,0)",
     "    Angle      0.0"};
-const std::vector<std::string_view> kWesternData = {"Region  1",
-                                                    "  2",
-                                                    "-116.8659 -27.00003",
-                                                    "-116.8675 -27.00091",
-                                                    "Pline 2",
-                                                    "-116.8659 -27.00003",
-                                                    "-116.8675 -27.00091",
-                                                    "Line -116.8659 -27.00003 -116.8675 -27.00091",
-                                                    "Point -116.8659 -27.00003",
-                                                    "Arc -116.9 -27.1 -116.8 -27 0 90",
-                                                    "Ellipse -116.9 -27.1 -116.8 -27",
-                                                    "Text",
-                                                    "    \"A\"",
-                                                    "    -116.8659 -27.00003 -116.8675 -27.00091",
-                                                    "    Font (\"Arial\",0,9,0)",
-                                                    "    Angle 0"};
 const std::vector<std::string_view> kWesternConverted = {
     "Region  1",
-    "  2",
+    "  4",
     "-116.8659000 -27.0000300",
+    "-116.8675000 -27.0000300",
     "-116.8675000 -27.0009100",
+    "-116.8659000 -27.0009100",
     "Pline 2",
     "-116.8659000 -27.0000300",
     "-116.8675000 -27.0009100",
@@ -399,8 +366,8 @@ const RealMapCase kRealMaps[] = {
     {"EmptyScaleInAPipe", CrLfMap({"Point 1 2"}), "town\n0\n0\n0\n0\n0\n1\n\n1\n", std::nullopt, 32,
      13},
     // Fields never run together, and values too wide for their picture are plain numbers.
-    {"MetreMap", CrLfMap(kMetreData), kIdentity, CrLfMap(kMetreConverted)},
-    {"WesternMap", CrLfMap(kWesternData), kIdentity, CrLfMap(kWesternConverted)},
+    {"MetreMap", CrLfMap(kEveryKindInMetresLines), kIdentity, CrLfMap(kMetreConverted)},
+    {"WesternMap", CrLfMap(kEveryKindInTheWestLines), kIdentity, CrLfMap(kWesternConverted)},
     // The object forms other writers use, each beside the tables' own layout. Pline alone
     // has its count on the next line, read as one section's count line.
     {"PlineWithItsCountBelow",
@@ -530,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RealMap, ::testing::ValuesIn(kRealMaps),
 // The numbers of every converted line read back, field by field, as the numbers they were:
 // with the identity transformation each field between blanks is one input number again.
 TEST(RealMapNumbers, EveryFieldOfAMetreOrWesternMapReadsBackAsItsNumber) {
-  for (const auto* data : {&kMetreData, &kWesternData}) {
+  for (const auto* data : {&kEveryKindInMetresLines, &kEveryKindInTheWestLines}) {
     MapFolder folder;
     folder.Write("town.mif", CrLfMap(*data));
     ASSERT_EQ(folder.Run(kIdentity).exitStatus, kComplete);

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,8 +24,10 @@ namespace {
 
 using e2e::TmuxSession;
 
-constexpr int kCopies = 10000;                 // about 10 MB: long enough to be stopped
+// About 28 MB: long enough to be stopped early even when the test gets to stop it late.
+constexpr int kCopies = 30000;
 constexpr uint64_t kUnderWay = 9 * 32 * 1024;  // input read once the conversion is under way
+constexpr uint64_t kReadWindow = 32 * 1024;    // what the input channel reads ahead at most
 
 // The first field after the command of /proc/<pid>/stat: the state, then the parent.
 std::string StatField(pid_t pid, int index) {
@@ -66,8 +71,10 @@ std::optional<uint64_t> OffsetOf(pid_t pid, const std::filesystem::path& path) {
   return std::nullopt;
 }
 
+// Polls the condition until it holds; false after a deadline long enough for a sanitized
+// build on a loaded machine.
 bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + TmuxSession::kDeadline;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -75,43 +82,98 @@ bool WaitFor(const std::function<bool()>& condition) {
   return true;
 }
 
-// The program is stopped once under way, Ctrl+C is typed into its terminal and it goes on:
-// the key waits in the terminal as it would while the program is busy, and the program must
-// find it there and stop well before the end of the map.
+// A conversion in a tmux pane, stopped (SIGSTOP) once under way.
+struct StoppedConversion {
+  std::unique_ptr<TmuxSession> pane;
+  pid_t program = -1;
+  uint64_t readWhenStopped = 0;  // how far the input had been read
+};
+
+// Starts the conversion of the map in folder and stops it once under way, before it has
+// read a third of the map: far enough from its end to show that the key stops it. The test
+// may get to stop it only late on a loaded machine, or only after the end; then the
+// conversion is started again (a few times at the most). Nothing on failure.
+std::optional<StoppedConversion> StartAndStop(const MapFolder& folder, const RepeatedMap& map) {
+  const std::filesystem::path input = std::filesystem::canonical(folder.path() / "town.mif");
+  TmuxSession::Options options;
+  options.workingDirectory = folder.path().string();
+  options.environment = {{"LC_ALL", "C.UTF-8"},
+                         {"HOME", folder.path().string()},
+                         {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::filesystem::remove(folder.path() / "town_new.mif");
+    std::filesystem::remove_all(folder.path() / "config");
+    // One process reading the map itself, whose file offset shows how far it has got: the
+    // same map in chunks on several processors is stopped in parallel_conversion_test.
+    std::filesystem::create_directories(folder.path() / "config/geoshift");
+    std::filesystem::permissions(folder.path() / "config/geoshift",
+                                 std::filesystem::perms::owner_all);
+    std::ofstream(folder.path() / "config/geoshift/settings") << "ConversionJobs=1\n";
+    StoppedConversion run;
+    run.pane = std::make_unique<TmuxSession>(
+        "'" + std::string(GEOSHIFT_BINARY) + "'; echo \"exit=$?\"; read done", options);
+    TmuxSession& pane = *run.pane;
+    EXPECT_TRUE(pane.Started());
+    if (!pane.Started()) return std::nullopt;
+    if (!pane.WaitForText("座標変換")) {
+      ADD_FAILURE() << "no dialogue:\n" << pane.Capture();
+      return std::nullopt;
+    }
+    run.program = ChildOf(pane.PanePid());
+    EXPECT_GT(run.program, 0);
+    if (run.program <= 0) return std::nullopt;
+
+    std::istringstream answers(SampleAnswers("town"));
+    for (std::string answer; std::getline(answers, answer);) {
+      pane.Type(answer);
+      pane.SendKeys({"Enter"});
+    }
+    // Under way, or already at its end (the process gone).
+    const bool underWay = WaitFor([&] {
+      const std::optional<uint64_t> read = OffsetOf(run.program, input);
+      return read.value_or(0) >= kUnderWay || StatField(run.program, 0).empty();
+    });
+    if (!underWay) {
+      ADD_FAILURE() << "the conversion never got under way:\n" << pane.Capture();
+      return std::nullopt;
+    }
+    kill(run.program, SIGSTOP);
+    EXPECT_TRUE(WaitFor([&] {
+      const std::string state = StatField(run.program, 0);
+      return state == "T" || state.empty() || state == "Z";
+    }));
+    const std::optional<uint64_t> read = OffsetOf(run.program, input);
+    if (read.has_value() && *read >= kUnderWay && *read < map.input.size() / 3) {
+      run.readWhenStopped = *read;
+      return run;
+    }
+    std::cerr << "stopped only once past " << read.value_or(map.input.size()) << " of "
+              << map.input.size() << " bytes; starting again\n";
+    kill(run.program, SIGKILL);
+  }
+  ADD_FAILURE() << "the conversion was never stopped early enough";
+  return std::nullopt;
+}
+
+// The program is stopped once under way, Ctrl+C is typed into its terminal and, once the key
+// waits there, it goes on: the key waits in the terminal as it would while the program is
+// busy, and the program must find it there and stop at once, within what it had read
+// ahead when it was stopped and one more read.
 TEST(TerminalBreak, CtrlCTypedDuringTheConversionInterruptsIt) {
   if (!TmuxSession::Available())
     GTEST_SKIP() << "tmux is not installed; this test types at the program on a terminal";
   MapFolder folder;
   const RepeatedMap map = RepeatedSampleMap(kCopies);
   folder.Write("town.mif", map.input);
-  // One process reading the map itself, whose file offset shows how far it has got: the
-  // same map in chunks on several processors is stopped in parallel_conversion_test.
-  folder.Write("config/geoshift/settings", "ConversionJobs=1\n");
-  std::filesystem::permissions(folder.path() / "config/geoshift",
-                               std::filesystem::perms::owner_all);
-  const std::filesystem::path input = std::filesystem::canonical(folder.path() / "town.mif");
+  std::optional<StoppedConversion> stopped = StartAndStop(folder, map);
+  ASSERT_TRUE(stopped.has_value());
+  TmuxSession& pane = *stopped->pane;
+  const pid_t program = stopped->program;
 
-  TmuxSession::Options options;
-  options.workingDirectory = folder.path().string();
-  options.environment = {{"LC_ALL", "C.UTF-8"},
-                         {"HOME", folder.path().string()},
-                         {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};
-  TmuxSession pane("'" + std::string(GEOSHIFT_BINARY) + "'; echo \"exit=$?\"; read done", options);
-  ASSERT_TRUE(pane.Started());
-  ASSERT_TRUE(pane.WaitForText("座標変換")) << pane.Capture();
-  const pid_t program = ChildOf(pane.PanePid());
-  ASSERT_GT(program, 0);
-
-  std::istringstream answers(SampleAnswers("town"));
-  for (std::string answer; std::getline(answers, answer);) {
-    pane.Type(answer);
-    pane.SendKeys({"Enter"});
-  }
-  ASSERT_TRUE(WaitFor([&] { return OffsetOf(program, input).value_or(0) >= kUnderWay; }))
-      << pane.Capture();
-  kill(program, SIGSTOP);
-  ASSERT_TRUE(WaitFor([&] { return StatField(program, 0) == "T"; }));
+  ASSERT_EQ(pane.TypedNotRead(), 0);
   pane.SendKeys({"C-c"});
+  // tmux hands the key to the terminal in its own time; the program goes on once it is there.
+  ASSERT_TRUE(WaitFor([&] { return pane.TypedNotRead() >= 1; })) << "the key never arrived";
   kill(program, SIGCONT);
 
   // 中断しました GEOSHIFT[n行], then the prompt; a key ends the run.
@@ -130,6 +192,8 @@ TEST(TerminalBreak, CtrlCTypedDuringTheConversionInterruptsIt) {
   const std::string kept = output.substr(0, output.size() - 1);
   EXPECT_TRUE(map.IsConvertedPrefix(kept)) << kept.size() << " bytes";
   EXPECT_LT(kept.size(), map.converted.size() / 2) << "the key was seen only near the end";
+  EXPECT_LE(kept.size(), map.MostOutputBefore(stopped->readWhenStopped + kReadWindow))
+      << "the key was seen only well after the program went on";
 }
 
 }  // namespace

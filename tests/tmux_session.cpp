@@ -1,5 +1,7 @@
 #include "tests/tmux_session.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,12 +150,33 @@ void TmuxSession::Type(std::string_view text) {
 std::string TmuxSession::Capture() { return Tmux({"capture-pane", "-p", "-t", kSession}); }
 
 bool TmuxSession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
+  return WaitForScreen(
+             [text](const std::string& screen) { return screen.find(text) != std::string::npos; },
+             timeout)
+      .has_value();
+}
+
+std::optional<std::string> TmuxSession::WaitForScreen(
+    const std::function<bool(const std::string&)>& shows, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  do {
-    if (Capture().find(text) != std::string::npos) return true;
+  for (;;) {
+    const bool last = std::chrono::steady_clock::now() >= deadline;
+    std::string screen = Capture();
+    if (shows(screen)) return screen;
+    if (last) return std::nullopt;
     std::this_thread::sleep_for(kPollInterval);
-  } while (std::chrono::steady_clock::now() < deadline);
-  return Capture().find(text) != std::string::npos;
+  }
+}
+
+int TmuxSession::TypedNotRead() {
+  // The terminal's own end, opened without becoming anyone's controlling terminal; its
+  // input queue is what the program has still to read.
+  const int fd = open(Format("#{pane_tty}").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  int waiting = -1;
+  if (ioctl(fd, FIONREAD, &waiting) != 0) waiting = -1;
+  close(fd);
+  return waiting;
 }
 
 std::string TmuxSession::Stty() { return RunCommand({"stty", "-a", "-F", Format("#{pane_tty}")}); }

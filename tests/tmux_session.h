@@ -2,7 +2,9 @@
 #define GEOSHIFT_TESTS_TMUX_SESSION_H_
 
 #include <chrono>
+#include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,9 +46,14 @@ class TmuxSession {
 
   // The pane's screen as text, one line per row, in UTF-8.
   std::string Capture();
-  // Polls the screen until it shows text; false when timeout passed first.
-  bool WaitForText(std::string_view text,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Polls the screen until it shows text; false when timeout passed first. The deadlines
+  // are long: a sanitized build on a loaded machine may take many seconds to get there, and
+  // a wait that holds returns as soon as it does.
+  bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = kDeadline);
+  // Polls the screen until shows holds for it; that screen, or nothing when timeout passed
+  // first. What a test reads of a changing screen must come from the one capture.
+  std::optional<std::string> WaitForScreen(const std::function<bool(const std::string&)>& shows,
+                                           std::chrono::milliseconds timeout = kDeadline);
 
   // `stty -a` of the pane's terminal, read from outside.
   std::string Stty();
@@ -61,7 +68,12 @@ class TmuxSession {
   // The process id of the pane's command (the shell that runs it).
   int PanePid();
   // Waits for the pane's command to end and gives its exit status (-1 on timeout).
-  int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  int WaitForExit(std::chrono::milliseconds timeout = kDeadline);
+  // How many bytes typed at the pane's terminal wait there, not yet read by its program
+  // (-1 when the terminal cannot be looked at).
+  int TypedNotRead();
+
+  static constexpr std::chrono::seconds kDeadline{60};
 
  private:
   // Runs tmux on this session's server with the arguments; its standard output.
