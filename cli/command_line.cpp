@@ -153,7 +153,7 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
 
   ProcessPlan plan;
   plan.count = maps.size();
-  plan.jobs = line.jobs != 0 ? line.jobs : OnlineProcessors();
+  plan.jobs = line.jobs != 0 ? line.jobs : UsableProcessors();
   // The processors the batch leaves to each map convert its chunks: a single large map gets
   // them all, a batch of at least as many maps as jobs one each.
   const unsigned chunkWorkers = std::max(

@@ -2,13 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <new>
 
@@ -40,18 +38,6 @@ ForkedChunkProcess ForkChunkProcess() {
     ::signal(signal, SIG_IGN);
   }
   return {0, ends[1]};
-}
-
-unsigned UsableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  unsigned usable = online > 0 ? static_cast<unsigned>(online) : 1;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int allowed = CPU_COUNT(&set);
-    if (allowed > 0) usable = std::min(usable, static_cast<unsigned>(allowed));
-  }
-  return std::max(usable, 1u);
 }
 
 bool WriteAllTo(int fd, const char* bytes, size_t count) {

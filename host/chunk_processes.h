@@ -26,9 +26,6 @@ struct ForkedChunkProcess {
 // parent honours.
 ForkedChunkProcess ForkChunkProcess();
 
-// The online processors this process may run on (taskset, cgroups' cpusets), at least 1.
-unsigned UsableProcessors();
-
 // All count bytes to fd; false when they could not all be written.
 bool WriteAllTo(int fd, const char* bytes, size_t count);
 // Reads what fd has now, up to room bytes, into bytes (blocking only when it has nothing

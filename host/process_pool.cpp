@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <new>
@@ -249,9 +251,16 @@ bool EndedByStopSignal(int exitStatus) {
   return false;
 }
 
-unsigned OnlineProcessors() {
+unsigned UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<unsigned>(online) : 1;
+  unsigned usable = online > 0 ? static_cast<unsigned>(online) : 1;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int allowed = CPU_COUNT(&set);
+    if (allowed > 0) usable = std::min(usable, static_cast<unsigned>(allowed));
+  }
+  return std::max(usable, 1u);
 }
 
 SharedCounters::SharedCounters(size_t count) {

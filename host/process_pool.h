@@ -47,8 +47,9 @@ int RunInProcesses(const ProcessPlan& plan);
 // that stop a run (SIGINT, SIGTERM, SIGHUP) rather than by a fault.
 bool EndedByStopSignal(int exitStatus);
 
-// The processors online, at least 1.
-unsigned OnlineProcessors();
+// The online processors this process may run on (taskset, cgroups' cpusets), at least 1:
+// the default number of processes for a batch and of workers for one map.
+unsigned UsableProcessors();
 
 // Counters shared by a process and the processes it forks afterwards, for a task to tell
 // how far it has got.

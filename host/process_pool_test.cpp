@@ -77,7 +77,7 @@ TEST(RunInProcesses, ASignalStopsTheRunningTasksAndStartsNoMore) {
   EXPECT_EQ(statuses, (std::vector<int>{128 + SIGTERM, 128 + SIGTERM, -1, -1, -1, -1}));
 }
 
-TEST(OnlineProcessors, IsAtLeastOne) { EXPECT_GE(OnlineProcessors(), 1u); }
+TEST(UsableProcessors, IsAtLeastOne) { EXPECT_GE(UsableProcessors(), 1u); }
 
 }  // namespace
 }  // namespace geoshift

@@ -12,6 +12,7 @@
 #include "core/run_state.h"
 #include "files/channels.h"
 #include "host/chunk_processes.h"
+#include "host/process_pool.h"
 #include "host/settings_store.h"
 #include "parallel/capture_console.h"
 #include "parallel/chunk_result.h"
