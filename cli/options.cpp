@@ -7,6 +7,7 @@
 #include "console/line_editor.h"
 #include "console/questions.h"
 #include "host/charset.h"
+#include "text/text_ops.h"
 
 namespace geoshift {
 
@@ -45,12 +46,7 @@ std::optional<std::string> TakenAsName(std::string_view line) {
 }
 
 bool EndsWithMapExtension(std::string_view name) {
-  if (name.size() < kMapExtension.size()) return false;
-  const std::string_view end = name.substr(name.size() - kMapExtension.size());
-  for (size_t i = 0; i < end.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(end[i])) != kMapExtension[i]) return false;
-  }
-  return true;
+  return EndsWithKeywordInAnyCase(name, kMapExtension);
 }
 
 struct Parser {

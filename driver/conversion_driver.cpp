@@ -74,13 +74,12 @@ void AskNumber(std::string_view prompt, double& answer) {
   ReadAnswers({{&answer, ValueType::kDouble}});
 }
 
-TextVariable InputName(const ConversionState& state) {
-  return ConcatTexts(ConcatTexts(state.folderPrefix, state.baseName), inputSuffix);
-}
-
-TextVariable OutputName(const ConversionState& state, std::string_view suffix) {
+// The typed folder and name with a suffix: the map, the new map, their attribute tables.
+TextVariable NameWithSuffix(const ConversionState& state, std::string_view suffix) {
   return ConcatTexts(ConcatTexts(state.folderPrefix, state.baseName), suffix);
 }
+
+TextVariable InputName(const ConversionState& state) { return NameWithSuffix(state, inputSuffix); }
 
 // Statements 16 to 32: the banner, then the file name and the seven numbers.
 void HoldDialogue(ConversionState& state) {
@@ -141,8 +140,8 @@ void OpenFiles(const ConversionState& state) {
   Statement(57);
   OpenChannel(InputName(state), ChannelMode::kInput, kInputSharing, kInputChannel);
   Statement(58);
-  NameReportedFile(OutputName(state, kOutputSuffix));
-  OpenChannel(OutputName(state, kOutputSuffix), ChannelMode::kOutput, kOutputSharing,
+  NameReportedFile(NameWithSuffix(state, kOutputSuffix));
+  OpenChannel(NameWithSuffix(state, kOutputSuffix), ChannelMode::kOutput, kOutputSharing,
               kOutputChannel);
   // From here on a report names the map's line being read or converted.
   NameReportedFile(InputName(state), kInputChannel);
@@ -152,21 +151,12 @@ void OpenFiles(const ConversionState& state) {
 // failure is told on standard error and makes the run end with status 1; the new map
 // stays. See docs/behaviour.md, "The .mid beside the new map".
 void CarryOverAttributeTable(const ConversionState& state) {
-  const TextVariable base = ConcatTexts(state.folderPrefix, state.baseName);
-  const TableCopy copy = CopyAttributeTable(base, kTableSuffix, OutputName(state, kNewTableSuffix));
+  const TableCopy copy = CopyAttributeTable(NameWithSuffix(state, ""), kTableSuffix,
+                                            NameWithSuffix(state, kNewTableSuffix));
   if (copy.error == 0) return;
   NameReportedFile(copy.failedName);
   HoldErrorLine(copy.error);
   NoteFailureBeforeEnd();
-}
-
-// Whether line is the header's last line: Data in any letter case, blanks before and after
-// it aside.
-bool IsDataLine(std::string_view line) {
-  const size_t first = line.find_first_not_of(' ');
-  if (first == std::string_view::npos) return false;
-  const size_t last = line.find_last_not_of(' ');
-  return IsKeywordInAnyCase(line.substr(first, last - first + 1), kDataKeyword);
 }
 
 // Statements 60 to 69: every line up to and including the Data line is copied; the empty
@@ -180,7 +170,7 @@ void CopyHeader(ConversionState& state) {
   state.lineText = kHeaderLoopStart;
   for (;;) {
     Statement(62);
-    if (IsDataLine(state.lineText)) break;
+    if (IsLoneKeywordInAnyCase(state.lineText, kDataKeyword)) break;
     Statement(63);
     ReadInputLine(state, state.lineText);
     Statement(67);

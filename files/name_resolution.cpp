@@ -1,8 +1,7 @@
 #include "files/name_resolution.h"
 
-#include <cctype>
-
 #include "core/error_numbers.h"
+#include "text/text_ops.h"
 
 namespace geoshift {
 
@@ -20,24 +19,13 @@ constexpr std::string_view kDevicesWithOptions[] = {
     "LPT1:", "LPT2:", "LPT3:", "COM0:", "COM1:", "COM2:", "COM3:", "COM4:",
 };
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool IsDeviceName(std::string_view name) {
   for (std::string_view device : kDeviceNames) {
-    if (SameIgnoringCase(name, device)) return true;
+    if (IsKeywordInAnyCase(name, device)) return true;
   }
   if (name.size() > 5 && name[5] == '(') {
     for (std::string_view device : kDevicesWithOptions) {
-      if (SameIgnoringCase(name.substr(0, 5), device)) return true;
+      if (IsKeywordInAnyCase(name.substr(0, 5), device)) return true;
     }
   }
   return false;

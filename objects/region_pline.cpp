@@ -72,14 +72,6 @@ template <bool kPureShift>
   }
 }
 
-// Whether line, blanks before and after it aside, is Pline in any letter case.
-bool IsLonePlineLine(std::string_view line) {
-  const size_t first = line.find_first_not_of(' ');
-  if (first == std::string_view::npos) return false;
-  const size_t last = line.find_last_not_of(' ');
-  return IsKeywordInAnyCase(line.substr(first, last - first + 1), kLonePlineKeyword);
-}
-
 }  // namespace
 
 void convertRegion(ConversionState& state) {
@@ -119,7 +111,7 @@ bool IsPlineWithItsCountBelow(const ConversionState& state) {
 void convertPline(ConversionState& state) {
   // Pline alone: one section whose count line follows, read as a section's count line.
   // See docs/behaviour.md, "Pline with its count on the next line".
-  const bool countBelow = IsLonePlineLine(state.lineCopy);
+  const bool countBelow = IsLoneKeywordInAnyCase(state.lineCopy, kLonePlineKeyword);
   Statement(98);
   ConsoleText(kPlineKeyword);
   Statement(99);

@@ -36,6 +36,18 @@ inline bool IsKeywordInAnyCase(std::string_view text, std::string_view keyword) 
   }
   return true;
 }
+// Whether line, blanks before and after it aside, is keyword in any letter case, as above.
+inline bool IsLoneKeywordInAnyCase(std::string_view line, std::string_view keyword) {
+  const size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return keyword.empty();
+  const size_t last = line.find_last_not_of(' ');
+  return IsKeywordInAnyCase(line.substr(first, last - first + 1), keyword);
+}
+// Whether text ends with keyword in any letter case, as above.
+inline bool EndsWithKeywordInAnyCase(std::string_view text, std::string_view keyword) {
+  return text.size() >= keyword.size() &&
+         IsKeywordInAnyCase(text.substr(text.size() - keyword.size()), keyword);
+}
 // Whether text begins with keyword in any letter case, as above.
 inline bool StartsWithKeywordInAnyCase(std::string_view text, std::string_view keyword) {
   return text.size() >= keyword.size() &&
