@@ -12,12 +12,6 @@ bool IsIndentation(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-std::string_view WithoutIndentation(std::string_view line) {
-  size_t start = 0;
-  while (start < line.size() && IsIndentation(line[start])) ++start;
-  return line.substr(start);
-}
-
 bool IsTextAngleLine(std::string_view line) {
   // The field cutter returns "Angle " exactly when the line, its indentation dropped,
   // begins with those six bytes; this asks the same without cutting the line.
@@ -32,12 +26,9 @@ bool IsTextFontLine(std::string_view line) {
 }
 
 bool IsTextOptionLine(std::string_view line) {
-  const std::string_view rest = WithoutIndentation(line);
+  const std::string_view first = FirstWordOf(line);
   for (const std::string_view word : kOptionWords) {
-    if (StartsWithKeywordInAnyCase(rest, word) &&
-        (rest.size() == word.size() || IsIndentation(rest[word.size()]))) {
-      return true;
-    }
+    if (IsKeywordInAnyCase(first, word)) return true;
   }
   return false;
 }

@@ -10,10 +10,9 @@ namespace geoshift {
 // The lines of a text object after its font line, and the indentation of its box and angle
 // lines, however other writers lay them out.
 
-// line without its leading blanks and tabs: the indentation of a box or angle line,
-// whatever it is (four blanks, two, a tab, or none).
+// The indentation of a box or angle line, whatever it is (four blanks, two, a tab, or
+// none), is dropped by WithoutIndentation (text/text_ops.h).
 // See docs/behaviour.md, "Text lines indented any way".
-std::string_view WithoutIndentation(std::string_view line);
 
 // Whether the fifth line of a text object is its angle line: after its indentation its
 // first field is "Angle " (any letter case). Any other line (the next object's keyword

@@ -65,13 +65,5 @@ TEST(TextFontLine, IsFontAfterAnyIndentation) {
   EXPECT_FALSE(IsTextFontLine(""));
 }
 
-TEST(TextIndentation, IsEveryLeadingBlankAndTab) {
-  EXPECT_EQ(WithoutIndentation("    0 1 2 3"), "0 1 2 3");
-  EXPECT_EQ(WithoutIndentation("  0 1 2 3"), "0 1 2 3");
-  EXPECT_EQ(WithoutIndentation("\t \t10 20"), "10 20");
-  EXPECT_EQ(WithoutIndentation("10 20 94 23"), "10 20 94 23");
-  EXPECT_EQ(WithoutIndentation(" \t "), "");
-}
-
 }  // namespace
 }  // namespace geoshift

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "files/channels.h"
+#include "text/text_ops.h"
 
 namespace geoshift {
 
@@ -15,21 +16,12 @@ constexpr uint64_t kLookedAtLineBytes = 32768;
 constexpr std::string_view kObjectKeywords[] = {"region", "pline",   "line", "point",
                                                 "arc",    "ellipse", "text"};
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 bool BeginsWithObjectKeyword(std::string_view line) {
-  size_t first = 0;
-  while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
-  size_t end = first;
-  while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-  const std::string_view word = line.substr(first, end - first);
+  const std::string_view word = FirstWordOf(line);
   for (std::string_view keyword : kObjectKeywords) {
-    if (word.size() != keyword.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < word.size() && same; ++i) same = Lower(word[i]) == keyword[i];
-    if (same) return true;
+    if (IsKeywordInAnyCase(word, keyword)) return true;
   }
   return false;
 }

@@ -1,6 +1,7 @@
 #ifndef GEOSHIFT_TEXT_TEXT_OPS_H_
 #define GEOSHIFT_TEXT_TEXT_OPS_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,6 +36,18 @@ inline bool IsKeywordInAnyCase(std::string_view text, std::string_view keyword) 
     if (FoldedAsciiLetter(text[i]) != FoldedAsciiLetter(keyword[i])) return false;
   }
   return true;
+}
+// line without its indentation: its leading blanks and tabs, however many.
+inline std::string_view WithoutIndentation(std::string_view line) {
+  size_t start = 0;
+  while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+  return line.substr(start);
+}
+// line's first word: after its indentation, up to the next blank or tab (empty when the
+// line holds none).
+inline std::string_view FirstWordOf(std::string_view line) {
+  const std::string_view rest = WithoutIndentation(line);
+  return rest.substr(0, std::min(rest.find(' '), rest.find('\t')));
 }
 // Whether line, blanks before and after it aside, is keyword in any letter case, as above.
 inline bool IsLoneKeywordInAnyCase(std::string_view line, std::string_view keyword) {

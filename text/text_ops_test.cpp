@@ -187,6 +187,22 @@ TEST(KeywordInAnyCase, FoldsAsciiLettersOnly) {
   EXPECT_FALSE(StartsWithKeywordInAnyCase("Angle30", "Angle "));
 }
 
+TEST(TextIndentation, IsEveryLeadingBlankAndTab) {
+  EXPECT_EQ(WithoutIndentation("    0 1 2 3"), "0 1 2 3");
+  EXPECT_EQ(WithoutIndentation("  0 1 2 3"), "0 1 2 3");
+  EXPECT_EQ(WithoutIndentation("\t \t10 20"), "10 20");
+  EXPECT_EQ(WithoutIndentation("10 20 94 23"), "10 20 94 23");
+  EXPECT_EQ(WithoutIndentation(" \t "), "");
+}
+
+TEST(TextFirstWord, FollowsTheIndentationUpToABlankOrTab) {
+  EXPECT_EQ(FirstWordOf("    Center 139.5 35.3"), "Center");
+  EXPECT_EQ(FirstWordOf("\tJustify\tCenter"), "Justify");
+  EXPECT_EQ(FirstWordOf("Rect"), "Rect");
+  EXPECT_EQ(FirstWordOf(" \t "), "");
+  EXPECT_EQ(FirstWordOf(""), "");
+}
+
 TEST(TextConcat, JoinsLeftThenRight) {
   const TextVariable prefix;  // never assigned
   EXPECT_EQ(ConcatTexts(ConcatTexts(prefix, "data"), ".mif"), "data.mif");
