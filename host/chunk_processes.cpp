@@ -40,19 +40,6 @@ ForkedChunkProcess ForkChunkProcess() {
   return {0, ends[1]};
 }
 
-bool WriteAllTo(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    const ssize_t done = write(fd, bytes, count);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += done;
-    count -= static_cast<size_t>(done);
-  }
-  return true;
-}
-
 size_t ReadSomeFrom(int fd, char* bytes, size_t room) {
   for (;;) {
     const ssize_t got = read(fd, bytes, room);

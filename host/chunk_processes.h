@@ -26,8 +26,6 @@ struct ForkedChunkProcess {
 // parent honours.
 ForkedChunkProcess ForkChunkProcess();
 
-// All count bytes to fd; false when they could not all be written.
-bool WriteAllTo(int fd, const char* bytes, size_t count);
 // Reads what fd has now, up to room bytes, into bytes (blocking only when it has nothing
 // yet); 0 at the end of the pipe or on a failure.
 size_t ReadSomeFrom(int fd, char* bytes, size_t room);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/charset.h"
+#include "host/standard_streams.h"
 
 namespace geoshift {
 
@@ -32,13 +33,8 @@ std::string WithLineFeeds(std::string_view text) {
 void ShowBoxWithoutConsole(std::string_view caption, std::string_view cp932Text) {
   std::string line = Shown(caption) + ": " + Shown(WithLineFeeds(cp932Text));
   if (line.back() != '\n') line += '\n';
-  size_t written = 0;
-  while (written < line.size()) {
-    ssize_t n = write(STDERR_FILENO, line.data() + written, line.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nowhere to show it: the run goes on without the box
-    written += static_cast<size_t>(n);
-  }
+  // Nowhere to show it: the run goes on without the box.
+  WriteStandardError(line);
 }
 
 }  // namespace geoshift

@@ -1,11 +1,9 @@
 #include "host/held_notes.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "host/charset.h"
+#include "host/standard_streams.h"
 
 namespace geoshift {
 
@@ -25,12 +23,8 @@ void WriteHeldNotes() {
   if (notes.empty()) return;
   const std::string shown = Cp932ToLocale(notes).value_or(notes);
   notes.clear();
-  for (size_t at = 0; at < shown.size();) {
-    const ssize_t n = write(STDERR_FILENO, shown.data() + at, shown.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nowhere to say it: the run is over all the same
-    at += static_cast<size_t>(n);
-  }
+  // Nowhere to say it is no failure: the run is over all the same.
+  WriteStandardError(shown);
 }
 
 }  // namespace geoshift

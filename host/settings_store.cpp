@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/standard_streams.h"
+
 namespace geoshift {
 namespace {
 
@@ -26,17 +28,6 @@ bool MakeFolder(const std::string& path) {
   return errno == EEXIST && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 std::string OneLine(std::string value) {
   for (char& c : value) {
     if (c == '\n' || c == '\r') c = ' ';
@@ -51,7 +42,7 @@ bool ReplaceFile(const std::string& path, const std::string& content) {
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   // The umask could have taken away the owner's own bits; the record is private either way.
-  bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
+  bool ok = fchmod(fd, 0600) == 0 && WriteAllTo(fd, content) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) unlink(temporary.c_str());

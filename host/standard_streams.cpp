@@ -10,9 +10,7 @@
 
 namespace geoshift {
 
-namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
+bool WriteAllTo(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -22,10 +20,8 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-}  // namespace
-
-bool WriteStandardOutput(std::string_view bytes) { return WriteAll(STDOUT_FILENO, bytes); }
-bool WriteStandardError(std::string_view bytes) { return WriteAll(STDERR_FILENO, bytes); }
+bool WriteStandardOutput(std::string_view bytes) { return WriteAllTo(STDOUT_FILENO, bytes); }
+bool WriteStandardError(std::string_view bytes) { return WriteAllTo(STDERR_FILENO, bytes); }
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 int StandardErrorColumns() {
@@ -38,7 +34,7 @@ int InputHolding(std::string_view bytes) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return -1;
   // The bytes are a few answers: far less than a pipe holds, so the write cannot block.
-  const bool written = bytes.size() <= PIPE_BUF * 8 && WriteAll(ends[1], bytes);
+  const bool written = bytes.size() <= PIPE_BUF * 8 && WriteAllTo(ends[1], bytes);
   close(ends[1]);
   if (!written) {
     close(ends[0]);

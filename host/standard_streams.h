@@ -8,10 +8,13 @@
 
 namespace geoshift {
 
-// The plain streams of a command run without a console: what a command line writes, and
-// the descriptors it hands to a console host of its own.
+// The plain streams: what is written outside the console (notes, boxes, the terminal's last
+// picture, a command line's output), and the descriptors a command line hands to a console
+// host of its own.
 
-// Writes the bytes as they are; false when they could not all be written.
+// Writes the bytes as they are to any descriptor (a stream, a pipe, a file), to the end
+// however the host splits the writes; false when they could not all be written.
+bool WriteAllTo(int fd, std::string_view bytes);
 bool WriteStandardOutput(std::string_view bytes);
 bool WriteStandardError(std::string_view bytes);
 bool StandardErrorIsTerminal();

@@ -21,6 +21,7 @@
 #include "host/key_codes.h"
 #include "host/key_decoder.h"
 #include "host/locale_setup.h"
+#include "host/standard_streams.h"
 #include "host/terminal_restore.h"
 
 namespace geoshift {
@@ -496,12 +497,8 @@ void TerminalHost::LeavePictureOnScreen() {
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     for (const std::string& line : lines) picture += line + "\n";
   }
-  for (size_t at = 0; at < picture.size();) {
-    const ssize_t n = write(STDOUT_FILENO, picture.data() + at, picture.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // the terminal is gone: nobody is there to read it
-    at += static_cast<size_t>(n);
-  }
+  // A terminal that is gone has nobody to read it.
+  WriteStandardOutput(picture);
   if (!localeWarning_.empty()) {
     [[maybe_unused]] ssize_t n = write(STDERR_FILENO, localeWarning_.data(), localeWarning_.size());
   }

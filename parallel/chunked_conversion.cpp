@@ -14,6 +14,7 @@
 #include "host/chunk_processes.h"
 #include "host/process_pool.h"
 #include "host/settings_store.h"
+#include "host/standard_streams.h"
 #include "parallel/capture_console.h"
 #include "parallel/chunk_result.h"
 #include "parallel/chunk_start.h"
@@ -191,7 +192,7 @@ void BecomeChunkProcess(size_t k, int fd, ConversionState& state,
       k == 0
           ? plan.dataStart
           : ChunkStartNear(kInputChannel, ChunkTarget(k), kKeywordSearchBytes).value_or(kNoStart);
-  if (!WriteAllTo(fd, reinterpret_cast<const char*>(&start), sizeof start)) EndChunkProcess(1);
+  if (!WriteAllTo(fd, {reinterpret_cast<const char*>(&start), sizeof start})) EndChunkProcess(1);
   if (start == kNoStart) EndChunkProcess(0);  // no line was found to begin it
   worker.end = k + 1 == plan.count
                    ? plan.size
@@ -245,7 +246,7 @@ void WorkerEndTest(ConversionState& state, std::span<uint64_t> objectCounts) {
   result.output.swap(workerFiles->written());
   result.consoleItems.swap(workerConsole->items);
   const std::string message = EncodeChunkResult(result);
-  EndChunkProcess(WriteAllTo(worker.fd, message.data(), message.size()) ? 0 : 1);
+  EndChunkProcess(WriteAllTo(worker.fd, message) ? 0 : 1);
 }
 
 // Room for the chunk's message: a spare buffer when one is large enough. (The forker, which
@@ -303,11 +304,11 @@ bool PassOn(int fd, PendingChunk& chunk) {
     ChunkResult failed;
     const std::string message = EncodeChunkResult(failed);
     const uint64_t start = chunk.haveStart ? chunk.start : kNoStart;
-    return WriteAllTo(fd, reinterpret_cast<const char*>(&start), sizeof start) &&
-           WriteAllTo(fd, message.data(), message.size());
+    return WriteAllTo(fd, {reinterpret_cast<const char*>(&start), sizeof start}) &&
+           WriteAllTo(fd, message);
   }
-  return WriteAllTo(fd, chunk.head, sizeof chunk.start) &&
-         WriteAllTo(fd, chunk.message.get(), chunk.messageLength);
+  return WriteAllTo(fd, {chunk.head, sizeof chunk.start}) &&
+         WriteAllTo(fd, {chunk.message.get(), chunk.messageLength});
 }
 
 // Runs the forker's loop. Returns only in a new chunk process, which goes on in the data
