@@ -1,6 +1,7 @@
 #ifndef GEOSHIFT_CONVERSION_DRIVER_STATE_H_
 #define GEOSHIFT_CONVERSION_DRIVER_STATE_H_
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -18,6 +19,10 @@ inline constexpr std::string_view kModuleName = "GEOSHIFT";
 inline constexpr uint16_t kInputChannel = 1;
 inline constexpr uint16_t kOutputChannel = 2;
 
+// How many objects of each kind the data loop handed to a handler, in the order of its
+// keyword selection (Region, Pline, Line, Point, Arc, Ellipse, Text).
+using ObjectCounts = std::array<uint64_t, 7>;
+
 // The run-wide record of the conversion: the driver's variables and the values the object
 // handlers share and reuse from one object to the next. Everything lives for the whole run;
 // texts start empty and numbers at 0.
@@ -34,7 +39,9 @@ struct ConversionState {
   // read into lineText.
   bool lastFieldTaken = false;
 
-  // The lines copied with their coordinates unmoved, for the note at the end.
+  // The objects handed to their handlers, and the lines copied with their coordinates
+  // unmoved, for what the end of the run says.
+  ObjectCounts objectCounts{};
   UnmovedLines unmoved;
 
   // One line of look-ahead: a line a handler read but did not use, which the data loop

@@ -34,7 +34,6 @@ constexpr std::string_view kHeaderLoopStart = "Start";
 constexpr std::string_view kDataKeyword = "Data";
 
 std::string inputSuffix(kDefaultInputSuffix);
-ObjectCounts objectCounts{};
 
 static_assert(std::tuple_size_v<ObjectCounts> == 7, "one count per object kind");
 
@@ -187,7 +186,7 @@ void ConvertDataLine(ConversionState& state) {
     Statement(kind.statement);
     if (IsKeywordInAnyCase(state.keyword, kind.keyword) ||
         (kind.otherForm != nullptr && kind.otherForm(state))) {
-      ++objectCounts[static_cast<size_t>(&kind - kObjectKinds)];
+      ++state.objectCounts[static_cast<size_t>(&kind - kObjectKinds)];
       kind.handler(state);
       handled = true;
       break;
@@ -208,7 +207,7 @@ void WalkDataSection(ConversionState& state) {
   ConsoleLine(kDataStart);
   for (;;) {
     Statement(72);
-    AtDataLoopEndTest(state, objectCounts);
+    AtDataLoopEndTest(state);
     if (InputAtEnd(state)) break;
     Statement(73);
     ReadInputLine(state, state.lineText);
@@ -226,7 +225,7 @@ void WalkDataSection(ConversionState& state) {
 // See docs/behaviour.md, "A map given with its extension opens as given".
 void SetInputSuffix(std::string_view suffix) { inputSuffix.assign(suffix); }
 
-const ObjectCounts& ConvertedObjects() { return objectCounts; }
+const ObjectCounts& ConvertedObjects() { return TheConversionState().objectCounts; }
 
 std::string_view ObjectKindName(size_t kind) {
   std::string_view keyword = kObjectKinds[kind].keyword;
@@ -236,7 +235,8 @@ std::string_view ObjectKindName(size_t kind) {
 
 void runConversion() {
   ConversionState& state = TheConversionState();
-  objectCounts = {};
+  state.objectCounts = {};
+  state.unmoved = {};
   PrepareChunkedConversion();
   SetMainModule(kModuleName);
   SetCurrentModule(kModuleName);

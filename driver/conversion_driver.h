@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "conversion/driver_state.h"
+
 namespace geoshift {
 
 // The tool's main routine: the dialogue, the files, the header copy and the data loop.
@@ -16,9 +18,7 @@ void runConversion();
 // line sets the one its map was given with (".MIF"), so that such a map can be opened.
 void SetInputSuffix(std::string_view suffix);
 
-// How many objects of each kind the data loop of the last run handed to a handler, in the
-// order of the keyword selection (Region, Pline, Line, Point, Arc, Ellipse, Text).
-using ObjectCounts = std::array<uint64_t, 7>;
+// How many objects of each kind the data loop of the last run handed to a handler.
 const ObjectCounts& ConvertedObjects();
 // The keyword of each kind, without its blank ("Region").
 std::string_view ObjectKindName(size_t kind);

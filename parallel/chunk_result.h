@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/driver_state.h"
+
 namespace geoshift {
 
 // What a chunk process tells its parent about the stretch of the map it converted: where
@@ -17,8 +19,8 @@ struct ChunkReport {
   uint64_t lines = 0;        // the lines it read from channel 1
   uint32_t clean = 0;        // 1: it ended at its own end test with nothing raised
   uint32_t startColumn = 0;  // channel 2's column when it began
-  uint64_t objectCounts[7] = {};
-  int64_t unmoved[5] = {};
+  ObjectCounts objectCounts{};
+  decltype(UnmovedLines::counts) unmoved{};
 };
 
 struct ChunkResult {

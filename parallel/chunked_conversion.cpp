@@ -128,8 +128,8 @@ struct WorkerState {
   uint64_t end = 0;
   uint64_t giveUpPast = 0;
   uint64_t linesAtStart = 0;
-  uint64_t countsAtStart[7] = {};
-  int64_t unmovedAtStart[5] = {};
+  ObjectCounts countsAtStart{};
+  UnmovedLines unmovedAtStart;
   uint16_t columnAtStart = 0;
 };
 WorkerState worker;
@@ -174,8 +174,7 @@ PositionalFileSystem* workerFiles = nullptr;
 CaptureConsole* workerConsole = nullptr;
 
 // In the new process: from the main process's end test to the chunk's start.
-void BecomeChunkProcess(size_t k, int fd, ConversionState& state,
-                        std::span<uint64_t> objectCounts) {
+void BecomeChunkProcess(size_t k, int fd, ConversionState& state) {
   phase = Phase::kWorker;
   worker.chunk = k;
   worker.fd = fd;
@@ -212,14 +211,13 @@ void BecomeChunkProcess(size_t k, int fd, ConversionState& state,
   state.lineHeld = false;
   state.heldLine.clear();
   worker.linesAtStart = ChannelLineNumber(kInputChannel);
-  for (size_t i = 0; i < 7 && i < objectCounts.size(); ++i)
-    worker.countsAtStart[i] = objectCounts[i];
-  for (size_t i = 0; i < 5; ++i) worker.unmovedAtStart[i] = state.unmoved.counts[i];
+  worker.countsAtStart = state.objectCounts;
+  worker.unmovedAtStart = state.unmoved;
   worker.columnAtStart = ChannelLinePosition(kOutputChannel).column;
 }
 
 // At the data loop's end test in the chunk process.
-void WorkerEndTest(ConversionState& state, std::span<uint64_t> objectCounts) {
+void WorkerEndTest(ConversionState& state) {
   if (state.lineHeld) return;
   const uint64_t at = ChannelReadOffset(kInputChannel);
   if (at < worker.end && AtEndOfFile(kInputChannel) == 0) return;
@@ -231,11 +229,10 @@ void WorkerEndTest(ConversionState& state, std::span<uint64_t> objectCounts) {
   report.stop = at;
   report.lines = ChannelLineNumber(kInputChannel) - worker.linesAtStart;
   report.startColumn = worker.columnAtStart;
-  for (size_t i = 0; i < 7 && i < objectCounts.size(); ++i) {
-    report.objectCounts[i] = objectCounts[i] - worker.countsAtStart[i];
-  }
-  for (size_t i = 0; i < 5; ++i)
-    report.unmoved[i] = state.unmoved.counts[i] - worker.unmovedAtStart[i];
+  for (size_t i = 0; i < report.objectCounts.size(); ++i)
+    report.objectCounts[i] = state.objectCounts[i] - worker.countsAtStart[i];
+  for (size_t i = 0; i < report.unmoved.size(); ++i)
+    report.unmoved[i] = state.unmoved.counts[i] - worker.unmovedAtStart.counts[i];
   const bool beforeLimit = worker.giveUpPast == plan.size || at + 1 < worker.giveUpPast;
   report.clean = beforeLimit && ChannelLinePosition(kOutputChannel).column == 0 ? 1 : 0;
   // Items are printed again as items within a line; anything else the main process prints
@@ -313,11 +310,11 @@ bool PassOn(int fd, PendingChunk& chunk) {
 
 // Runs the forker's loop. Returns only in a new chunk process, which goes on in the data
 // loop; the forker itself ends when its chunks are done.
-void RunForker(size_t first, int toMain, ConversionState& state, std::span<uint64_t> objectCounts) {
+void RunForker(size_t first, int toMain, ConversionState& state) {
   size_t k = first;
   ForkedChunkProcess process = ForkChunkProcess();
   for (;;) {
-    if (process.pid == 0) return BecomeChunkProcess(k, process.fd, state, objectCounts);
+    if (process.pid == 0) return BecomeChunkProcess(k, process.fd, state);
     PendingChunk chunk;
     if (process.pid > 0) {
       while (!chunk.haveResult && Receive(process.fd, chunk)) {
@@ -403,7 +400,7 @@ void Pump(bool wait) {
 
 // At the first end test: whether chunks are used, and if so the forkers. True in a new
 // chunk process. See docs/behaviour.md, "A large map is converted on every processor".
-bool StartChunks(ConversionState& state, std::span<uint64_t> objectCounts, bool& started) {
+bool StartChunks(ConversionState& state, bool& started) {
   started = false;
   unsigned workers = chunkWorkersWanted;
   if (workers == 0) {
@@ -435,7 +432,7 @@ bool StartChunks(ConversionState& state, std::span<uint64_t> objectCounts, bool&
   for (size_t first = 0; first < plan.workers; ++first) {
     const ForkedChunkProcess process = ForkChunkProcess();
     if (process.pid == 0) {
-      RunForker(first, process.fd, state, objectCounts);
+      RunForker(first, process.fd, state);
       return true;
     }
     ChunkForker forker;
@@ -457,13 +454,13 @@ bool StartChunks(ConversionState& state, std::span<uint64_t> objectCounts, bool&
 // Hands over a clean chunk's result as the sequential run would have made it.
 // See docs/behaviour.md, "A stop while chunks are taken comes between two chunks" and "A
 // write fault while a chunk is handed over is reported at statement 72".
-void TakeChunk(ConversionState& state, std::span<uint64_t> objectCounts, PendingChunk& chunk) {
+void TakeChunk(ConversionState& state, PendingChunk& chunk) {
   const ChunkReport& report = chunk.result.report;
   for (const std::string_view item : chunk.result.consoleItems) ConsoleText(item);
   if (!chunk.result.output.empty()) FileText(chunk.result.output);
-  for (size_t i = 0; i < 7 && i < objectCounts.size(); ++i)
-    objectCounts[i] += report.objectCounts[i];
-  for (size_t i = 0; i < 5; ++i) state.unmoved.counts[i] += report.unmoved[i];
+  for (size_t i = 0; i < report.objectCounts.size(); ++i)
+    state.objectCounts[i] += report.objectCounts[i];
+  for (size_t i = 0; i < report.unmoved.size(); ++i) state.unmoved.counts[i] += report.unmoved[i];
   SkipInputTo(kInputChannel, report.stop, report.lines);
   ReleaseChunk(chunk);
   // A break or a closed window is honoured here, between two whole chunks.
@@ -474,7 +471,7 @@ void TakeChunk(ConversionState& state, std::span<uint64_t> objectCounts, Pending
   SetStatementNumber(statement);
 }
 
-void MainEndTest(ConversionState& state, std::span<uint64_t> objectCounts) {
+void MainEndTest(ConversionState& state) {
   for (;;) {
     const uint64_t at = ChannelReadOffset(kInputChannel);
     if (plan.next >= plan.count || at >= plan.size) return EndChunks();
@@ -499,7 +496,7 @@ void MainEndTest(ConversionState& state, std::span<uint64_t> objectCounts) {
       ++plan.next;
       return;
     }
-    TakeChunk(state, objectCounts, chunk);
+    TakeChunk(state, chunk);
     ++plan.next;
     // Keep the forkers' pipes flowing while the next result is looked for.
     Pump(false);
@@ -516,22 +513,22 @@ void PrepareChunkedConversion() {
   chunk_detail::engaged = true;
 }
 
-void chunk_detail::TakeChunksAtEndTest(ConversionState& state, std::span<uint64_t> objectCounts) {
+void chunk_detail::TakeChunksAtEndTest(ConversionState& state) {
   switch (phase) {
     case Phase::kUndecided: {
       bool started = false;
-      if (StartChunks(state, objectCounts, started)) return WorkerEndTest(state, objectCounts);
+      if (StartChunks(state, started)) return WorkerEndTest(state);
       if (!started) {
         engaged = false;
         return;
       }
       phase = Phase::kMain;
-      return MainEndTest(state, objectCounts);
+      return MainEndTest(state);
     }
     case Phase::kMain:
-      return MainEndTest(state, objectCounts);
+      return MainEndTest(state);
     case Phase::kWorker:
-      return WorkerEndTest(state, objectCounts);
+      return WorkerEndTest(state);
   }
 }
 

@@ -2,7 +2,6 @@
 #define GEOSHIFT_PARALLEL_CHUNKED_CONVERSION_H_
 
 #include <cstdint>
-#include <span>
 
 #include "conversion/driver_state.h"
 
@@ -37,15 +36,15 @@ void PrepareChunkedConversion();
 namespace chunk_detail {
 // False once this run's data loop is known to go on alone.
 inline constinit bool engaged = true;
-void TakeChunksAtEndTest(ConversionState& state, std::span<uint64_t> objectCounts);
+void TakeChunksAtEndTest(ConversionState& state);
 }  // namespace chunk_detail
 
-// The data loop's one hook, at its end test, with the loop's per-kind object counts: where
+// The data loop's one hook, at its end test: where
 // chunks were converted elsewhere, their results are taken here and the read position is
 // moved past them. In a chunk process it ends the process at the chunk's end.
-inline void AtDataLoopEndTest(ConversionState& state, std::span<uint64_t> objectCounts) {
+inline void AtDataLoopEndTest(ConversionState& state) {
   if (chunk_detail::engaged) [[unlikely]]
-    chunk_detail::TakeChunksAtEndTest(state, objectCounts);
+    chunk_detail::TakeChunksAtEndTest(state);
 }
 
 }  // namespace geoshift
