@@ -50,7 +50,7 @@ void ComputedPicturePair(std::string_view picture, long double first, long doubl
 
 namespace {
 
-// The room for the field that NextCoordinateValue cuts: the field lives only until it is
+// The room for the field that NextFieldValue cuts: the field lives only until it is
 // converted.
 CutFieldRoom coordinateField;
 
@@ -72,16 +72,13 @@ void RequireOnlyBlanksAfterTheNumber(std::string_view field) {
   }
 }
 
-}  // namespace
-
-long double NextCoordinateValue(TextVariable& line) {
-  return CoordinateValue(DATA_KIRIDASHI(line, coordinateField));
-}
-
+// Error 13 unless field holds one number.
 void RequireOneNumber(std::string_view field) {
   if (!HoldsOneNumber(field)) [[unlikely]]
     RaiseError(kTypeMismatch, kFieldNotANumber);
 }
+
+}  // namespace
 
 int32_t CountValue(std::string_view field) {
   // Converted before it is judged, so that a number out of range is error 6 as ever.

@@ -37,28 +37,20 @@ void PictureSingle(std::string_view picture, double value, ItemEnding ending);
 void ComputedPicturePair(std::string_view picture, long double first, long double second,
                          ItemEnding lastEnding);
 
-// The number value of a coordinate or angle field, always read as a double so that a short
-// field such as 35.1 keeps its full precision.
-// See docs/behaviour.md, "Coordinates and angles are read as doubles".
-inline long double CoordinateValue(std::string_view field) {
-  return TextToNumber(field, kDoubleNumber).value;
-}
-// The next field of line, cut off by the field cutter, as a coordinate or angle value.
-long double NextCoordinateValue(TextVariable& line);
 // The number value of a count field with the ordinary conversion, as a count; error 13
 // when the field does not hold one number (HoldsOneNumber).
 int32_t CountValue(std::string_view field);
 
 // The number forms of the handlers' coordinate and angle fields, each field held to one
 // number: error 13 when it holds anything else, and when it is missing because the field
-// cutter has already returned the last field of lineText.
+// cutter has already returned the last field of lineText. Each is read as a double, so
+// that a short field such as 35.1 keeps its full precision.
 // See docs/behaviour.md, "A field that is not a number stops the run".
+// See docs/behaviour.md, "Coordinates and angles are read as doubles".
 // The number value of the next field cut off lineText.
 long double NextFieldValue(ConversionState& state);
 // The number value of what the cutter left in lineText (a point line's second field).
 long double RestFieldValue(ConversionState& state);
-// Error 13 unless field holds one number.
-void RequireOneNumber(std::string_view field);
 
 }  // namespace geoshift
 

@@ -69,26 +69,6 @@ std::string RandomLine(std::mt19937& random) {
   return line;
 }
 
-// The coordinate forms give what TextToNumber gives for the same
-// field with a Double request, bit for bit: the cut field in the room, the last field of
-// a line, and the rest of a line as the second coordinate.
-TEST_F(CoordinateValueTest, CutFieldsAndRestsReadLikeTextToNumber) {
-  std::mt19937 random(71);
-  for (int i = 0; i < 100000; ++i) {
-    TextVariable line = RandomLine(random);
-    TextVariable copy = line;
-    const std::string x = Outcome([&] { return NextCoordinateValue(line); });
-    const std::string expectedX =
-        Outcome([&] { return TextToNumber(DATA_KIRIDASHI(copy), kDoubleNumber).value; });
-    ASSERT_EQ(copy, line);
-    ASSERT_EQ(x, expectedX) << "x of '" << copy << "'";
-    const std::string y = Outcome([&] { return CoordinateValue(line); });
-    const std::string expectedY =
-        Outcome([&] { return TextToNumber(std::string_view(line), kDoubleNumber).value; });
-    ASSERT_EQ(y, expectedY) << "y of '" << line << "'";
-  }
-}
-
 // The handlers' field forms, whose quick way takes what the coordinate scanner takes
 // without judging it again, give what the plain rule gives: the field's value as
 // TextToNumber reads it, error 13 at 0xE701 when the field does not hold one number, and
@@ -128,14 +108,16 @@ TEST_F(CoordinateValueTest, FieldFormsReadLikeTextToNumberAndRefuseAnythingElse)
 }
 
 TEST_F(CoordinateValueTest, PointLineFields) {
-  TextVariable line = "132.010565 41.169114";
-  EXPECT_EQ(NextCoordinateValue(line), static_cast<long double>(132.010565));
-  EXPECT_EQ(line, "41.169114");
-  EXPECT_EQ(CoordinateValue(line), static_cast<long double>(41.169114));
-  EXPECT_EQ(NextCoordinateValue(line),
+  ConversionState state;
+  state.lineText = "132.010565 41.169114";
+  EXPECT_EQ(NextFieldValue(state), static_cast<long double>(132.010565));
+  EXPECT_EQ(state.lineText, "41.169114");
+  EXPECT_EQ(RestFieldValue(state), static_cast<long double>(41.169114));
+  EXPECT_EQ(NextFieldValue(state),
             static_cast<long double>(41.169114));  // the last field, whole
-  TextVariable blank = " ";
-  EXPECT_EQ(NextCoordinateValue(blank), 0);
+  ConversionState blank;
+  blank.lineText = " ";
+  EXPECT_EQ(Outcome([&] { return NextFieldValue(blank); }), "error 13 at 0xE701");  // empty
 }
 
 }  // namespace
