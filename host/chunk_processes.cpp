@@ -72,15 +72,6 @@ void ReapProcess(int pid, bool kill) {
   }
 }
 
-bool ReapProcessIfEnded(int pid) {
-  if (pid <= 0) return true;
-  for (;;) {
-    const pid_t got = waitpid(pid, nullptr, WNOHANG);
-    if (got < 0 && errno == EINTR) continue;
-    return got != 0;
-  }
-}
-
 void EndProcessNow(int status) { _exit(status); }
 
 int PositionalFileSystem::Seek(FileHandle handle, uint64_t offset) {

@@ -35,8 +35,6 @@ bool WaitUntilReadable(const std::vector<int>& fds, std::vector<bool>& ready, in
 void CloseDescriptor(int fd);
 // Waits for the process to end (after killing it when kill), so that it leaves nothing.
 void ReapProcess(int pid, bool kill);
-// Collects the process if it has ended; true when it has.
-bool ReapProcessIfEnded(int pid);
 // Ends the process at once, without static destructors or exit handlers.
 [[noreturn]] void EndProcessNow(int status);
 
