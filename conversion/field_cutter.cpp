@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -23,9 +24,6 @@ namespace {
 
 constexpr char kBlank = ' ';
 constexpr std::string_view kOneBlank = " ";
-// The longest text whose length and blank position fit the 16-bit integers of statements
-// 271 and 272.
-constexpr size_t kLongestSixteenBitText = 32767;
 
 // The first blank of text at or after start, or null: the library's search for one byte
 // without the position arithmetic of the general find around it.
@@ -162,7 +160,7 @@ void CutFirstField(TextVariable& s, Result& result) {
   const size_t length = text.size() - start;
   const size_t blankPosition = static_cast<size_t>(blank - text.data()) - start + 1;
   Statement(271);
-  if (length > kLongestSixteenBitText) [[unlikely]] {
+  if (length > kLongestCutText) [[unlikely]] {
     // The error leaves s as the loop left it, without its leading blanks.
     KeepFrom(s, start);
     text = s;
@@ -171,7 +169,7 @@ void CutFirstField(TextVariable& s, Result& result) {
   }
   Statement(272);
   int32_t p = static_cast<int32_t>(blankPosition);
-  if (p > static_cast<int32_t>(kLongestSixteenBitText)) [[unlikely]]
+  if (p > static_cast<int32_t>(kLongestCutText)) [[unlikely]]
     p = NarrowToInt16(p);
   Statement(273);
   result.LeftPart(text.substr(start), p);  // the field with its blank
@@ -200,7 +198,7 @@ std::string DATA_KIRIDASHI(TextVariable& s) {
 bool TryCutLeadingField(TextVariable& s, CutFieldRoom& room, std::string_view& field) {
   constexpr size_t kBlock = 16;
   const size_t size = s.size();
-  if (size < kBlock / 2 || size > kLongestSixteenBitText) return false;
+  if (size < kBlock / 2 || size > kLongestCutText) return false;
   const char* const bytes = s.data();
   if (bytes[0] == kBlank) return false;
   // The field is stored as the block it was found in, so that the number read after the cut
@@ -252,6 +250,24 @@ bool TryCutLeadingField(TextVariable& s, CutFieldRoom& room, std::string_view& f
   if (TryCutLeadingField(s, room, field)) [[likely]]
     return field;
   return CutIntoRoom(s, room);
+}
+
+CutPreview PreviewCut(std::string_view text) {
+  // The starts of CutFirstField's four ways out: 251 to 253; 251, 256 to 258; and, after
+  // 251, 256 and 261, three for each leading blank (262 to 264) and the loop's last 262,
+  // then 266 to 268 for the whole rest, or 266 and 271 to 277 but 276 for a part.
+  constexpr int kEmptyStarts = 3;
+  constexpr int kOneBlankStarts = 4;
+  constexpr int kLeadingBlankStarts = 3;
+  constexpr int kWholeStarts = 7;
+  constexpr int kPartStarts = 11;
+  if (text.empty()) return {{}, kEmptyStarts};
+  if (text == kOneBlank) return {kOneBlank, kOneBlankStarts};
+  const size_t start = std::min(text.find_first_not_of(kBlank), text.size());
+  const int blankStarts = kLeadingBlankStarts * static_cast<int>(start);
+  const size_t blank = text.find(kBlank, start);
+  if (blank == std::string_view::npos) return {text.substr(start), kWholeStarts + blankStarts};
+  return {text.substr(start, blank - start + 1), kPartStarts + blankStarts};
 }
 
 int32_t toCount(long double x) {

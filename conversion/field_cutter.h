@@ -9,6 +9,10 @@
 
 namespace geoshift {
 
+// The longest text whose length and blank position fit the 16-bit integers of the cut's
+// statements 271 and 272: a longer one that holds a blank is error 6.
+inline constexpr size_t kLongestCutText = 32767;
+
 // Takes one blank-terminated field off the front of s (leading blanks dropped, the field
 // returned with its blank); the last field is returned whole and stays in s.
 std::string DATA_KIRIDASHI(TextVariable& s);
@@ -34,6 +38,16 @@ std::string_view DATA_KIRIDASHI(TextVariable& s, CutFieldRoom& room);
 // general cut moves it. False, with nothing done, for any other text or module. Reads
 // nothing past the end of s.
 bool TryCutLeadingField(TextVariable& s, CutFieldRoom& room, std::string_view& field);
+
+// What the cut of a text would give and cost, without cutting: the field DATA_KIRIDASHI
+// returns (a view of text, or of a constant) and the statements it starts, for a data line
+// that is copied on unchanged, whose cut is never used but whose statements count towards
+// the console's servicing. For a text of at most 32767 bytes, whose cut raises nothing.
+struct CutPreview {
+  std::string_view field;
+  int statementStarts = 0;
+};
+CutPreview PreviewCut(std::string_view text);
 
 // A count: x rounded to the nearest integer, halves to even; error 6 outside 32 bits.
 // See docs/behaviour.md, "A count is a 32-bit integer".

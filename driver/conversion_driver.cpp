@@ -14,6 +14,7 @@
 #include "objects/line_point_arc.h"
 #include "objects/region_pline.h"
 #include "parallel/chunked_conversion.h"
+#include "print/print_statements.h"
 #include "run/error_report.h"
 #include "run/run_control.h"
 
@@ -53,6 +54,8 @@ struct ObjectKind {
   ObjectHandler handler;
   OtherForm otherForm = nullptr;
 };
+// A kind's other form starts with the kind's own word (Pline alone, Text with its string),
+// so a line whose first word is no kind's is taken by none (MayStartAnObject).
 constexpr ObjectKind kObjectKinds[] = {
     {78, "Region ", convertRegion},
     {97, "Pline ", convertPline, IsPlineWithItsCountBelow},
@@ -62,6 +65,11 @@ constexpr ObjectKind kObjectKinds[] = {
     {177, "Ellipse ", convertEllipse},
     {199, "Text", convertText, IsTextWithItsStringOnTheKeywordLine},
 };
+
+// A keyword without the blank the cutter leaves after it.
+constexpr std::string_view KeywordWord(std::string_view keyword) {
+  return keyword.ends_with(' ') ? keyword.substr(0, keyword.size() - 1) : keyword;
+}
 
 void AskText(std::string_view prompt, TextVariable& answer) {
   BeginQuestion(0, PromptMode::kPromptAndMark, prompt);
@@ -201,6 +209,54 @@ void ConvertDataLine(ConversionState& state) {
   Statement(240);
 }
 
+}  // namespace
+
+namespace data_loop_detail {
+
+void ConvertNextDataLine(ConversionState& state) {
+  Statement(73);
+  ReadInputLine(state, state.lineText);
+  Statement(74);
+  state.lineCopy = state.lineText;
+  Statement(75);
+  state.keyword = DATA_KIRIDASHI(state.lineText);
+  ConvertDataLine(state);
+  Statement(243);
+}
+
+bool MayStartAnObject(std::string_view field) {
+  if (field.ends_with(' ')) field.remove_suffix(1);
+  for (const ObjectKind& kind : kObjectKinds) {
+    if (IsKeywordInAnyCase(field, KeywordWord(kind.keyword))) return true;
+  }
+  return false;
+}
+
+// The statements a copied line starts besides its cut's: 73 to 75, 77, one per kind
+// tried, and 238 to 240 and 243.
+constexpr int kCopiedLineStarts = 3 + 1 + static_cast<int>(std::size(kObjectKinds)) + 4;
+
+bool TryCopyUnchangedLine(ConversionState& state) {
+  if (state.lineHeld) return false;
+  WindowLine line;
+  if (!PeekLineInWindow(kInputChannel, line) || line.text.size() > kLongestCutText) return false;
+  const CutPreview cut = PreviewCut(line.text);
+  if (MayStartAnObject(cut.field)) return false;
+  // The cut leaves the module as it found it when it is the program's own.
+  if (TheRunState().currentModule != kModuleName) return false;
+  StatementStarts(kCopiedLineStarts + cut.statementStarts);
+  TakePeekedLine(kInputChannel, line);
+  SetStatementNumber(239);
+  if (!TryPrintLine(kOutputChannel, line.text)) FileLine(line.text);
+  CountUnmovedLine(state.unmoved, line.text);
+  SetStatementNumber(243);
+  return true;
+}
+
+}  // namespace data_loop_detail
+
+namespace {
+
 // Statements 71 to 243: the data section, one line at a time.
 void WalkDataSection(ConversionState& state) {
   Statement(71);
@@ -209,14 +265,8 @@ void WalkDataSection(ConversionState& state) {
     Statement(72);
     AtDataLoopEndTest(state);
     if (InputAtEnd(state)) break;
-    Statement(73);
-    ReadInputLine(state, state.lineText);
-    Statement(74);
-    state.lineCopy = state.lineText;
-    Statement(75);
-    state.keyword = DATA_KIRIDASHI(state.lineText);
-    ConvertDataLine(state);
-    Statement(243);
+    if (data_loop_detail::TryCopyUnchangedLine(state)) continue;
+    data_loop_detail::ConvertNextDataLine(state);
   }
 }
 
@@ -227,11 +277,7 @@ void SetInputSuffix(std::string_view suffix) { inputSuffix.assign(suffix); }
 
 const ObjectCounts& ConvertedObjects() { return TheConversionState().objectCounts; }
 
-std::string_view ObjectKindName(size_t kind) {
-  std::string_view keyword = kObjectKinds[kind].keyword;
-  if (keyword.ends_with(' ')) keyword.remove_suffix(1);
-  return keyword;
-}
+std::string_view ObjectKindName(size_t kind) { return KeywordWord(kObjectKinds[kind].keyword); }
 
 void runConversion() {
   ConversionState& state = TheConversionState();

@@ -23,6 +23,29 @@ const ObjectCounts& ConvertedObjects();
 // The keyword of each kind, without its blank ("Region").
 std::string_view ObjectKindName(size_t kind);
 
+// The data loop's pass over one line, after its end test found more: the statements one by
+// one, and their fast path for a line no object kind takes, the only caller of which is the
+// data loop (and the test that holds the two equal).
+namespace data_loop_detail {
+// Statements 73 to 243: the next line read, cut, and handed to its kind or copied unchanged.
+void ConvertNextDataLine(ConversionState& state);
+// Whether a field the cutter gives might start an object: its word, without the cutter's
+// blank, is one of a kind's keywords in any letter case.
+bool MayStartAnObject(std::string_view field);
+// The same statements for a line no kind takes (styles, Center lines, Rect and the other
+// kinds copied with their coordinates unmoved): taken when no line is held, the read window
+// holds the whole line (PeekLineInWindow), the line is at most 32767 bytes so that its cut
+// cannot fail, its first word may start no object, and the module is the program's own.
+// Then its statements start in one step before the line is taken (the console's servicing
+// and a break come at the line boundary), the line is copied from the read window to the
+// output with one copy where the output has room (TryPrintLine), it is counted as FileLine
+// and the unmoved count would count it, and the statement number is left at 243. The
+// line's texts (lineText, lineCopy, keyword) are left as they were: no step reads them
+// before the next line's statements set them. False, with nothing done, for anything else.
+// See docs/behaviour.md, "A copied line's statement starts are taken together".
+bool TryCopyUnchangedLine(ConversionState& state);
+}  // namespace data_loop_detail
+
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_DRIVER_CONVERSION_DRIVER_H_

@@ -403,18 +403,15 @@ void CollectLine(ChannelRecord& record, std::string& line, uint64_t& offset) {
   record->position = offset;
 }
 
-// The common case of a line, taken in one go: the rest of the window holds the whole line,
+// The common case of a line, found in one go: the rest of the window holds the whole line,
 // and its first control byte is a line feed, or a carriage return with a byte after it in
-// the window. Then
-// no 0x00 is to be dropped, no 0x1A can be the file's last byte, the line feed test needs no
-// byte from outside the window, and the line is exactly the bytes before the carriage
-// return, fewer than the window holds and so within the line's limit. That is what the
-// general reader gives, however its pieces fall, and the position after it is the same.
-// False, with nothing changed, for anything else; an output channel's window is empty.
-// Flattened, so that the line's append is inlined as well (called, it costs as much as the
-// rest of the line), and the compiler sees that it never needs to grow the text.
+// the window. Then no 0x00 is to be dropped, no 0x1A can be the file's last byte, the line
+// feed test needs no byte from outside the window, and the line is exactly the bytes before
+// the carriage return, fewer than the window holds and so within the line's limit. That is
+// what the general reader gives, however its pieces fall, and the position after it is the
+// same. False, with nothing changed, for anything else; an output channel's window is empty.
 static_assert(kReadWindowSize - 2 <= kMaxLineLength, "a line found in the window fits");
-[[gnu::flatten]] bool TakeLineFromWindow(ChannelRecord& record, std::string& line) {
+inline bool FindLineInWindow(const ChannelRecord& record, WindowLine& found) {
   if (record.kind != ChannelMode::kInput) return false;
   const ReadWindow& window = record.window;
   const uint64_t offset = record.position;
@@ -426,11 +423,22 @@ static_assert(kReadWindowSize - 2 <= kMaxLineLength, "a line found in the window
   if (text >= count) return false;
   const bool lineFeed = from[text] == kLineFeed;
   if (!lineFeed && (text + 1 >= count || from[text] != kCarriageReturn)) return false;
+  found.text = std::string_view(from, text);
+  found.next = offset + text + (!lineFeed && from[text + 1] == kLineFeed ? 2 : 1);
+  return true;
+}
+
+// The line found in the window, taken into line. Flattened, so that the line's append is
+// inlined as well (called, it costs as much as the rest of the line), and the compiler sees
+// that it never needs to grow the text.
+[[gnu::flatten]] bool TakeLineFromWindow(ChannelRecord& record, std::string& line) {
+  WindowLine found;
+  if (!FindLineInWindow(record, found)) return false;
   // A line that needs more room than the caller's text has is left to the general reader,
   // which grows it and reports a lack of memory; here nothing allocates or fails.
-  if (text > line.capacity()) return false;
-  line.assign(from, text);
-  record.position = offset + text + (!lineFeed && from[text + 1] == kLineFeed ? 2 : 1);
+  if (found.text.size() > line.capacity()) return false;
+  line.assign(found.text);
+  record.position = found.next;
   return true;
 }
 
@@ -484,6 +492,16 @@ void ReadLine(uint16_t channel, std::string& line) {
     return;
   }
   ReadLineInGeneral(channel, line);
+}
+
+bool PeekLineInWindow(uint16_t channel, WindowLine& line) {
+  const ChannelRecord* record = InRange(channel) ? TheChannels().table[channel] : nullptr;
+  return record != nullptr && FindLineInWindow(*record, line);
+}
+
+void TakePeekedLine(uint16_t channel, const WindowLine& line) {
+  ++lineNumbers[channel];
+  TheChannels().table[channel]->position = line.next;
 }
 
 uint64_t ChannelLineNumber(uint16_t channel) { return InRange(channel) ? lineNumbers[channel] : 0; }
@@ -594,7 +612,7 @@ void WriteToChannel(uint16_t channel, std::string_view bytes, LocationCode print
 OutputRoom QuickOutputRoom(uint16_t channel, size_t count) {
   static_assert(kQuickOutputRoom <= kOutputRoomAfterBuffer);
   OutputSide* const output = channel < kChannelCount ? outputTable[channel] : nullptr;
-  if (output == nullptr || count > kQuickOutputRoom ||
+  if (output == nullptr || count >= kOutputBufferSize ||
       output->pending.size() + count >= kOutputBufferSize) [[unlikely]] {
     return {};
   }

@@ -17,6 +17,18 @@ enum class ChannelMode { kInput, kOutput };
 void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint16_t channel);
 // The next line without its line end, into line (its old bytes replaced).
 void ReadLine(uint16_t channel, std::string& line);
+// The next line of an input channel as a view of its read window, for a caller that copies
+// it on without keeping it: when the window holds the whole line and its line end, the
+// line ReadLine would give and the read position after it. False, with nothing done, for
+// anything else (the line is then ReadLine's). The view is valid until the channel reads
+// again; TakePeekedLine then does what ReadLine does with the line: counts it and moves the
+// read position past it.
+struct WindowLine {
+  std::string_view text;
+  uint64_t next = 0;
+};
+bool PeekLineInWindow(uint16_t channel, WindowLine& line);
+void TakePeekedLine(uint16_t channel, const WindowLine& line);
 // How many lines ReadLine has begun on the file last opened on the channel, counting from
 // 1: the number of the line being read, or of the line last read (0 before the first). It
 // stays after the channel is closed, until the channel is opened again.
@@ -53,12 +65,12 @@ bool IsChannelOpen(uint16_t channel);
 LinePosition& ChannelLinePosition(uint16_t channel);
 
 // Room at the end of a channel's gathered output where a print forms an item in place, for
-// the point line of every map point. QuickOutputRoom gives room for at most count bytes
-// (at most kQuickOutputRoom) when the channel is open for output and its gathered bytes and
-// count more stay below the size at which they are written out; then nothing is written
-// out and nothing can fail, and CommitOutputRoom of the first `used` bytes formed there
-// does exactly what WriteToChannel of them would. Anything else gives no room (bytes null),
-// and the print takes the general way.
+// the point line of every map point and every line copied unchanged. QuickOutputRoom gives
+// room for count bytes when the channel is open for output and its gathered bytes and count
+// more stay below the size at which they are written out; then nothing is written out and
+// nothing can fail, and CommitOutputRoom of the first `used` bytes formed there does exactly
+// what WriteToChannel of them would. Anything else gives no room (bytes null), and the print
+// takes the general way. A picture print asks for at most kQuickOutputRoom, its longest item.
 namespace channel_detail {
 struct OutputSide;
 }  // namespace channel_detail

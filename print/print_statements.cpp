@@ -1,5 +1,6 @@
 #include "print/print_statements.h"
 
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -101,5 +102,19 @@ void PrintItem(std::string_view text, ItemEnding ending) {
 
 // Writes nothing and flushes nothing: a line left open stays open.
 void EndPrint() {}
+
+bool TryPrintLine(uint16_t channel, std::string_view text) {
+  const OutputRoom room = QuickOutputRoom(channel, text.size() + kLineEnd.size());
+  if (room.bytes == nullptr) return false;
+  std::memcpy(room.bytes, text.data(), text.size());
+  std::memcpy(room.bytes + text.size(), kLineEnd.data(), kLineEnd.size());
+  // What AdvanceLine makes of any text that ends in CR LF: the column is 0, and the line
+  // has no last byte.
+  room.linePosition->column = 0;
+  room.linePosition->lastByte = 0;
+  ThePrintTarget() = PrintTarget{false, channel};
+  CommitOutputRoom(room, text.size() + kLineEnd.size(), kPrintItemWrite);
+  return true;
+}
 
 }  // namespace geoshift
