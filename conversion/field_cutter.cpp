@@ -263,16 +263,26 @@ CutPreview PreviewCut(std::string_view text) {
   constexpr int kPartStarts = 11;
   if (text.empty()) return {{}, kEmptyStarts};
   if (text == kOneBlank) return {kOneBlank, kOneBlankStarts};
-  const size_t start = std::min(text.find_first_not_of(kBlank), text.size());
+  // Plain loops: the indentation and the first word are short, and the line after the
+  // word is never looked at.
+  size_t start = 0;
+  while (start < text.size() && text[start] == kBlank) ++start;
   const int blankStarts = kLeadingBlankStarts * static_cast<int>(start);
-  const size_t blank = text.find(kBlank, start);
-  if (blank == std::string_view::npos) return {text.substr(start), kWholeStarts + blankStarts};
+  size_t blank = start;
+  while (blank < text.size() && text[blank] != kBlank) ++blank;
+  if (blank == text.size()) return {text.substr(start), kWholeStarts + blankStarts};
   return {text.substr(start, blank - start + 1), kPartStarts + blankStarts};
 }
 
 int32_t toCount(long double x) {
   // Halves go to the even neighbour: nearbyint rounds in the working mode, which is to
   // nearest with ties to even, and raises no inexact flag.
+  // A count is nearly always written as a whole number: one that converts to itself needs
+  // no rounding (and raises no flag), which spares the library's rounding its mode save.
+  if (x >= -2147483648.0L && x <= 2147483647.0L) {
+    const int32_t whole = static_cast<int32_t>(x);
+    if (static_cast<long double>(whole) == x) return whole;
+  }
   const long double rounded = std::nearbyint(x);
   if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) {
     RaiseError(kOverflow, kCountOutOfRange);

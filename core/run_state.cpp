@@ -1,5 +1,6 @@
 #include "core/run_state.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "core/float_status.h"
@@ -47,8 +48,11 @@ void RaiseError(uint16_t error, LocationCode location) {
 
 void ServiceConsoleAtStatementStart() {
   // What a run of starts took past 0 counts towards the next servicing (StatementStarts);
-  // after a single start the countdown stands at kServiceInterval again.
-  TheRunState().serviceCountdown += kServiceInterval + 1;
+  // after a single start the countdown stands at kServiceInterval again. A run longer than
+  // the interval is serviced once and the countdown starts from 0: it never drifts below 0
+  // however many such runs follow.
+  int& countdown = TheRunState().serviceCountdown;
+  countdown = std::max(countdown + kServiceInterval + 1, 0);
   // Outside a run there is no window to look after.
   if (installedEndings != nullptr) [[likely]]
     installedEndings->serviceConsole();

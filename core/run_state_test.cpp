@@ -54,6 +54,13 @@ TEST(StatementStarts, ServiceAtThePaceOfSingleStarts) {
   for (int starts : {2, 3, 8, 11}) {
     EXPECT_NEAR(servicingsOf(8 * 1100 / starts, starts), single, 1) << starts << " starts a run";
   }
+  // A run longer than the interval is serviced once, and the countdown stays in its range:
+  // a copied line's 26 and more starts, a billion times over, never take it below 0.
+  for (int starts : {12, 26, 41}) {
+    EXPECT_EQ(servicingsOf(1000, starts), 1000) << starts << " starts a run";
+    EXPECT_GE(TheRunState().serviceCountdown, 0);
+    EXPECT_LE(TheRunState().serviceCountdown, kServiceInterval);
+  }
   InstallRunEndings(nullptr);
   TheRunState() = RunState{};
 }

@@ -1,5 +1,8 @@
 #include "driver/conversion_driver.h"
 
+#include <array>
+#include <iterator>
+
 #include "console/questions.h"
 #include "conversion/driver_state.h"
 #include "conversion/field_cutter.h"
@@ -224,10 +227,19 @@ void ConvertNextDataLine(ConversionState& state) {
   Statement(243);
 }
 
+// The kinds' words, for the test every copied line makes.
+constexpr auto kObjectWords = [] {
+  std::array<std::string_view, std::size(kObjectKinds)> words;
+  for (size_t kind = 0; kind < words.size(); ++kind) {
+    words[kind] = KeywordWord(kObjectKinds[kind].keyword);
+  }
+  return words;
+}();
+
 bool MayStartAnObject(std::string_view field) {
   if (field.ends_with(' ')) field.remove_suffix(1);
-  for (const ObjectKind& kind : kObjectKinds) {
-    if (IsKeywordInAnyCase(field, KeywordWord(kind.keyword))) return true;
+  for (const std::string_view word : kObjectWords) {
+    if (IsKeywordInAnyCase(field, word)) return true;
   }
   return false;
 }

@@ -47,7 +47,10 @@ inline std::string_view WithoutIndentation(std::string_view line) {
 // line holds none).
 inline std::string_view FirstWordOf(std::string_view line) {
   const std::string_view rest = WithoutIndentation(line);
-  return rest.substr(0, std::min(rest.find(' '), rest.find('\t')));
+  // One pass that stops at the word's end: the line after it is never looked at.
+  size_t end = 0;
+  while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t') ++end;
+  return rest.substr(0, end);
 }
 // Whether line, blanks before and after it aside, is keyword in any letter case, as above.
 inline bool IsLoneKeywordInAnyCase(std::string_view line, std::string_view keyword) {
