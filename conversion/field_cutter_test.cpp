@@ -475,6 +475,40 @@ TEST(CountedLoop, RunsFromOneToTheLimitAndNoPassBelowOne) {
   EXPECT_EQ(PassesOf(INT32_MIN), 0);
 }
 
+// The preview of a cut gives the field the cut gives and starts as many statements, for
+// every way out of the cut, without cutting.
+TEST(PreviewCut, GivesTheCutsFieldAndStatementStarts) {
+  const std::string longLine = std::string(20000, 'p') + " (1,2,0)";
+  const std::string_view texts[] = {
+      "",
+      " ",
+      "  ",
+      "     ",
+      "Pen",
+      "    Pen (1,2,0)",
+      "Brush (2,16777215,16777215)",
+      "  Center 1 2",
+      "x ",
+      " x",
+      "\tPen (1)",
+      "a b c",
+      "Region",
+      longLine,
+  };
+  for (const std::string_view text : texts) {
+    TextVariable s(text);
+    TheRunState() = RunState{};
+    TheRunState().serviceCountdown = 1'000'000;
+    SetCurrentModule(kModuleName);
+    const std::string field = DATA_KIRIDASHI(s);
+    const int starts = 1'000'000 - TheRunState().serviceCountdown;
+    const CutPreview preview = PreviewCut(text);
+    EXPECT_EQ(preview.field, field) << "'" << text.substr(0, 20) << "'";
+    EXPECT_EQ(preview.statementStarts, starts) << "'" << text.substr(0, 20) << "'";
+  }
+  TheRunState() = RunState{};
+}
+
 TEST(CountedLoop, EndsAtTheLargestLimitWithoutSteppingPastIt) {
   int32_t counter = 0;
   CountedLoop loop(counter, INT32_MAX);
