@@ -1,14 +1,20 @@
 #include "host/chunk_processes.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <new>
+#include <utility>
 
 namespace geoshift {
 
@@ -74,6 +80,82 @@ void ReapProcess(int pid, bool kill) {
 
 void EndProcessNow(int status) { _exit(status); }
 
+SharedChunkSlots::~SharedChunkSlots() { Unmap(); }
+
+SharedChunkSlots& SharedChunkSlots::operator=(SharedChunkSlots&& other) noexcept {
+  if (this == &other) return *this;
+  Unmap();
+  memory_ = std::exchange(other.memory_, nullptr);
+  firstSlot_ = std::exchange(other.firstSlot_, nullptr);
+  mappedBytes_ = std::exchange(other.mappedBytes_, 0);
+  slots_ = std::exchange(other.slots_, 0);
+  slotBytes_ = std::exchange(other.slotBytes_, 0);
+  doneBelow_ = std::exchange(other.doneBelow_, nullptr);
+  return *this;
+}
+
+void SharedChunkSlots::Unmap() {
+  if (memory_ != nullptr) munmap(memory_, mappedBytes_);
+  memory_ = firstSlot_ = nullptr;
+  mappedBytes_ = slots_ = slotBytes_ = 0;
+  doneBelow_ = nullptr;
+}
+
+bool SharedChunkSlots::Create(size_t slots, size_t slotBytes) {
+  Unmap();
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  if (slots == 0 || slotBytes == 0 || slotBytes > (SIZE_MAX - page) / slots) return false;
+  // The counter has the first page to itself, apart from the bytes the processes write.
+  const size_t bytes = page + slots * slotBytes;
+  // Pages are taken only when first written, so a ring of generous slots costs no more
+  // memory than the output that passes through it.
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (memory == MAP_FAILED) return false;
+  memory_ = static_cast<char*>(memory);
+  firstSlot_ = memory_ + page;
+  mappedBytes_ = bytes;
+  slots_ = slots;
+  slotBytes_ = slotBytes;
+  doneBelow_ = new (memory_) std::atomic<uint32_t>(0);
+  return true;
+}
+
+char* SharedChunkSlots::Slot(uint64_t chunk) const {
+  if (firstSlot_ == nullptr) return nullptr;
+  return firstSlot_ + static_cast<size_t>(chunk % slots_) * slotBytes_;
+}
+
+void SharedChunkSlots::DoneBelow(uint64_t count) {
+  if (doneBelow_ == nullptr) return;
+  // Release: every read of the slots done with comes before a chunk process may see the
+  // count and write them again.
+  doneBelow_->store(static_cast<uint32_t>(count), std::memory_order_release);
+  syscall(SYS_futex, doneBelow_, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void SharedChunkSlots::WaitUntilWritable(uint64_t chunk) {
+  if (doneBelow_ == nullptr || chunk < slots_) return;
+  // The slot's chunk before this one is chunk - slots; it is done with once the count is
+  // past it.
+  const uint64_t needed = chunk - slots_ + 1;
+  for (;;) {
+    const uint32_t done = doneBelow_->load(std::memory_order_acquire);
+    if (done >= needed) return;
+    // Sleeps only while the word still holds `done`: a count stored meanwhile wakes it
+    // at once. EINTR and EAGAIN send it round to look again.
+    syscall(SYS_futex, doneBelow_, FUTEX_WAIT, done, nullptr, nullptr, 0);
+  }
+}
+
+void PositionalFileSystem::WriteInto(char* room, size_t capacity) {
+  room_ = room;
+  roomCapacity_ = room != nullptr ? capacity : 0;
+  roomUsed_ = 0;
+  inRoom_ = true;
+  spilled_.clear();
+}
+
 int PositionalFileSystem::Seek(FileHandle handle, uint64_t offset) {
   if (handle < 0) return EBADF;
   const size_t at = static_cast<size_t>(handle);
@@ -101,8 +183,17 @@ int PositionalFileSystem::Read(FileHandle handle, char* buffer, size_t count, si
 
 int PositionalFileSystem::Write(FileHandle, const char* bytes, size_t count, size_t& written) {
   written = 0;
+  if (inRoom_ && count <= roomCapacity_ - roomUsed_) {
+    if (count != 0) std::memcpy(room_ + roomUsed_, bytes, count);
+    roomUsed_ += count;
+    written = count;
+    return 0;
+  }
   try {
-    written_.append(bytes, count);
+    // The room is too small for this chunk: all of it goes on in memory of its own.
+    if (inRoom_) spilled_.assign(room_ != nullptr ? room_ : "", roomUsed_);
+    inRoom_ = false;
+    spilled_.append(bytes, count);
   } catch (const std::bad_alloc&) {
     return ENOMEM;
   }

@@ -1,9 +1,11 @@
 #ifndef GEOSHIFT_HOST_CHUNK_PROCESSES_H_
 #define GEOSHIFT_HOST_CHUNK_PROCESSES_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/file_system.h"
@@ -38,9 +40,51 @@ void ReapProcess(int pid, bool kill);
 // Ends the process at once, without static destructors or exit handlers.
 [[noreturn]] void EndProcessNow(int status);
 
+// Memory shared by a process and the chunk processes forked after it is made: a ring of
+// slots where each chunk's output is written by its chunk process and handed over from by
+// the parent, so that the bytes are neither copied into a pipe nor out of one. Chunk k has
+// slot k modulo the slots; the parent tells through a counter in the same memory which
+// chunks it is done with, and a chunk process writes a slot only once the chunk that had
+// it before is done with.
+class SharedChunkSlots {
+ public:
+  SharedChunkSlots() = default;
+  ~SharedChunkSlots();
+  SharedChunkSlots(const SharedChunkSlots&) = delete;
+  SharedChunkSlots& operator=(const SharedChunkSlots&) = delete;
+  SharedChunkSlots(SharedChunkSlots&& other) noexcept { *this = std::move(other); }
+  SharedChunkSlots& operator=(SharedChunkSlots&& other) noexcept;
+
+  // Room for slots slots of slotBytes each, taken from memory only where it is written;
+  // false (and no slots) when the host refused it.
+  bool Create(size_t slots, size_t slotBytes);
+  // Null and 0 without slots.
+  char* Slot(uint64_t chunk) const;
+  size_t slotBytes() const { return slotBytes_; }
+
+  // In the parent: every chunk below count is done with. Counts only grow.
+  void DoneBelow(uint64_t count);
+  // In a chunk process: waits until the chunk's slot may be written, that is until the chunk
+  // a ring before it is done with. Returns at once without slots.
+  void WaitUntilWritable(uint64_t chunk);
+
+ private:
+  void Unmap();
+
+  char* memory_ = nullptr;
+  char* firstSlot_ = nullptr;
+  size_t mappedBytes_ = 0;
+  size_t slots_ = 0;
+  size_t slotBytes_ = 0;
+  // The chunks done with, at the start of the memory; a 32-bit word, which the host's wait
+  // on a shared word takes (the chunks of a run are kept fewer than 2^32).
+  std::atomic<uint32_t>* doneBelow_ = nullptr;
+};
+
 // The file system of a forked chunk process: reads at offsets of its own through pread,
 // so the file pointer it shares with its parent is never moved, and writes gathered in
-// memory instead of the file. Everything else is the host's.
+// memory instead of the file: into the room given (a chunk's shared slot) while they fit,
+// else into memory of its own. Everything else is the host's.
 class PositionalFileSystem : public FileSystem {
  public:
   explicit PositionalFileSystem(FileSystem& host) : host_(host) {}
@@ -54,7 +98,7 @@ class PositionalFileSystem : public FileSystem {
   int Lock(FileHandle, ShareLock) override { return 0; }
   // Only the output's size is asked for once the process runs: what it wrote so far.
   int Size(FileHandle, uint64_t& size) override {
-    size = written_.size();
+    size = Output().size();
     return 0;
   }
   int Seek(FileHandle handle, uint64_t offset) override;
@@ -63,13 +107,25 @@ class PositionalFileSystem : public FileSystem {
   int Truncate(FileHandle, uint64_t) override { return 0; }
   int Close(FileHandle) override { return 0; }
 
-  // Every byte written, in order.
-  std::string& written() { return written_; }
+  // What is written from now on goes to the room's `capacity` bytes first; what was written
+  // before is forgotten.
+  void WriteInto(char* room, size_t capacity);
+  // Every byte written since, in order; and whether they all lie in the room.
+  std::string_view Output() const {
+    return inRoom_ ? std::string_view(room_, roomUsed_) : std::string_view(spilled_);
+  }
+  bool InRoom() const { return inRoom_; }
+  // The bytes written when they did not fit the room, taken away.
+  std::string TakeSpilled() { return std::move(spilled_); }
 
  private:
   FileSystem& host_;
   std::vector<uint64_t> offsets_;  // by handle
-  std::string written_;
+  char* room_ = nullptr;
+  size_t roomCapacity_ = 0;
+  size_t roomUsed_ = 0;
+  bool inRoom_ = true;
+  std::string spilled_;
 };
 
 }  // namespace geoshift

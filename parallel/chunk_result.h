@@ -19,13 +19,15 @@ struct ChunkReport {
   uint64_t lines = 0;        // the lines it read from channel 1
   uint32_t clean = 0;        // 1: it ended at its own end test with nothing raised
   uint32_t startColumn = 0;  // channel 2's column when it began
+  // How many bytes of output the chunk's shared slot holds; 0 when they are in the message.
+  uint64_t slotBytes = 0;
   ObjectCounts objectCounts{};
   decltype(UnmovedLines::counts) unmoved{};
 };
 
 struct ChunkResult {
   ChunkReport report;
-  std::string output;                     // for channel 2, in order
+  std::string output;                     // for channel 2, in order, unless in the slot
   std::vector<std::string> consoleItems;  // each item printed to the console, in order
 };
 

@@ -18,6 +18,7 @@ ChunkResult Sample() {
   result.report.lines = 89;
   result.report.clean = 1;
   result.report.startColumn = 0;
+  result.report.slotBytes = 1 << 20;
   result.report.objectCounts[0] = 3;
   result.report.objectCounts[6] = 7;
   result.report.unmoved[4] = 2;
@@ -36,6 +37,7 @@ TEST(ChunkResult, WhatIsEncodedIsDecoded) {
   EXPECT_EQ(view.report.stop, 4567u);
   EXPECT_EQ(view.report.lines, 89u);
   EXPECT_EQ(view.report.clean, 1u);
+  EXPECT_EQ(view.report.slotBytes, 1u << 20);
   EXPECT_EQ(view.report.objectCounts[0], 3u);
   EXPECT_EQ(view.report.objectCounts[6], 7u);
   EXPECT_EQ(view.report.unmoved[4], 2);

@@ -23,16 +23,27 @@
 // where it does.
 //
 // At the data loop's first end test the main process forks one forker per worker; each
-// forker forks the chunk processes of its chunks, one after the other, from that unchanging
-// state. A chunk process puts channel 1's read position at its chunk's start s (found by
-// ChunkStartNear, a guess), forgets the output gathered by its parent, and goes on in the
-// same data loop, with the same handlers, over the same file, from the end test at s with no
-// line held. It stops at the first end test at or past the chunk's end e (or the map's end)
-// where no line is held, and reports the output and console items of that run, its counts,
-// its line count and the position q where it stopped. Its channel reads the file only up to
-// a limit a chunk past e. It reports nothing usable (it is not clean) when anything was
-// raised, when it came to the limit's last byte, or when it printed to the console anything
-// other than items within a line.
+// forker forks from that unchanging state a chunk process for its chunks (every workers-th
+// one, its lane), which converts them one after the other. For each chunk the process puts
+// channel 1's read position at the chunk's start s (found by ChunkStartNear, a guess),
+// forgets the output gathered before, and goes on in the same data loop, with the same
+// handlers, over the same file, from the end test at s with no line held. It stops at the
+// first end test at or past the chunk's end e (or the map's end) where no line is held,
+// reports the output and console items of that run, its counts, its line count and the
+// position q where it stopped, and from that end test goes on to the lane's next chunk in
+// the same way. Its channel reads the file only up to a limit a chunk past e. It reports
+// nothing usable (it is not clean) when anything was raised, when it came to the limit's
+// last byte, or when it printed to the console anything other than items within a line; a
+// process that raised or came to its limit ends there, and its forker forks a new one, from
+// its own unchanging state, for the lane's next chunk.
+//
+// The output of a chunk is written into the chunk's slot in memory shared with the main
+// process, which hands it over from there (one that does not fit its slot comes in the
+// message). Chunk k has slot k modulo the ring's slots, a multiple of the workers, so the
+// chunk that has the slot next is the same lane's, written by the same process after it
+// finished chunk k (or by one forked after that process ended); and it writes the slot only
+// once the main process has moved past chunk k, taking or passing it. So the bytes handed
+// over are the ones the chunk process wrote.
 //
 // The main process takes the result of chunk k only when its own data loop is at an end test
 // with no line held and its read position is exactly s(k) (and channel 2's column is the one
@@ -44,8 +55,10 @@
 // - At an end test where it is as the sequential run, at position s(k) with no line held,
 //   the sequential run goes on from exactly the state the chunk process started in: the data
 //   loop's next step depends only on the read position, the held line (none), the file's
-//   bytes and the run's settings, which a fork copies; every other value the handlers use is
-//   set within the object that uses it, and the counts only add up. The channel reader is
+//   bytes and the run's settings, which a fork copies and no conversion changes; every other
+//   value the handlers use is set within the object that uses it, and the counts only add
+//   up. That holds as much for a chunk process at the end test that ended its lane's chunk
+//   before (a clean one: nothing was raised) as for one just forked. The channel reader is
 //   the same, reading the same bytes. The limit changes nothing in a clean run: the reader
 //   looks at no byte past where it then stands (the byte after a carriage return is taken
 //   only when it is the line feed), and the end test looks at the byte where it stands only
@@ -71,8 +84,15 @@ enum class Phase { kUndecided, kMain, kWorker };
 
 // A stretch that search for an object keyword may cover past a chunk's target start.
 constexpr uint64_t kKeywordSearchBytes = 64 << 10;
-// Chunks forked and not yet taken, per worker.
+// Chunks converted and not yet taken, per worker: the slots of the ring, of which each
+// worker's chunks use their own, one after the other.
 constexpr size_t kChunksInFlightPerWorker = 3;
+// A slot holds four times a chunk's bytes: a chunk reads at most a chunk past its end, and
+// its output is about as long as what it read. A chunk whose output is longer still (a
+// chunk's end far past its target, lines that grow when converted) passes its bytes in its
+// message instead. The slots take memory only where written, up to the longest output.
+constexpr uint64_t kSlotBytesPerChunkByte = 4;
+constexpr uint64_t kMostSlotBytes = uint64_t{256} << 20;
 constexpr uint64_t kNoStart = UINT64_MAX;
 
 unsigned chunkWorkersWanted = 0;
@@ -93,9 +113,11 @@ struct PendingChunk {
   ChunkResultView result;
 };
 
-// A process forked at the first end test that forks the chunk processes of every
-// workers-th chunk, one after the other, from its own unchanging state, and passes their
-// results on in order: the main process, which changes all the time, never forks again.
+// A process forked at the first end test for every workers-th chunk (its lane): it forks
+// from its own unchanging state a chunk process that converts the lane's chunks one after
+// the other, passes their results on in order, and forks a new one for the lane's next
+// chunk when a chunk process ends without a result: the main process, which changes all
+// the time, never forks again.
 struct ChunkForker {
   int pid = -1;
   int fd = -1;
@@ -112,6 +134,8 @@ struct ChunkPlan {
   size_t window = 1;
   std::vector<PendingChunk> chunks;
   std::vector<ChunkForker> forkers;
+  // The chunks' output, written by the chunk processes and handed over from there.
+  SharedChunkSlots slots;
   // Message buffers let go of, kept for the next ones: fresh memory for every chunk costs
   // more in page faults than the copy into it.
   std::vector<std::pair<std::unique_ptr<char[]>, size_t>> spareBuffers;
@@ -173,26 +197,15 @@ constexpr RunEndings kWorkerEndings{
 PositionalFileSystem* workerFiles = nullptr;
 CaptureConsole* workerConsole = nullptr;
 
-// In the new process: from the main process's end test to the chunk's start.
-void BecomeChunkProcess(size_t k, int fd, ConversionState& state) {
-  phase = Phase::kWorker;
-  worker.chunk = k;
-  worker.fd = fd;
-  InstallRunEndings(&kWorkerEndings);
-  RunState& run = TheRunState();
-  run.breakEnabled = false;
-  run.breakPending = false;
-  workerFiles = new PositionalFileSystem(TheFileSystem());
-  ReplaceFileSystem(workerFiles);
-  workerConsole = new CaptureConsole;
-  SetCurrentConsole(workerConsole);
+void SendToParent(std::string_view bytes) {
+  if (!WriteAllTo(worker.fd, bytes)) EndChunkProcess(1);
+}
 
-  const uint64_t start =
-      k == 0
-          ? plan.dataStart
-          : ChunkStartNear(kInputChannel, ChunkTarget(k), kKeywordSearchBytes).value_or(kNoStart);
-  if (!WriteAllTo(fd, {reinterpret_cast<const char*>(&start), sizeof start})) EndChunkProcess(1);
-  if (start == kNoStart) EndChunkProcess(0);  // no line was found to begin it
+// From an end test where no line is held, to the chunk's start: the chunk's end and the
+// limit of its reading, its slot once the chunk that had it is taken, and the read position,
+// the output and the counts as a process forked there would begin them.
+void StartChunk(size_t k, uint64_t start, ConversionState& state) {
+  worker.chunk = k;
   worker.end = k + 1 == plan.count
                    ? plan.size
                    : ChunkStartNear(kInputChannel, ChunkTarget(k + 1), kKeywordSearchBytes)
@@ -205,9 +218,11 @@ void BecomeChunkProcess(size_t k, int fd, ConversionState& state) {
   worker.giveUpPast = std::min(plan.size, std::max(worker.end, start) + plan.chunkBytes);
   LimitInputSize(kInputChannel, worker.giveUpPast);
 
+  plan.slots.WaitUntilWritable(k);
+  workerFiles->WriteInto(plan.slots.Slot(k), plan.slots.slotBytes());
+  workerConsole->items.clear();
   RestartInputAt(kInputChannel, start);
   DropGatheredOutput(kOutputChannel);
-  workerFiles->written().clear();
   state.lineHeld = false;
   state.heldLine.clear();
   worker.linesAtStart = ChannelLineNumber(kInputChannel);
@@ -216,12 +231,50 @@ void BecomeChunkProcess(size_t k, int fd, ConversionState& state) {
   worker.columnAtStart = ChannelLinePosition(kOutputChannel).column;
 }
 
-// At the data loop's end test in the chunk process.
-void WorkerEndTest(ConversionState& state) {
-  if (state.lineHeld) return;
+// Goes on at the first of the lane's chunks from k that has a start, after sending its
+// start; ends the process when none is left.
+void BeginLaneChunk(size_t k, ConversionState& state) {
+  for (; k < plan.count; k += plan.workers) {
+    // The chunk before may have limited the reading: the start is looked for in the whole
+    // file.
+    LimitInputSize(kInputChannel, plan.size);
+    const uint64_t start =
+        k == 0
+            ? plan.dataStart
+            : ChunkStartNear(kInputChannel, ChunkTarget(k), kKeywordSearchBytes).value_or(kNoStart);
+    SendToParent({reinterpret_cast<const char*>(&start), sizeof start});
+    if (start != kNoStart) return StartChunk(k, start, state);
+    // No line was found to begin it: a result that is not clean.
+    SendToParent(EncodeChunkResult(ChunkResult()));
+  }
+  EndChunkProcess(0);
+}
+
+// In the new process: from the main process's end test to the start of the lane's chunk k.
+void BecomeChunkProcess(size_t k, int fd, ConversionState& state) {
+  phase = Phase::kWorker;
+  worker.fd = fd;
+  InstallRunEndings(&kWorkerEndings);
+  RunState& run = TheRunState();
+  run.breakEnabled = false;
+  run.breakPending = false;
+  workerFiles = new PositionalFileSystem(TheFileSystem());
+  ReplaceFileSystem(workerFiles);
+  workerConsole = new CaptureConsole;
+  SetCurrentConsole(workerConsole);
+  BeginLaneChunk(k, state);
+}
+
+// Whether the chunk process's data loop, at its end test, is at its chunk's end.
+bool AtChunkEnd(const ConversionState& state) {
+  if (state.lineHeld) return false;
+  return ChannelReadOffset(kInputChannel) >= worker.end || AtEndOfFile(kInputChannel) != 0;
+}
+
+// The chunk's result, to the forker.
+void SendResult(ConversionState& state) {
   const uint64_t at = ChannelReadOffset(kInputChannel);
-  if (at < worker.end && AtEndOfFile(kInputChannel) == 0) return;
-  // The chunk's end: everything it handed over reaches the gathered bytes.
+  // Everything it handed over reaches the slot or the spilled bytes.
   FlushOutputChannels();
   ChunkResult result;
   ChunkReport& report = result.report;
@@ -240,14 +293,28 @@ void WorkerEndTest(ConversionState& state) {
   for (const std::string& item : workerConsole->items) {
     if (item.find_first_of("\r\n") != std::string::npos) report.clean = 0;
   }
-  result.output.swap(workerFiles->written());
+  if (workerFiles->InRoom()) {
+    report.slotBytes = workerFiles->Output().size();
+  } else {
+    result.output = workerFiles->TakeSpilled();
+  }
   result.consoleItems.swap(workerConsole->items);
-  const std::string message = EncodeChunkResult(result);
-  EndChunkProcess(WriteAllTo(worker.fd, message) ? 0 : 1);
+  SendToParent(EncodeChunkResult(result));
 }
 
-// Room for the chunk's message: a spare buffer when one is large enough. (The forker, which
-// has no plan of its own, allocates afresh.)
+// At the data loop's end test in the chunk process. At the chunk's end its result goes to
+// the forker, and the process goes on with the lane's next chunk: at an end test with no
+// line held, it is where the sequential run would be at that point, and the next chunk's
+// start puts it where that run is at the next chunk's start (see the top of this file).
+// That start is an end test too, which may already be that chunk's end.
+void WorkerEndTest(ConversionState& state) {
+  while (AtChunkEnd(state)) {
+    SendResult(state);
+    BeginLaneChunk(worker.chunk + plan.workers, state);
+  }
+}
+
+// Room for the chunk's message: a spare buffer when one is large enough.
 void TakeBuffer(PendingChunk& chunk) {
   auto& spare = plan.spareBuffers;
   for (size_t i = 0; i < spare.size(); ++i) {
@@ -259,6 +326,15 @@ void TakeBuffer(PendingChunk& chunk) {
   }
   chunk.messageCapacity = chunk.messageLength + chunk.messageLength / 4;
   chunk.message.reset(new char[chunk.messageCapacity]);
+}
+
+// The message's buffer kept for the next chunk's.
+void ReleaseChunk(PendingChunk& chunk) {
+  if (chunk.message && plan.spareBuffers.size() < plan.window) {
+    plan.spareBuffers.emplace_back(std::move(chunk.message), chunk.messageCapacity);
+  }
+  chunk.message.reset();
+  chunk.result = ChunkResultView();
 }
 
 // Reads what has come for the chunk through fd; false at the end of the pipe or when what
@@ -309,42 +385,35 @@ bool PassOn(int fd, PendingChunk& chunk) {
 }
 
 // Runs the forker's loop. Returns only in a new chunk process, which goes on in the data
-// loop; the forker itself ends when its chunks are done.
+// loop; the forker itself ends when its lane's chunks are done.
 void RunForker(size_t first, int toMain, ConversionState& state) {
   size_t k = first;
-  ForkedChunkProcess process = ForkChunkProcess();
-  for (;;) {
+  while (k < plan.count) {
+    ForkedChunkProcess process = ForkChunkProcess();
     if (process.pid == 0) return BecomeChunkProcess(k, process.fd, state);
-    PendingChunk chunk;
-    if (process.pid > 0) {
-      while (!chunk.haveResult && Receive(process.fd, chunk)) {
+    // The chunk process's results in order, until it ends: after a chunk whose result it did
+    // not give, a new one goes on from the lane's next chunk.
+    bool ended = process.pid < 0;
+    do {
+      PendingChunk chunk;
+      if (!ended) {
+        while (!chunk.haveResult && Receive(process.fd, chunk)) {
+        }
+        ended = !chunk.haveResult;
       }
+      if (!PassOn(toMain, chunk)) EndProcessNow(0);
+      ReleaseChunk(chunk);
+      k += plan.workers;
+    } while (!ended && k < plan.count);
+    if (process.pid > 0) {
       CloseDescriptor(process.fd);
       ReapProcess(process.pid, false);
     }
-    const size_t after = k + plan.workers;
-    // The next chunk converts while this one's result waits for the main process.
-    if (after < plan.count) {
-      process = ForkChunkProcess();
-      if (process.pid == 0) {
-        k = after;
-        continue;
-      }
-    }
-    if (!PassOn(toMain, chunk) || after >= plan.count) EndProcessNow(0);
-    k = after;
   }
+  EndProcessNow(0);
 }
 
 // ---- The main process ----
-
-void ReleaseChunk(PendingChunk& chunk) {
-  if (chunk.message && plan.spareBuffers.size() < plan.window) {
-    plan.spareBuffers.emplace_back(std::move(chunk.message), chunk.messageCapacity);
-  }
-  chunk.message.reset();
-  chunk.result = ChunkResultView();
-}
 
 void EndChunks() {
   for (ChunkForker& forker : plan.forkers) {
@@ -361,6 +430,19 @@ void ForkerEnded(ChunkForker& forker) {
   CloseDescriptor(forker.fd);
   forker.ended = true;
   for (size_t k = forker.receiving; k < plan.count; k += plan.workers) plan.chunks[k].ended = true;
+}
+
+// A result whose output is in its slot shows it there; one that claims more than a slot
+// holds is no result.
+void TakeOutputFromSlot(size_t k, PendingChunk& chunk) {
+  const uint64_t bytes = chunk.result.report.slotBytes;
+  if (bytes == 0) return;
+  if (plan.slots.Slot(k) == nullptr || bytes > plan.slots.slotBytes() ||
+      !chunk.result.output.empty()) {
+    chunk.haveResult = false;
+    return;
+  }
+  chunk.result.output = std::string_view(plan.slots.Slot(k), static_cast<size_t>(bytes));
 }
 
 // Reads what the forkers have sent, as far as the window allows, waiting for something
@@ -391,6 +473,7 @@ void Pump(bool wait) {
     }
     if (chunk.haveResult) {
       chunk.ended = true;
+      TakeOutputFromSlot(forker.receiving, chunk);
       if (forker.receiving < plan.next) ReleaseChunk(chunk);
       forker.receiving += plan.workers;
       if (forker.receiving >= plan.count) ForkerEnded(forker);
@@ -420,7 +503,8 @@ bool StartChunks(ConversionState& state, bool& started) {
   ReplaceFileSystem(installed);
   if (installed != nullptr) return false;
   const uint64_t count = (size - dataStart + chunkBytes - 1) / chunkBytes;
-  if (count <= 1) return false;
+  // The slots count the chunks taken in a 32-bit word.
+  if (count <= 1 || count > UINT32_MAX) return false;
   plan = ChunkPlan();
   plan.dataStart = dataStart;
   plan.size = size;
@@ -429,6 +513,10 @@ bool StartChunks(ConversionState& state, bool& started) {
   plan.workers = static_cast<unsigned>(std::min<uint64_t>(workers, count));
   plan.window = static_cast<size_t>(plan.workers) * kChunksInFlightPerWorker;
   plan.chunks.resize(plan.count);
+  // Without the shared memory every chunk's output passes in its message.
+  plan.slots.Create(plan.window, static_cast<size_t>(
+                                     std::min(chunkBytes, kMostSlotBytes / kSlotBytesPerChunkByte) *
+                                     kSlotBytesPerChunkByte));
   for (size_t first = 0; first < plan.workers; ++first) {
     const ForkedChunkProcess process = ForkChunkProcess();
     if (process.pid == 0) {
@@ -471,6 +559,12 @@ void TakeChunk(ConversionState& state, PendingChunk& chunk) {
   SetStatementNumber(statement);
 }
 
+// On to the next chunk: every one before it is taken or passed, and its slot free.
+void MoveToNextChunk() {
+  ++plan.next;
+  plan.slots.DoneBelow(plan.next);
+}
+
 void MainEndTest(ConversionState& state) {
   for (;;) {
     const uint64_t at = ChannelReadOffset(kInputChannel);
@@ -482,7 +576,7 @@ void MainEndTest(ConversionState& state) {
     if (passed) {
       // Its result is not looked at; it is let go of when it has come.
       if (chunk.ended) ReleaseChunk(chunk);
-      ++plan.next;
+      MoveToNextChunk();
       continue;
     }
     if (chunk.start > at) return;
@@ -493,11 +587,11 @@ void MainEndTest(ConversionState& state) {
     if (!usable) {
       // The data loop converts this chunk itself, from here.
       ReleaseChunk(chunk);
-      ++plan.next;
+      MoveToNextChunk();
       return;
     }
     TakeChunk(state, chunk);
-    ++plan.next;
+    MoveToNextChunk();
     // Keep the forkers' pipes flowing while the next result is looked for.
     Pump(false);
   }
