@@ -90,7 +90,8 @@ SharedChunkSlots& SharedChunkSlots::operator=(SharedChunkSlots&& other) noexcept
   mappedBytes_ = std::exchange(other.mappedBytes_, 0);
   slots_ = std::exchange(other.slots_, 0);
   slotBytes_ = std::exchange(other.slotBytes_, 0);
-  doneBelow_ = std::exchange(other.doneBelow_, nullptr);
+  turns_ = std::exchange(other.turns_, nullptr);
+  doneBelow_ = std::exchange(other.doneBelow_, 0);
   return *this;
 }
 
@@ -98,26 +99,33 @@ void SharedChunkSlots::Unmap() {
   if (memory_ != nullptr) munmap(memory_, mappedBytes_);
   memory_ = firstSlot_ = nullptr;
   mappedBytes_ = slots_ = slotBytes_ = 0;
-  doneBelow_ = nullptr;
+  turns_ = nullptr;
+  doneBelow_ = 0;
 }
 
 bool SharedChunkSlots::Create(size_t slots, size_t slotBytes) {
   Unmap();
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  if (slots == 0 || slotBytes == 0 || slotBytes > (SIZE_MAX - page) / slots) return false;
-  // The counter has the first page to itself, apart from the bytes the processes write.
-  const size_t bytes = page + slots * slotBytes;
+  if (slots == 0 || slots >= kMostChunks || slotBytes == 0) return false;
+  // The slots' turns have pages of their own, apart from the bytes the processes write.
+  const size_t turnBytes = (slots * sizeof(SlotTurn) + page - 1) / page * page;
+  if (slotBytes > (SIZE_MAX - turnBytes) / slots) return false;
+  const size_t bytes = turnBytes + slots * slotBytes;
   // Pages are taken only when first written, so a ring of generous slots costs no more
   // memory than the output that passes through it.
   void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (memory == MAP_FAILED) return false;
   memory_ = static_cast<char*>(memory);
-  firstSlot_ = memory_ + page;
+  firstSlot_ = memory_ + turnBytes;
   mappedBytes_ = bytes;
   slots_ = slots;
   slotBytes_ = slotBytes;
-  doneBelow_ = new (memory_) std::atomic<uint32_t>(0);
+  turns_ = reinterpret_cast<SlotTurn*>(memory_);
+  for (size_t i = 0; i < slots; ++i) {
+    new (&turns_[i].writableFrom) std::atomic<uint32_t>(static_cast<uint32_t>(i));
+    new (&turns_[i].waiting) std::atomic<uint32_t>(0);
+  }
   return true;
 }
 
@@ -126,26 +134,54 @@ char* SharedChunkSlots::Slot(uint64_t chunk) const {
   return firstSlot_ + static_cast<size_t>(chunk % slots_) * slotBytes_;
 }
 
+// A waiting chunk process notes that it waits and then looks at the slot's turn again; the
+// parent stores the turn and then looks whether anyone waits. Both in one total order
+// (seq_cst), so either the chunk process sees the new turn or the parent sees it waiting and
+// wakes it: no wake is lost, and a slot nobody waits for costs no system call.
 void SharedChunkSlots::DoneBelow(uint64_t count) {
-  if (doneBelow_ == nullptr) return;
-  // Release: every read of the slots done with comes before a chunk process may see the
-  // count and write them again.
-  doneBelow_->store(static_cast<uint32_t>(count), std::memory_order_release);
-  syscall(SYS_futex, doneBelow_, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+  if (turns_ == nullptr) return;
+  for (; doneBelow_ < count && doneBelow_ < kMostChunks; ++doneBelow_) {
+    SlotTurn& turn = turns_[doneBelow_ % slots_];
+    // Every read of the slot for the chunk done with comes before this store.
+    turn.writableFrom.store(static_cast<uint32_t>(doneBelow_ + slots_));
+    if (turn.waiting.exchange(0) != 0) {
+      syscall(SYS_futex, &turn.writableFrom, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+    }
+  }
+}
+
+void SharedChunkSlots::WaitForTurn(size_t slot, uint32_t wanted) {
+  SlotTurn& turn = turns_[slot];
+  for (;;) {
+    uint32_t from = turn.writableFrom.load();
+    if (from >= wanted) return;
+    turn.waiting.store(1);
+    from = turn.writableFrom.load();
+    if (from >= wanted) return;
+    // Sleeps only while the turn is still `from`: a turn stored meanwhile ends it at once.
+    // EINTR and EAGAIN send it round to look again.
+    syscall(SYS_futex, &turn.writableFrom, FUTEX_WAIT, from, nullptr, nullptr, 0);
+  }
 }
 
 void SharedChunkSlots::WaitUntilWritable(uint64_t chunk) {
-  if (doneBelow_ == nullptr || chunk < slots_) return;
-  // The slot's chunk before this one is chunk - slots; it is done with once the count is
-  // past it.
-  const uint64_t needed = chunk - slots_ + 1;
-  for (;;) {
-    const uint32_t done = doneBelow_->load(std::memory_order_acquire);
-    if (done >= needed) return;
-    // Sleeps only while the word still holds `done`: a count stored meanwhile wakes it
-    // at once. EINTR and EAGAIN send it round to look again.
-    syscall(SYS_futex, doneBelow_, FUTEX_WAIT, done, nullptr, nullptr, 0);
-  }
+  if (turns_ == nullptr || chunk >= kMostChunks) return;
+  WaitForTurn(static_cast<size_t>(chunk % slots_), static_cast<uint32_t>(chunk));
+}
+
+void SharedChunkSlots::WaitUntilDoneWith(uint64_t chunk) {
+  if (turns_ == nullptr || chunk >= kMostChunks) return;
+  WaitForTurn(static_cast<size_t>(chunk % slots_), static_cast<uint32_t>(chunk + slots_));
+}
+
+void SharedChunkSlots::GiveBack(uint64_t chunk) {
+  if (firstSlot_ == nullptr) return;
+  // Only whole pages can be given back; the bits of pages at a slot's ends stay.
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto from = reinterpret_cast<uintptr_t>(Slot(chunk));
+  const uintptr_t first = (from + page - 1) / page * page;
+  const uintptr_t end = (from + slotBytes_) / page * page;
+  if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_REMOVE);
 }
 
 void PositionalFileSystem::WriteInto(char* room, size_t capacity) {

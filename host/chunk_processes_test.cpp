@@ -3,7 +3,10 @@
 // slot is written again only once its parent is done with the chunk it held.
 #include "host/chunk_processes.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -69,6 +72,9 @@ TEST(SharedChunkSlots, AChunkProcessWritesASlotAgainOnlyOnceItsChunkIsDoneWith) 
       const char written = static_cast<char>(k);
       if (!WriteAllTo(child.fd, {&written, 1})) EndProcessNow(1);
     }
+    // The end of a lane: it waits for its last chunk to be done with.
+    slots.WaitUntilDoneWith(kChunks - 1);
+    if (!WriteAllTo(child.fd, "e")) EndProcessNow(1);
     EndProcessNow(0);
   }
   for (int k = 0; k < kChunks; ++k) {
@@ -80,10 +86,30 @@ TEST(SharedChunkSlots, AChunkProcessWritesASlotAgainOnlyOnceItsChunkIsDoneWith) 
     EXPECT_EQ(std::string(slots.Slot(static_cast<uint64_t>(k))), "chunk " + std::to_string(k));
     slots.DoneBelow(static_cast<uint64_t>(k) + 1);
   }
-  char more = 0;
-  EXPECT_EQ(ReadSomeFrom(child.fd, &more, 1), 0u);
+  char last = 0;
+  ASSERT_EQ(ReadSomeFrom(child.fd, &last, 1), 1u);
+  EXPECT_EQ(last, 'e');
+  EXPECT_EQ(ReadSomeFrom(child.fd, &last, 1), 0u);
   CloseDescriptor(child.fd);
   ReapProcess(child.pid, false);
+}
+
+// A slot given back reads as 0 in its whole pages; its neighbours and the bits of pages at
+// its ends keep their bytes.
+TEST(SharedChunkSlots, ASlotGivenBackLosesItsWholePagesOnly) {
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t slotBytes = 2 * page + 100;
+  SharedChunkSlots slots;
+  ASSERT_TRUE(slots.Create(2, slotBytes));
+  std::memset(slots.Slot(0), 'x', slotBytes);
+  std::memset(slots.Slot(1), 'y', slotBytes);
+  slots.GiveBack(1);
+  // Slot 1 begins 100 bytes into the ring's third page and ends 200 bytes into its fifth.
+  const std::string_view one(slots.Slot(1), slotBytes);
+  EXPECT_EQ(one.substr(0, page - 100), std::string(page - 100, 'y'));
+  EXPECT_EQ(one.substr(page - 100, page), std::string(page, '\0'));
+  EXPECT_EQ(one.substr(2 * page - 100), std::string(200, 'y'));
+  EXPECT_EQ(std::string_view(slots.Slot(0), slotBytes), std::string(slotBytes, 'x'));
 }
 
 TEST(SharedChunkSlots, WithoutMemoryThereAreNoSlotsAndNoWaits) {

@@ -147,6 +147,7 @@ ChunkPlan plan;
 
 // What the chunk process needs besides the plan.
 struct WorkerState {
+  size_t lane = 0;  // its chunks are those that leave this over when divided by the workers
   size_t chunk = 0;
   int fd = -1;
   uint64_t end = 0;
@@ -231,6 +232,21 @@ void StartChunk(size_t k, uint64_t start, ConversionState& state) {
   worker.columnAtStart = ChannelLinePosition(kOutputChannel).column;
 }
 
+// At the lane's end: the slots of its last chunks are given back as the main process is done
+// with each, in this process rather than in the main one, which otherwise frees them all
+// at its end while the run waits.
+void GiveBackLaneSlots() {
+  if (plan.count <= worker.lane) return;
+  const size_t last = worker.lane + (plan.count - 1 - worker.lane) / plan.workers * plan.workers;
+  const size_t lastTurns =
+      std::min(kChunksInFlightPerWorker, (last - worker.lane) / plan.workers + 1);
+  for (size_t i = lastTurns; i-- > 0;) {
+    const size_t k = last - i * plan.workers;
+    plan.slots.WaitUntilDoneWith(k);
+    plan.slots.GiveBack(k);
+  }
+}
+
 // Goes on at the first of the lane's chunks from k that has a start, after sending its
 // start; ends the process when none is left.
 void BeginLaneChunk(size_t k, ConversionState& state) {
@@ -247,12 +263,14 @@ void BeginLaneChunk(size_t k, ConversionState& state) {
     // No line was found to begin it: a result that is not clean.
     SendToParent(EncodeChunkResult(ChunkResult()));
   }
+  GiveBackLaneSlots();
   EndChunkProcess(0);
 }
 
 // In the new process: from the main process's end test to the start of the lane's chunk k.
 void BecomeChunkProcess(size_t k, int fd, ConversionState& state) {
   phase = Phase::kWorker;
+  worker.lane = k % plan.workers;
   worker.fd = fd;
   InstallRunEndings(&kWorkerEndings);
   RunState& run = TheRunState();
@@ -416,9 +434,12 @@ void RunForker(size_t first, int toMain, ConversionState& state) {
 // ---- The main process ----
 
 void EndChunks() {
+  // No slot is read any more: a lane whose results have all come gives its slots back and
+  // ends by itself; any other is stopped.
+  plan.slots.DoneBelow(plan.count);
   for (ChunkForker& forker : plan.forkers) {
     if (forker.ended) continue;
-    ReapProcess(forker.pid, true);
+    ReapProcess(forker.pid, forker.receiving < plan.count);
     CloseDescriptor(forker.fd);
   }
   plan = ChunkPlan();
@@ -476,7 +497,6 @@ void Pump(bool wait) {
       TakeOutputFromSlot(forker.receiving, chunk);
       if (forker.receiving < plan.next) ReleaseChunk(chunk);
       forker.receiving += plan.workers;
-      if (forker.receiving >= plan.count) ForkerEnded(forker);
     }
   }
 }
@@ -503,8 +523,7 @@ bool StartChunks(ConversionState& state, bool& started) {
   ReplaceFileSystem(installed);
   if (installed != nullptr) return false;
   const uint64_t count = (size - dataStart + chunkBytes - 1) / chunkBytes;
-  // The slots count the chunks taken in a 32-bit word.
-  if (count <= 1 || count > UINT32_MAX) return false;
+  if (count <= 1 || count > SharedChunkSlots::kMostChunks) return false;
   plan = ChunkPlan();
   plan.dataStart = dataStart;
   plan.size = size;
