@@ -15,7 +15,11 @@ namespace geoshift {
 // the data loop, at each of its end tests, takes the results that start exactly where it
 // stands, in order; everywhere else it simply goes on itself.
 
-inline constexpr uint64_t kChunkBytes = 1 << 20;
+// Half a mebibyte: each worker's few chunks in flight are held in memory shared with the
+// main process, so the chunk's size sets how much memory a run takes; chunks much smaller
+// cost more in their messages and waits than they save, and the first results come no
+// sooner than a chunk is converted.
+inline constexpr uint64_t kChunkBytes = 512 << 10;
 // Smaller maps are converted by the data loop alone: the processes would cost more than
 // they save.
 inline constexpr uint64_t kChunkedFromBytes = 8 << 20;
