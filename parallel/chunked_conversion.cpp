@@ -501,6 +501,14 @@ void Pump(bool wait) {
   }
 }
 
+// A worker for each processor the run may use but one: the main process hands every result
+// over, whose writes alone are the work of a few workers, and a worker sharing its processor
+// holds up the whole run. With two processors, both convert.
+unsigned DefaultWorkers() {
+  const unsigned processors = UsableProcessors();
+  return processors > 2 ? processors - 1 : processors;
+}
+
 // At the first end test: whether chunks are used, and if so the forkers. True in a new
 // chunk process. See docs/behaviour.md, "A large map is converted on every processor".
 bool StartChunks(ConversionState& state, bool& started) {
@@ -509,7 +517,7 @@ bool StartChunks(ConversionState& state, bool& started) {
   if (workers == 0) {
     const std::optional<uint64_t> jobs = NumberSetting(kJobsSetting);
     workers = jobs && *jobs > 0 ? static_cast<unsigned>(std::min<uint64_t>(*jobs, 1024))
-                                : UsableProcessors();
+                                : DefaultWorkers();
   }
   if (workers <= 1 || state.lineHeld) return false;
   const uint64_t chunkBytes =

@@ -24,8 +24,9 @@ inline constexpr uint64_t kChunkBytes = 512 << 10;
 // they save.
 inline constexpr uint64_t kChunkedFromBytes = 8 << 20;
 // The names in the settings store that choose otherwise: the workers of a dialogue's run
-// (default: the online processors the process may run on), the chunk size, and the map size from
-// which chunks are used. Mostly for tests, which convert small maps in tiny chunks.
+// (default: one for each online processor the process may run on but one, which the run's
+// own process needs; both of two), the chunk size, and the map size from which chunks are
+// used. Mostly for tests, which convert small maps in tiny chunks.
 inline constexpr std::string_view kJobsSetting = "ConversionJobs";
 inline constexpr std::string_view kChunkBytesSetting = "ChunkBytes";
 inline constexpr std::string_view kChunkedFromSetting = "ChunkedFromBytes";
