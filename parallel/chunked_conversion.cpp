@@ -34,8 +34,9 @@
 // the same way. Its channel reads the file only up to a limit a chunk past e. It reports
 // nothing usable (it is not clean) when anything was raised, when it came to the limit's
 // last byte, or when it printed to the console anything other than items within a line; a
-// process that raised or came to its limit ends there, and its forker forks a new one, from
-// its own unchanging state, for the lane's next chunk.
+// process whose chunk was not clean ends there (unless no start was found for it, so that
+// it converted nothing), and its forker forks a new one, from its own unchanging state, for
+// the lane's next chunk.
 //
 // The output of a chunk is written into the chunk's slot in memory shared with the main
 // process, which hands it over from there (one that does not fit its slot comes in the
@@ -260,7 +261,8 @@ void BeginLaneChunk(size_t k, ConversionState& state) {
             : ChunkStartNear(kInputChannel, ChunkTarget(k), kKeywordSearchBytes).value_or(kNoStart);
     SendToParent({reinterpret_cast<const char*>(&start), sizeof start});
     if (start != kNoStart) return StartChunk(k, start, state);
-    // No line was found to begin it: a result that is not clean.
+    // No line was found to begin it: a result that is not clean, and the process, which has
+    // converted nothing since its last clean chunk, goes on.
     SendToParent(EncodeChunkResult(ChunkResult()));
   }
   GiveBackLaneSlots();
@@ -289,8 +291,8 @@ bool AtChunkEnd(const ConversionState& state) {
   return ChannelReadOffset(kInputChannel) >= worker.end || AtEndOfFile(kInputChannel) != 0;
 }
 
-// The chunk's result, to the forker.
-void SendResult(ConversionState& state) {
+// The chunk's result, to the forker; whether it is clean.
+bool SendResult(ConversionState& state) {
   const uint64_t at = ChannelReadOffset(kInputChannel);
   // Everything it handed over reaches the slot or the spilled bytes.
   FlushOutputChannels();
@@ -318,16 +320,19 @@ void SendResult(ConversionState& state) {
   }
   result.consoleItems.swap(workerConsole->items);
   SendToParent(EncodeChunkResult(result));
+  return report.clean == 1;
 }
 
 // At the data loop's end test in the chunk process. At the chunk's end its result goes to
 // the forker, and the process goes on with the lane's next chunk: at an end test with no
 // line held, it is where the sequential run would be at that point, and the next chunk's
 // start puts it where that run is at the next chunk's start (see the top of this file).
-// That start is an end test too, which may already be that chunk's end.
+// That start is an end test too, which may already be that chunk's end. Only a clean end
+// (nothing raised, short of the limit, nothing printed but items within a line, channel 2 at
+// the start of a line) is such a point: after any other the process ends.
 void WorkerEndTest(ConversionState& state) {
   while (AtChunkEnd(state)) {
-    SendResult(state);
+    if (!SendResult(state)) EndChunkProcess(0);
     BeginLaneChunk(worker.chunk + plan.workers, state);
   }
 }
@@ -402,6 +407,12 @@ bool PassOn(int fd, PendingChunk& chunk) {
          WriteAllTo(fd, {chunk.message.get(), chunk.messageLength});
 }
 
+// Whether a chunk process goes on after the chunk's result: after a clean one, and after a
+// chunk that had no start (it converted nothing); after any other it ends.
+bool GoesOnAfter(const PendingChunk& chunk) {
+  return chunk.haveResult && (chunk.result.report.clean == 1 || chunk.start == kNoStart);
+}
+
 // Runs the forker's loop. Returns only in a new chunk process, which goes on in the data
 // loop; the forker itself ends when its lane's chunks are done.
 void RunForker(size_t first, int toMain, ConversionState& state) {
@@ -410,14 +421,14 @@ void RunForker(size_t first, int toMain, ConversionState& state) {
     ForkedChunkProcess process = ForkChunkProcess();
     if (process.pid == 0) return BecomeChunkProcess(k, process.fd, state);
     // The chunk process's results in order, until it ends: after a chunk whose result it did
-    // not give, a new one goes on from the lane's next chunk.
+    // not give or that is not clean, a new one goes on from the lane's next chunk.
     bool ended = process.pid < 0;
     do {
       PendingChunk chunk;
       if (!ended) {
         while (!chunk.haveResult && Receive(process.fd, chunk)) {
         }
-        ended = !chunk.haveResult;
+        ended = !GoesOnAfter(chunk);
       }
       if (!PassOn(toMain, chunk)) EndProcessNow(0);
       ReleaseChunk(chunk);
