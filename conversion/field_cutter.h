@@ -34,8 +34,8 @@ std::string_view DATA_KIRIDASHI(TextVariable& s, CutFieldRoom& room);
 // statements has its one outcome: s is neither empty nor one blank, the loop drops no
 // blank, the blank is found, and neither the length nor the blank's position overflows;
 // the field is the bytes up to that first blank, copied into room, and s keeps what follows
-// it. The same statements start in the same order, and s is moved in statement 274 as the
-// general cut moves it. False, with nothing done, for any other text or module. Reads
+// it. As many statements start, in one step (none of them can raise), and s is moved as
+// the general cut moves it. False, with nothing done, for any other text or module. Reads
 // nothing past the end of s.
 bool TryCutLeadingField(TextVariable& s, CutFieldRoom& room, std::string_view& field);
 
