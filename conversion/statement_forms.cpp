@@ -80,7 +80,27 @@ void RequireOneNumber(std::string_view field) {
 
 }  // namespace
 
+bool TryPlainCount(std::string_view field, int32_t& count) {
+  constexpr size_t kMostDigits = 9;
+  size_t at = 0;
+  while (at < field.size() && field[at] == ' ') ++at;
+  const size_t first = at;
+  int32_t value = 0;
+  while (at < field.size() && field[at] >= '0' && field[at] <= '9' && at - first < kMostDigits) {
+    value = value * 10 + (field[at] - '0');
+    ++at;
+  }
+  if (at == first) return false;
+  while (at < field.size() && field[at] == ' ') ++at;
+  if (at != field.size()) return false;
+  count = value;
+  return true;
+}
+
 int32_t CountValue(std::string_view field) {
+  int32_t count;
+  if (TryPlainCount(field, count)) [[likely]]
+    return count;
   // Converted before it is judged, so that a number out of range is error 6 as ever.
   const long double value = TextToNumber(field).value;
   RequireOneNumber(field);

@@ -40,6 +40,11 @@ void ComputedPicturePair(std::string_view picture, long double first, long doubl
 // The number value of a count field with the ordinary conversion, as a count; error 13
 // when the field does not hold one number (HoldsOneNumber).
 int32_t CountValue(std::string_view field);
+// Its fast path, entered from it alone: a count as maps write it, blanks, one to nine
+// digits and blanks ("1", "  1", " 24"). Such a field holds one number, whose conversion
+// is the digits' integer exactly whatever type it takes (nine digits stay below 2^31), and
+// that integer is the count. False, with nothing done, for any other field.
+bool TryPlainCount(std::string_view field, int32_t& count);
 
 // The number forms of the handlers' coordinate and angle fields, each field held to one
 // number: error 13 when it holds anything else, and when it is missing because the field

@@ -107,6 +107,32 @@ TEST_F(CoordinateValueTest, FieldFormsReadLikeTextToNumberAndRefuseAnythingElse)
   EXPECT_LT(refused, 90000);
 }
 
+// The count's fast path agrees with the general conversion wherever it takes a field (the
+// field holds one number whose count is the same), and leaves every other form to it.
+TEST(TryPlainCount, AgreesWithTheGeneralConversion) {
+  const struct {
+    std::string_view field;
+    bool taken;
+  } cases[] = {
+      {"1", true},    {"  1", true},         {" 24 ", true},      {"0", true},
+      {"007", true},  {"123456789", true},   {"999999999", true}, {"1234567890", false},
+      {"", false},    {"   ", false},        {"-1", false},       {"+1", false},
+      {"1.0", false}, {"1e3", false},        {"&H10", false},     {"1 2", false},
+      {"1%", false},  {"2147483648", false}, {"12abc", false},    {"\t1", false},
+  };
+  for (const auto& c : cases) {
+    int32_t count = -7;
+    const bool taken = TryPlainCount(c.field, count);
+    EXPECT_EQ(taken, c.taken) << "'" << c.field << "'";
+    if (!taken) {
+      EXPECT_EQ(count, -7) << "changed on '" << c.field << "'";
+      continue;
+    }
+    EXPECT_TRUE(HoldsOneNumber(c.field)) << "'" << c.field << "'";
+    EXPECT_EQ(count, toCount(TextToNumber(c.field).value)) << "'" << c.field << "'";
+  }
+}
+
 TEST_F(CoordinateValueTest, PointLineFields) {
   ConversionState state;
   state.lineText = "132.010565 41.169114";
