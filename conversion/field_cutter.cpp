@@ -226,8 +226,7 @@ bool TryCutLeadingField(TextVariable& s, CutFieldRoom& room, std::string_view& f
   // empty), 256 (not one blank), 261, 262 (no leading blank), 266 (a blank), 271 and 272
   // (the length and the blank's position fit 16 bits), 273 (the field), 274 (the rest), 275
   // and 277. See docs/behaviour.md, "A cut's statement starts are taken together".
-  constexpr int kCutStarts = 11;
-  StatementStarts(kCutStarts);
+  StatementStarts(kLeadingFieldCutStarts);
   if (p <= kBlock) [[likely]] {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(room.bytes), block);
   } else {
@@ -237,6 +236,12 @@ bool TryCutLeadingField(TextVariable& s, CutFieldRoom& room, std::string_view& f
   SetStatementNumber(callerStatement);
   field = std::string_view(room.bytes, p);
   return true;
+}
+
+size_t LeadingFieldLength(std::string_view text) {
+  if (text.size() < 8 || text.size() > kLongestCutText || text[0] == kBlank) return 0;
+  const char* const blank = FindBlank(text, 1);
+  return blank == nullptr ? 0 : static_cast<size_t>(blank - text.data()) + 1;
 }
 
 // Flattened, so that the fast path is taken in line; the general cut stays out of line.

@@ -57,6 +57,17 @@ long double NextFieldValue(ConversionState& state);
 // The number value of what the cutter left in lineText (a point line's second field).
 long double RestFieldValue(ConversionState& state);
 
+// The fast path of a point line's read and its two fields (ReadInputLine of lineText, then
+// NextFieldValue and RestFieldValue), for the point loops alone: taken when no line is
+// held, the read window holds the whole line (PeekLineInWindow), the program's module is
+// current, the line is one the cut's fast path takes (LeadingFieldLength), and both numbers
+// are of a coordinate's shape (TryCoordinateDouble) with only blanks after the second. Then
+// none of those steps can raise: the line is taken as the read takes it, the cut's
+// statements start, and x and y are the values the steps give. lineText and the cut's room
+// are left as they were, since no step reads them before the next line is read into
+// lineText. False, with nothing done, for anything else.
+bool TryPointLineValues(ConversionState& state, long double& x, long double& y);
+
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_CONVERSION_STATEMENT_FORMS_H_

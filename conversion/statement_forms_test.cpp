@@ -1,17 +1,23 @@
 #include "conversion/statement_forms.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "conversion/driver_state.h"
 #include "conversion/field_cutter.h"
 #include "core/error_numbers.h"
 #include "core/float_status.h"
 #include "core/run_state.h"
+#include "files/channels.h"
 #include "text/number_parse.h"
 
 namespace geoshift {
@@ -131,6 +137,89 @@ TEST(TryPlainCount, AgreesWithTheGeneralConversion) {
     EXPECT_TRUE(HoldsOneNumber(c.field)) << "'" << c.field << "'";
     EXPECT_EQ(count, toCount(TextToNumber(c.field).value)) << "'" << c.field << "'";
   }
+}
+
+// The point line's fast path held to its steps: seeded point lines in a file, read line by
+// line by TryPointLineValues where it takes them and by the read and the two field forms
+// otherwise, give the values (or errors) the steps alone give, with the same statement
+// starts, line count and read position after every line; and it takes the common lines.
+class PointLineFromWindow : public CoordinateValueTest {
+ protected:
+  void SetUp() override {
+    CoordinateValueTest::SetUp();
+    TheRunState() = RunState{};
+    std::string pattern = testing::TempDir() + "geoshift_points_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    CloseChannels();
+    std::filesystem::remove_all(folder_);
+    TheRunState() = RunState{};
+  }
+  std::string MapPath() const { return (folder_ / "points.mif").string(); }
+
+  struct AfterLine {
+    std::string x, y;
+    int starts;
+    uint64_t lineNumber, readOffset;
+    bool operator==(const AfterLine&) const = default;
+  };
+
+  std::vector<AfterLine> Run(bool tryFastPath, int& taken) {
+    CloseChannels();
+    OpenChannel(MapPath(), ChannelMode::kInput, 3, kInputChannel);
+    SetCurrentModule(kModuleName);
+    ConversionState state;
+    std::vector<AfterLine> after;
+    while (AtEndOfFile(kInputChannel) == 0) {
+      TheRunState().serviceCountdown = 1'000'000;
+      AfterLine line;
+      long double x;
+      long double y;
+      if (tryFastPath && TryPointLineValues(state, x, y)) {
+        ++taken;
+        line.x = HexLongDouble(x);
+        line.y = HexLongDouble(y);
+      } else {
+        ReadInputLine(state, state.lineText);
+        line.x = Outcome([&] { return NextFieldValue(state); });
+        line.y = Outcome([&] { return RestFieldValue(state); });
+      }
+      line.starts = 1'000'000 - TheRunState().serviceCountdown;
+      line.lineNumber = ChannelLineNumber(kInputChannel);
+      line.readOffset = ChannelReadOffset(kInputChannel);
+      after.push_back(line);
+    }
+    return after;
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+TEST_F(PointLineFromWindow, AgreesWithTheStepsOnSeededLines) {
+  std::mt19937 random(20270102);
+  {
+    std::ofstream out(MapPath(), std::ios::binary);
+    for (int i = 0; i < 40000; ++i) {
+      std::string line = RandomLine(random);
+      std::erase(line, '\r');
+      if (random() % 3 != 0) line = "132.0" + std::to_string(i) + " 41.1" + std::to_string(i % 977);
+      out << line << (random() % 16 == 0 ? "\n" : "\r\n");
+    }
+  }
+  int stepsTaken = 0;
+  int fastTaken = 0;
+  const std::vector<AfterLine> steps = Run(false, stepsTaken);
+  const std::vector<AfterLine> fast = Run(true, fastTaken);
+  ASSERT_EQ(fast.size(), steps.size());
+  for (size_t line = 0; line < steps.size(); ++line) {
+    ASSERT_TRUE(fast[line] == steps[line])
+        << "line " << line + 1 << ": " << fast[line].x << " " << fast[line].y << " against "
+        << steps[line].x << " " << steps[line].y;
+  }
+  EXPECT_GT(fastTaken, 25000);
 }
 
 TEST_F(CoordinateValueTest, PointLineFields) {

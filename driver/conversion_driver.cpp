@@ -248,7 +248,9 @@ bool MayStartAnObject(std::string_view field) {
 // tried, and 238 to 240 and 243.
 constexpr int kCopiedLineStarts = 3 + 1 + static_cast<int>(std::size(kObjectKinds)) + 4;
 
-bool TryCopyUnchangedLine(ConversionState& state) {
+// Flattened: the window's line, the cut's preview and the print are small steps of other
+// libraries that the link would otherwise leave as calls.
+[[gnu::flatten]] bool TryCopyUnchangedLine(ConversionState& state) {
   if (state.lineHeld) return false;
   WindowLine line;
   if (!PeekLineInWindow(kInputChannel, line) || line.text.size() > kLongestCutText) return false;
