@@ -18,6 +18,7 @@
 #include "core/float_status.h"
 #include "core/run_state.h"
 #include "files/channels.h"
+#include "testing/channel_test_folder.h"
 #include "text/number_parse.h"
 
 namespace geoshift {
@@ -143,21 +144,13 @@ TEST(TryPlainCount, AgreesWithTheGeneralConversion) {
 // line by TryPointLineValues where it takes them and by the read and the two field forms
 // otherwise, give the values (or errors) the steps alone give, with the same statement
 // starts, line count and read position after every line; and it takes the common lines.
-class PointLineFromWindow : public CoordinateValueTest {
+class PointLineFromWindow : public ChannelTestFolder {
  protected:
   void SetUp() override {
-    CoordinateValueTest::SetUp();
-    TheRunState() = RunState{};
-    std::string pattern = testing::TempDir() + "geoshift_points_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    ChannelTestFolder::SetUp();
+    SetWorkingFloatMode();
   }
-  void TearDown() override {
-    CloseChannels();
-    std::filesystem::remove_all(folder_);
-    TheRunState() = RunState{};
-  }
-  std::string MapPath() const { return (folder_ / "points.mif").string(); }
+  std::string MapPath() const { return Path("points.mif"); }
 
   struct AfterLine {
     std::string x, y;
@@ -193,9 +186,6 @@ class PointLineFromWindow : public CoordinateValueTest {
     }
     return after;
   }
-
- private:
-  std::filesystem::path folder_;
 };
 
 TEST_F(PointLineFromWindow, AgreesWithTheStepsOnSeededLines) {
