@@ -24,6 +24,8 @@ void ConsoleText(std::string_view text) {
 }
 
 void FileLine(std::string_view text) {
+  if (TryPrintLine(kOutputChannel, text)) [[likely]]
+    return;
   BeginChannelPrint(kOutputChannel);
   PrintItem(text, ItemEnding::kEndLine);
   EndPrint();

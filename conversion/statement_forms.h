@@ -20,7 +20,8 @@ namespace geoshift {
 void ConsoleLine(std::string_view text);
 void ConsoleText(std::string_view text);
 
-// One item on the output channel: a line, or text that leaves the line open.
+// One item on the output channel: a line, or text that leaves the line open. A line goes
+// straight into the output's free room where there is room (TryPrintLine).
 void FileLine(std::string_view text);
 void FileText(std::string_view text);
 

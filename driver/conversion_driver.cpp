@@ -17,7 +17,6 @@
 #include "objects/line_point_arc.h"
 #include "objects/region_pline.h"
 #include "parallel/chunked_conversion.h"
-#include "print/print_statements.h"
 #include "run/error_report.h"
 #include "run/run_control.h"
 
@@ -261,7 +260,7 @@ constexpr int kCopiedLineStarts = 3 + 1 + static_cast<int>(std::size(kObjectKind
   StatementStarts(kCopiedLineStarts + cut.statementStarts);
   TakePeekedLine(kInputChannel, line);
   SetStatementNumber(239);
-  if (!TryPrintLine(kOutputChannel, line.text)) FileLine(line.text);
+  FileLine(line.text);
   CountUnmovedLine(state.unmoved, line.text);
   SetStatementNumber(243);
   return true;
