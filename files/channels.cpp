@@ -570,7 +570,13 @@ Reservation ReserveSlowly(uint16_t channel, size_t count, LocationCode printLoca
   if (count > record->output.pending.capacity() - record->output.pending.size()) {
     record->output.pendingLocation = printLocation;
     record->output.pendingStatement = TheRunState().statementNumber;
-    WritePending(*record, 0, WriteOut::kWholeBlocks);
+    // Whole blocks where that makes the room; else everything, so that the buffer grows
+    // only after a failed write.
+    OutputBuffer& pending = record->output.pending;
+    if (WritePending(*record, 0, WriteOut::kWholeBlocks) &&
+        count > pending.capacity() - pending.size()) {
+      WritePending(*record);
+    }
     room.flushed = true;
   }
   try {
