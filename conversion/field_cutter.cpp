@@ -222,26 +222,26 @@ bool TryCutLeadingField(TextVariable& s, CutFieldRoom& room, std::string_view& f
   const RunState& run = TheRunState();
   if (run.currentModule != kModuleName) return false;
   const uint16_t callerStatement = run.statementNumber;
-  Statement(251);  // not empty
-  Statement(256);  // not one blank
-  Statement(261);
-  Statement(262);  // no leading blank
-  Statement(266);  // a blank
-  Statement(271);  // the length fits 16 bits
-  Statement(272);  // and so does the blank's position
-  Statement(273);
+  // The cut's eleven statements, none of which can raise here, start in one step: 251 (not
+  // empty), 256 (not one blank), 261, 262 (no leading blank), 266 (a blank), 271 and 272
+  // (the length and the blank's position fit 16 bits), 273 (the field), 274 (the rest), 275
+  // and 277. See docs/behaviour.md, "A cut's statement starts are taken together".
+  StatementStarts(kLeadingFieldCutStarts);
   if (p <= kBlock) [[likely]] {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(room.bytes), block);
   } else {
     MoveBytes(room.bytes, bytes, p);
   }
-  Statement(274);
   KeepFrom(s, p);
-  Statement(275);
-  Statement(277);
   SetStatementNumber(callerStatement);
   field = std::string_view(room.bytes, p);
   return true;
+}
+
+size_t LeadingFieldLength(std::string_view text) {
+  if (text.size() < 8 || text.size() > kLongestCutText || text[0] == kBlank) return 0;
+  const char* const blank = FindBlank(text, 1);
+  return blank == nullptr ? 0 : static_cast<size_t>(blank - text.data()) + 1;
 }
 
 // Flattened, so that the fast path is taken in line; the general cut stays out of line.

@@ -34,10 +34,16 @@ std::string_view DATA_KIRIDASHI(TextVariable& s, CutFieldRoom& room);
 // statements has its one outcome: s is neither empty nor one blank, the loop drops no
 // blank, the blank is found, and neither the length nor the blank's position overflows;
 // the field is the bytes up to that first blank, copied into room, and s keeps what follows
-// it. The same statements start in the same order, and s is moved in statement 274 as the
-// general cut moves it. False, with nothing done, for any other text or module. Reads
+// it. As many statements start, in one step (none of them can raise), and s is moved as
+// the general cut moves it. False, with nothing done, for any other text or module. Reads
 // nothing past the end of s.
 bool TryCutLeadingField(TextVariable& s, CutFieldRoom& room, std::string_view& field);
+// The statements that cut starts, in one step.
+inline constexpr int kLeadingFieldCutStarts = 11;
+// The same test on a text that is only looked at: the length of the field that cut would
+// take off text (its bytes up to and including its first blank), or 0 when it would
+// decline text for its bytes (the module is the caller's to check).
+size_t LeadingFieldLength(std::string_view text);
 
 // What the cut of a text would give and cost, without cutting: the field DATA_KIRIDASHI
 // returns (a view of text, or of a constant) and the statements it starts, for a data line

@@ -300,6 +300,10 @@ CutOutcome TryOutcome(const std::string& line, bool& taken,
 void ExpectAgreementOrNothingDone(const std::string& line, std::string_view callerModule) {
   bool taken = false;
   const CutOutcome got = TryOutcome(line, taken, callerModule);
+  // The test on a view takes what the cut takes from the program's module.
+  if (callerModule == kModuleName) {
+    EXPECT_EQ(LeadingFieldLength(line), taken ? got.field.size() : 0) << Hex(line);
+  }
   if (taken) {
     ExpectSameOutcome(got, TextOutcome(line), line, "fast path");
   } else {

@@ -4,6 +4,7 @@
 #include "conversion/field_cutter.h"
 #include "core/error_numbers.h"
 #include "core/run_state.h"
+#include "files/channels.h"
 #include "print/picture_print.h"
 #include "print/print_statements.h"
 #include "text/number_parse.h"
@@ -23,6 +24,8 @@ void ConsoleText(std::string_view text) {
 }
 
 void FileLine(std::string_view text) {
+  if (TryPrintLine(kOutputChannel, text)) [[likely]]
+    return;
   BeginChannelPrint(kOutputChannel);
   PrintItem(text, ItemEnding::kEndLine);
   EndPrint();
@@ -62,14 +65,17 @@ constexpr LocationCode kFieldMissing = MakeLocation(0xE7, 2);
 // its blank.
 bool IsLastField(std::string_view field) { return field.empty() || field.back() != ' '; }
 
-// Error 13 unless a field that TextToNumber's fast path took, a number up to its first
-// blank or its end, has only blanks after that blank.
-void RequireOnlyBlanksAfterTheNumber(std::string_view field) {
+// Whether a field that TextToNumber's fast path took, a number up to its first blank or its
+// end, has only blanks after that blank.
+bool OnlyBlanksAfterTheNumber(std::string_view field) {
   const size_t blank = field.find(' ');
-  if (blank != std::string_view::npos &&
-      field.find_first_not_of(' ', blank) != std::string_view::npos) {
-    RaiseError(kTypeMismatch, kFieldNotANumber);
-  }
+  return blank == std::string_view::npos ||
+         field.find_first_not_of(' ', blank) == std::string_view::npos;
+}
+
+// Error 13 unless it has.
+void RequireOnlyBlanksAfterTheNumber(std::string_view field) {
+  if (!OnlyBlanksAfterTheNumber(field)) RaiseError(kTypeMismatch, kFieldNotANumber);
 }
 
 // Error 13 unless field holds one number.
@@ -80,7 +86,27 @@ void RequireOneNumber(std::string_view field) {
 
 }  // namespace
 
+bool TryPlainCount(std::string_view field, int32_t& count) {
+  constexpr size_t kMostDigits = 9;
+  size_t at = 0;
+  while (at < field.size() && field[at] == ' ') ++at;
+  const size_t first = at;
+  int32_t value = 0;
+  while (at < field.size() && field[at] >= '0' && field[at] <= '9' && at - first < kMostDigits) {
+    value = value * 10 + (field[at] - '0');
+    ++at;
+  }
+  if (at == first) return false;
+  while (at < field.size() && field[at] == ' ') ++at;
+  if (at != field.size()) return false;
+  count = value;
+  return true;
+}
+
 int32_t CountValue(std::string_view field) {
+  int32_t count;
+  if (TryPlainCount(field, count)) [[likely]]
+    return count;
   // Converted before it is judged, so that a number out of range is error 6 as ever.
   const long double value = TextToNumber(field).value;
   RequireOneNumber(field);
@@ -113,6 +139,27 @@ long double RestFieldValue(ConversionState& state) {
     RequireOneNumber(rest);
   }
   return value;
+}
+
+bool TryPointLineValues(ConversionState& state, long double& x, long double& y) {
+  if (state.lineHeld) return false;
+  WindowLine line;
+  if (!PeekLineInWindow(kInputChannel, line)) return false;
+  const size_t fieldLength = LeadingFieldLength(line.text);
+  if (fieldLength == 0 || TheRunState().currentModule != kModuleName) return false;
+  const std::string_view rest = line.text.substr(fieldLength);
+  double first;
+  double second;
+  if (!TryCoordinateDouble(line.text.substr(0, fieldLength), first) ||
+      !TryCoordinateDouble(rest, second) || !OnlyBlanksAfterTheNumber(rest)) {
+    return false;
+  }
+  TakePeekedLine(kInputChannel, line);
+  state.lastFieldTaken = false;  // as the read into lineText leaves it
+  StatementStarts(kLeadingFieldCutStarts);
+  x = first;
+  y = second;
+  return true;
 }
 
 }  // namespace geoshift

@@ -20,7 +20,8 @@ namespace geoshift {
 void ConsoleLine(std::string_view text);
 void ConsoleText(std::string_view text);
 
-// One item on the output channel: a line, or text that leaves the line open.
+// One item on the output channel: a line, or text that leaves the line open. A line goes
+// straight into the output's free room where there is room (TryPrintLine).
 void FileLine(std::string_view text);
 void FileText(std::string_view text);
 
@@ -40,6 +41,11 @@ void ComputedPicturePair(std::string_view picture, long double first, long doubl
 // The number value of a count field with the ordinary conversion, as a count; error 13
 // when the field does not hold one number (HoldsOneNumber).
 int32_t CountValue(std::string_view field);
+// Its fast path, entered from it alone: a count as maps write it, blanks, one to nine
+// digits and blanks ("1", "  1", " 24"). Such a field holds one number, whose conversion
+// is the digits' integer exactly whatever type it takes (nine digits stay below 2^31), and
+// that integer is the count. False, with nothing done, for any other field.
+bool TryPlainCount(std::string_view field, int32_t& count);
 
 // The number forms of the handlers' coordinate and angle fields, each field held to one
 // number: error 13 when it holds anything else, and when it is missing because the field
@@ -51,6 +57,17 @@ int32_t CountValue(std::string_view field);
 long double NextFieldValue(ConversionState& state);
 // The number value of what the cutter left in lineText (a point line's second field).
 long double RestFieldValue(ConversionState& state);
+
+// The fast path of a point line's read and its two fields (ReadInputLine of lineText, then
+// NextFieldValue and RestFieldValue), for the point loops alone: taken when no line is
+// held, the read window holds the whole line (PeekLineInWindow), the program's module is
+// current, the line is one the cut's fast path takes (LeadingFieldLength), and both numbers
+// are of a coordinate's shape (TryCoordinateDouble) with only blanks after the second. Then
+// none of those steps can raise: the line is taken as the read takes it, the cut's
+// statements start, and x and y are the values the steps give. lineText and the cut's room
+// are left as they were, since no step reads them before the next line is read into
+// lineText. False, with nothing done, for anything else.
+bool TryPointLineValues(ConversionState& state, long double& x, long double& y);
 
 }  // namespace geoshift
 

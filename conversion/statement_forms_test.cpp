@@ -1,17 +1,24 @@
 #include "conversion/statement_forms.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "conversion/driver_state.h"
 #include "conversion/field_cutter.h"
 #include "core/error_numbers.h"
 #include "core/float_status.h"
 #include "core/run_state.h"
+#include "files/channels.h"
+#include "testing/channel_test_folder.h"
 #include "text/number_parse.h"
 
 namespace geoshift {
@@ -105,6 +112,104 @@ TEST_F(CoordinateValueTest, FieldFormsReadLikeTextToNumberAndRefuseAnythingElse)
   }
   EXPECT_GT(refused, 1000);
   EXPECT_LT(refused, 90000);
+}
+
+// The count's fast path agrees with the general conversion wherever it takes a field (the
+// field holds one number whose count is the same), and leaves every other form to it.
+TEST(TryPlainCount, AgreesWithTheGeneralConversion) {
+  const struct {
+    std::string_view field;
+    bool taken;
+  } cases[] = {
+      {"1", true},    {"  1", true},         {" 24 ", true},      {"0", true},
+      {"007", true},  {"123456789", true},   {"999999999", true}, {"1234567890", false},
+      {"", false},    {"   ", false},        {"-1", false},       {"+1", false},
+      {"1.0", false}, {"1e3", false},        {"&H10", false},     {"1 2", false},
+      {"1%", false},  {"2147483648", false}, {"12abc", false},    {"\t1", false},
+  };
+  for (const auto& c : cases) {
+    int32_t count = -7;
+    const bool taken = TryPlainCount(c.field, count);
+    EXPECT_EQ(taken, c.taken) << "'" << c.field << "'";
+    if (!taken) {
+      EXPECT_EQ(count, -7) << "changed on '" << c.field << "'";
+      continue;
+    }
+    EXPECT_TRUE(HoldsOneNumber(c.field)) << "'" << c.field << "'";
+    EXPECT_EQ(count, toCount(TextToNumber(c.field).value)) << "'" << c.field << "'";
+  }
+}
+
+// The point line's fast path held to its steps: seeded point lines in a file, read line by
+// line by TryPointLineValues where it takes them and by the read and the two field forms
+// otherwise, give the values (or errors) the steps alone give, with the same statement
+// starts, line count and read position after every line; and it takes the common lines.
+class PointLineFromWindow : public ChannelTestFolder {
+ protected:
+  void SetUp() override {
+    ChannelTestFolder::SetUp();
+    SetWorkingFloatMode();
+  }
+  std::string MapPath() const { return Path("points.mif"); }
+
+  struct AfterLine {
+    std::string x, y;
+    int starts;
+    uint64_t lineNumber, readOffset;
+    bool operator==(const AfterLine&) const = default;
+  };
+
+  std::vector<AfterLine> Run(bool tryFastPath, int& taken) {
+    CloseChannels();
+    OpenChannel(MapPath(), ChannelMode::kInput, 3, kInputChannel);
+    SetCurrentModule(kModuleName);
+    ConversionState state;
+    std::vector<AfterLine> after;
+    while (AtEndOfFile(kInputChannel) == 0) {
+      TheRunState().serviceCountdown = 1'000'000;
+      AfterLine line;
+      long double x;
+      long double y;
+      if (tryFastPath && TryPointLineValues(state, x, y)) {
+        ++taken;
+        line.x = HexLongDouble(x);
+        line.y = HexLongDouble(y);
+      } else {
+        ReadInputLine(state, state.lineText);
+        line.x = Outcome([&] { return NextFieldValue(state); });
+        line.y = Outcome([&] { return RestFieldValue(state); });
+      }
+      line.starts = 1'000'000 - TheRunState().serviceCountdown;
+      line.lineNumber = ChannelLineNumber(kInputChannel);
+      line.readOffset = ChannelReadOffset(kInputChannel);
+      after.push_back(line);
+    }
+    return after;
+  }
+};
+
+TEST_F(PointLineFromWindow, AgreesWithTheStepsOnSeededLines) {
+  std::mt19937 random(20270102);
+  {
+    std::ofstream out(MapPath(), std::ios::binary);
+    for (int i = 0; i < 40000; ++i) {
+      std::string line = RandomLine(random);
+      std::erase(line, '\r');
+      if (random() % 3 != 0) line = "132.0" + std::to_string(i) + " 41.1" + std::to_string(i % 977);
+      out << line << (random() % 16 == 0 ? "\n" : "\r\n");
+    }
+  }
+  int stepsTaken = 0;
+  int fastTaken = 0;
+  const std::vector<AfterLine> steps = Run(false, stepsTaken);
+  const std::vector<AfterLine> fast = Run(true, fastTaken);
+  ASSERT_EQ(fast.size(), steps.size());
+  for (size_t line = 0; line < steps.size(); ++line) {
+    ASSERT_TRUE(fast[line] == steps[line])
+        << "line " << line + 1 << ": " << fast[line].x << " " << fast[line].y << " against "
+        << steps[line].x << " " << steps[line].y;
+  }
+  EXPECT_GT(fastTaken, 25000);
 }
 
 TEST_F(CoordinateValueTest, PointLineFields) {

@@ -17,7 +17,6 @@
 #include "objects/line_point_arc.h"
 #include "objects/region_pline.h"
 #include "parallel/chunked_conversion.h"
-#include "print/print_statements.h"
 #include "run/error_report.h"
 #include "run/run_control.h"
 
@@ -248,7 +247,9 @@ bool MayStartAnObject(std::string_view field) {
 // tried, and 238 to 240 and 243.
 constexpr int kCopiedLineStarts = 3 + 1 + static_cast<int>(std::size(kObjectKinds)) + 4;
 
-bool TryCopyUnchangedLine(ConversionState& state) {
+// Flattened: the window's line, the cut's preview and the print are small steps of other
+// libraries that the link would otherwise leave as calls.
+[[gnu::flatten]] bool TryCopyUnchangedLine(ConversionState& state) {
   if (state.lineHeld) return false;
   WindowLine line;
   if (!PeekLineInWindow(kInputChannel, line) || line.text.size() > kLongestCutText) return false;
@@ -259,7 +260,7 @@ bool TryCopyUnchangedLine(ConversionState& state) {
   StatementStarts(kCopiedLineStarts + cut.statementStarts);
   TakePeekedLine(kInputChannel, line);
   SetStatementNumber(239);
-  if (!TryPrintLine(kOutputChannel, line.text)) FileLine(line.text);
+  FileLine(line.text);
   CountUnmovedLine(state.unmoved, line.text);
   SetStatementNumber(243);
   return true;

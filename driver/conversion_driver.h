@@ -38,8 +38,8 @@ bool MayStartAnObject(std::string_view field);
 // cannot fail, its first word may start no object, and the module is the program's own.
 // Then its statements start in one step before the line is taken (the console's servicing
 // and a break come at the line boundary), the line is copied from the read window to the
-// output with one copy where the output has room (TryPrintLine), it is counted as FileLine
-// and the unmoved count would count it, and the statement number is left at 243. The
+// output with one copy where the output has room (FileLine), it is counted as the unmoved
+// count would count it, and the statement number is left at 243. The
 // line's texts (lineText, lineCopy, keyword) are left as they were: no step reads them
 // before the next line's statements set them. False, with nothing done, for anything else.
 // See docs/behaviour.md, "A copied line's statement starts are taken together".

@@ -14,6 +14,7 @@
 #include "conversion/driver_state.h"
 #include "core/run_state.h"
 #include "files/channels.h"
+#include "testing/channel_test_folder.h"
 
 namespace geoshift {
 namespace {
@@ -55,21 +56,12 @@ struct AfterLine {
   bool operator==(const AfterLine&) const = default;
 };
 
-class CopiedLines : public testing::Test {
+class CopiedLines : public ChannelTestFolder {
  protected:
-  void SetUp() override {
-    TheRunState() = RunState{};
-    std::string pattern = testing::TempDir() + "geoshift_driver_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
   void TearDown() override {
-    CloseChannels();
-    std::filesystem::remove_all(folder_);
     TheConversionState().unmoved = {};
-    TheRunState() = RunState{};
+    ChannelTestFolder::TearDown();
   }
-  std::string Path(std::string_view name) const { return (folder_ / name).string(); }
 
   // Seeded copied lines with all three line ends and now and then a long one, over many
   // read windows and output buffers.
@@ -114,9 +106,6 @@ class CopiedLines : public testing::Test {
     std::ifstream in(Path("out.mif"), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-
- private:
-  std::filesystem::path folder_;
 };
 
 // The fast path held to the statements: the same file, and after every line the same

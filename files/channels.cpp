@@ -211,8 +211,24 @@ void NoteWritten(ChannelRecord& record, const char* bytes, size_t count) {
 // The file must still be as long as what was written to it: one that another program cut
 // or lengthened meanwhile would take the bytes after a hole or amid its own, so it is
 // refused as a write fault. See docs/behaviour.md, "An output changed by another program".
-bool WritePending(ChannelRecord& record, size_t formed = 0) {
+// A full buffer is written only up to the last boundary of a block of the file (a
+// multiple of kOutputBufferSize), so that every block lands on the file system's large
+// pages: a write that ends inside one makes the next one start there, which costs the file
+// system nearly half as much again as the copy itself. The rest, less than a block, waits
+// for the next write-out; everything else (a flush, a close, a report) writes all that was
+// gathered, and the next block is aligned again. See docs/behaviour.md, "Output is written
+// in blocks".
+enum class WriteOut { kEverything, kWholeBlocks };
+constexpr uint64_t kFileBlock = kOutputBufferSize;
+
+bool WritePending(ChannelRecord& record, size_t formed = 0,
+                  WriteOut extent = WriteOut::kEverything) {
   if (record.output.pending.empty()) return true;
+  size_t count = record.output.pending.size();
+  if (extent == WriteOut::kWholeBlocks) {
+    count -= static_cast<size_t>((record.written + count) % kFileBlock);
+    if (count == 0) return true;
+  }
   FileSystem& files = TheFileSystem();
   uint64_t onDisk = 0;
   int error = files.Size(record.handle, onDisk);
@@ -222,7 +238,7 @@ bool WritePending(ChannelRecord& record, size_t formed = 0) {
     FaultReportHold hold;
     OutputBuffer& pending = record.output.pending;
     size_t written = 0;
-    error = files.Write(record.handle, pending.data(), pending.size(), written);
+    error = files.Write(record.handle, pending.data(), count, written);
     NoteWritten(record, pending.data(), written);
     pending.Drop(written, formed);
   }
@@ -554,7 +570,13 @@ Reservation ReserveSlowly(uint16_t channel, size_t count, LocationCode printLoca
   if (count > record->output.pending.capacity() - record->output.pending.size()) {
     record->output.pendingLocation = printLocation;
     record->output.pendingStatement = TheRunState().statementNumber;
-    WritePending(*record);
+    // Whole blocks where that makes the room; else everything, so that the buffer grows
+    // only after a failed write.
+    OutputBuffer& pending = record->output.pending;
+    if (WritePending(*record, 0, WriteOut::kWholeBlocks) &&
+        count > pending.capacity() - pending.size()) {
+      WritePending(*record);
+    }
     room.flushed = true;
   }
   try {
@@ -582,10 +604,12 @@ Reservation Reserve(uint16_t channel, size_t count, LocationCode printLocation) 
 void CommitWritingOut(const Reservation& room, size_t used) {
   ChannelRecord& record = *room.record;
   if (!room.flushed && record.output.pending.size() + used > kOutputBufferSize) {
-    WritePending(record, used);
+    WritePending(record, used, WriteOut::kWholeBlocks);
   }
   record.output.pending.Add(used);
-  if (record.output.pending.size() >= kOutputBufferSize) WritePending(record);
+  if (record.output.pending.size() >= kOutputBufferSize) {
+    WritePending(record, 0, WriteOut::kWholeBlocks);
+  }
 }
 
 void Commit(const Reservation& room, size_t used, LocationCode printLocation) {

@@ -424,6 +424,7 @@ class CountingFileSystem : public FileSystem {
   }
   int Write(FileHandle handle, const char* bytes, size_t count, size_t& written) override {
     ++writes;
+    writeEnds.push_back(bytesWritten + count);
     const size_t room = diskRoom - std::min(diskRoom, bytesWritten);
     const int error = host_->Write(handle, bytes, std::min(count, room), written);
     bytesWritten += written;
@@ -441,6 +442,7 @@ class CountingFileSystem : public FileSystem {
 
   int reads = 0;
   int writes = 0;
+  std::vector<size_t> writeEnds;  // where in the file each write asked to end
   int truncations = 0;
   size_t bytesWritten = 0;
   size_t diskRoom = SIZE_MAX;
@@ -479,6 +481,24 @@ TEST_F(WithCountingFiles, OutputIsGatheredIntoFewWrites) {
   CloseChannels();
   EXPECT_EQ(FileBytes("out").size(), 280001u);
   EXPECT_LE(files_.writes, 6);  // five full buffers at most, the rest and the closing byte
+}
+
+// A full buffer is written up to a 64 KiB boundary of the file, the rest kept for the next
+// block; the end writes the rest and the closing byte, and nothing is lost.
+TEST_F(WithCountingFiles, FullBuffersAreWrittenInWholeBlocks) {
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  std::string handedOver;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = std::to_string(i * 7919) + "\r\n";
+    WriteToChannel(2, line, kSomePrint);
+    handedOver += line;
+  }
+  CloseChannels();
+  EXPECT_EQ(FileBytes("out"), handedOver + "\x1a");
+  ASSERT_GE(files_.writeEnds.size(), 4u);
+  for (size_t block = 0; block + 2 < files_.writeEnds.size(); ++block) {
+    EXPECT_EQ(files_.writeEnds[block] % 65536, 0u) << "block " << block;
+  }
 }
 
 TEST_F(WithCountingFiles, AFullDiskIsRaisedOnceWithThePrintsLocation) {
@@ -695,9 +715,10 @@ TEST_F(ChannelsTest, AFaultRightAfterAWriteDoesNotWriteTheBytesTwice) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGBUS);
-  // The buffer held every whole piece that fitted; each is in the file once.
+  // The first block was written when a piece filled the buffer; every piece handed over up
+  // to that one is in the file once (the block's rest written by the fault report).
   std::string expected;
-  while (expected.size() + piece.size() <= 65536) expected += piece;
+  while (expected.size() < 65536) expected += piece;
   const std::string inFile = FileBytes("out");
   EXPECT_TRUE(inFile == expected) << inFile.size() << " bytes where " << expected.size()
                                   << " were handed over";

@@ -1,5 +1,7 @@
 #include "host/charset.h"
 
+#include <algorithm>
+
 #include <iconv.h>
 #include <langinfo.h>
 #include <strings.h>
@@ -105,7 +107,18 @@ CharsetStream::CharsetStream(std::string from, std::string to, std::string repla
     : from_(std::move(from)), replacement_(std::move(replacement)) {
   iconv_t cd = iconv_open(to.c_str(), from_.c_str());
   cd_ = cd == kNoConverter ? nullptr : cd;
+  const auto asciiBased = [](const std::string& name) {
+    return IsUtf8Name(name) || strcasecmp(name.c_str(), kCp932) == 0;
+  };
+  asciiUnchanged_ = asciiBased(from_) && asciiBased(to);
 }
+
+namespace {
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+}  // namespace
 
 CharsetStream::~CharsetStream() {
   if (cd_ != nullptr) iconv_close(static_cast<iconv_t>(cd_));
@@ -135,7 +148,9 @@ size_t CharsetStream::MalformedLength(std::string_view rest) const {
 }
 
 void CharsetStream::Convert(std::string_view in, std::string& out) {
-  if (cd_ == nullptr) {
+  // Most of what the console shows (the objects' keywords, numbers) is ASCII: iconv for
+  // each piece of it would cost more than the rest of the console's work.
+  if (cd_ == nullptr || (asciiUnchanged_ && held_.empty() && IsAscii(in))) {
     out.append(in);
     return;
   }

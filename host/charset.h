@@ -61,6 +61,9 @@ class CharsetStream {
   std::string from_;
   std::string replacement_;
   void* cd_;  // iconv_t; null when iconv lacks the pair (bytes then pass unchanged)
+  // Both sides are code page 932 or UTF-8, stateless codesets whose bytes below 0x80 are
+  // the same ASCII characters: a piece of those alone converts to itself.
+  bool asciiUnchanged_ = false;
   std::string held_;
   int refused_ = 0;
 };

@@ -39,18 +39,25 @@ template <bool kPureShift>
   // The line's eight statement starts (read to print, and the loop's step) in one step.
   // See docs/behaviour.md, "A point line's statement starts are taken together".
   StatementStarts(kPointLineStarts);
-  SetStatementNumber(n.read);
-  ReadInputLine(state, state.lineText);
+  // The line's two numbers straight from the read window where nothing can fail, else read
+  // and cut by the steps.
+  long double x;
+  long double y;
+  const bool fromWindow = TryPointLineValues(state, x, y);
+  if (!fromWindow) {
+    SetStatementNumber(n.read);
+    ReadInputLine(state, state.lineText);
+  }
   // Each value is rounded straight into its variable and checked there. Numbers read are
   // finite, and so are the transformation's terms: the point's values are sums, differences
   // and products of finite doubles, whose one possible failure is the store's overflow.
   SetStatementNumber(n.x);
-  StoreFiniteArithmeticTo(state.x, NextFieldValue(state));
+  StoreFiniteArithmeticTo(state.x, fromWindow ? x : NextFieldValue(state));
   SetStatementNumber(n.dx);
   StoreFiniteArithmeticTo(state.dx, static_cast<long double>(state.x) - t.oldX);
   SetStatementNumber(n.dy);
   // What the cutter left after the first field: its number is the second field.
-  StoreFiniteArithmeticTo(state.dy, RestFieldValue(state) - t.oldY);
+  StoreFiniteArithmeticTo(state.dy, (fromWindow ? y : RestFieldValue(state)) - t.oldY);
   SetStatementNumber(n.mappedX);
   StoreFiniteArithmeticTo(
       state.mappedX, kPureShift ? ShiftedXValue(t, state.dx) : MappedXValue(t, state.dx, state.dy));

@@ -211,7 +211,9 @@ TEST_F(PicturePrintTest, APicturePairOnARefusingChannelRaisesAsItsSteps) {
 TEST_F(PicturePrintTest, AComputedValueBeyondTheDoubleRangeIsAnOverflow) {
   BeginPicturePrint(2, kCoordPicture);
   try {
-    PrintComputedPictureValue(1e400L, ItemEnding::kEndLine);
+    // Read at run time: a constant the compiler converts itself raises no flag.
+    volatile long double beyond = 1e400L;
+    PrintComputedPictureValue(beyond, ItemEnding::kEndLine);
     FAIL() << "an infinite value was printed";
   } catch (const UnhandledRunError& e) {
     EXPECT_EQ(e.error, 6);

@@ -1,10 +1,12 @@
-// The command line's progress line, on a real terminal: tmux runs a batch that takes
-// longer than a second with standard error on the pane.
+// The command line's progress line, on a real terminal: tmux runs a batch with standard
+// error on the pane, whose first map is held still until the line has shown.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/map_run.h"
 #include "tests/program_process.h"
@@ -21,7 +23,7 @@ TEST(CommandLineTerminal, ShowsOneProgressLineAndClearsItAtTheEnd) {
     GTEST_SKIP() << "tmux is not installed; this test runs a batch on a terminal "
                     "(scripts/install-deps installs it)";
   }
-  // One map of about 20 MB under 16 names, one after another: a few seconds of work.
+  // One map of about 20 MB under 16 names, one after another.
   MapFolder folder;
   const RepeatedMap map = RepeatedSampleMap(20000);
   folder.Write("m0.mif", map.input);
@@ -41,6 +43,16 @@ TEST(CommandLineTerminal, ShowsOneProgressLineAndClearsItAtTheEnd) {
       std::string("'") + GEOSHIFT_BINARY + "' --jobs 1" + names + "; echo \"exit=$?\"; read done",
       options);
   ASSERT_TRUE(pane.Started());
+  // The first map's worker is stopped, so that the batch lasts past the line's first second
+  // however fast the maps convert; it goes on once the line has shown.
+  pid_t worker = -1;
+  for (int tries = 0; worker < 0 && tries < 2000; ++tries) {
+    const pid_t program = ChildProcessOf(pane.PanePid());
+    if (program > 0) worker = ChildProcessOf(program);
+    if (worker < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(worker, 0) << "no worker of the batch:\n" << pane.Capture();
+  ASSERT_EQ(kill(worker, SIGSTOP), 0);
   // The line is cleared as each map ends and drawn again at the next tick: the screen must
   // at some time show it whole, its parts on one row.
   const auto showsTheLine = [](const std::string& screen) {
@@ -52,9 +64,9 @@ TEST(CommandLineTerminal, ShowsOneProgressLineAndClearsItAtTheEnd) {
     return row.find(" MB read, ", at - start) != std::string::npos &&
            row.find(" MB/s") != std::string::npos;
   };
-  ASSERT_TRUE(pane.WaitForScreen(showsTheLine).has_value())
-      << "no progress line of maps, megabytes read and speed:\n"
-      << pane.Capture();
+  const bool shown = pane.WaitForScreen(showsTheLine).has_value();
+  kill(worker, SIGCONT);
+  ASSERT_TRUE(shown) << "no progress line of maps, megabytes read and speed:\n" << pane.Capture();
   // A sanitized build on a loaded machine takes minutes over the batch.
   ASSERT_TRUE(pane.WaitForText("exit=0", std::chrono::minutes(10))) << pane.Capture();
   const std::string after = pane.Capture();

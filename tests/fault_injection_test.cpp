@@ -182,10 +182,15 @@ class FaultInjection : public ::testing::Test {
         } else if (before + files.failedWriteSize() == whole.size()) {
           EXPECT_TRUE(SameBytes(output, whole.substr(0, before)));  // the closing byte refused
         } else {
-          // The refused bytes were written when the report emptied the buffer, and the stop
-          // cut them back to the last whole line.
-          EXPECT_TRUE(SameBytes(
-              output, WholeLinesOf(whole.substr(0, before + files.failedWriteSize())) + "\x1a"));
+          // The refused bytes were written when the report emptied the buffer, with what a
+          // block write-out holds back (less than a block of 64 KiB), and the stop cut them
+          // back to the last whole line.
+          constexpr size_t kHeldBackAtMost = 65535;
+          const size_t refused = before + files.failedWriteSize();
+          ExpectWholeLinesAndClosingByte(map_, output);
+          EXPECT_GE(output.size() - 1, WholeLinesOf(whole.substr(0, refused)).size());
+          EXPECT_LE(output.size() - 1,
+                    WholeLinesOf(whole.substr(0, refused + kHeldBackAtMost)).size());
         }
         break;
       }

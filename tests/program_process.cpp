@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -146,6 +147,31 @@ uint64_t FileSizeOf(const std::string& path) {
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(path, error);
   return error ? 0 : size;
+}
+
+std::string ProcessStatField(pid_t pid, int index) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // pid (command) state ppid ...: the command may hold blanks, so read after its ')'.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream rest(line.substr(close + 1));
+  std::string field;
+  for (int i = 0; i <= index && rest >> field; ++i) {
+  }
+  return field;
+}
+
+pid_t ChildProcessOf(pid_t parent) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stoi(name));
+    if (ProcessStatField(pid, 1) == std::to_string(parent)) return pid;
+  }
+  return -1;
 }
 
 }  // namespace geoshift::testing

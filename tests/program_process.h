@@ -63,6 +63,13 @@ bool WaitUntil(const std::function<bool()>& condition,
 // The size of a file, 0 when there is none.
 uint64_t FileSizeOf(const std::string& path);
 
+// Field index of /proc/<pid>/stat after the command (0: the state, 1: the parent); empty
+// when the process is gone.
+std::string ProcessStatField(pid_t pid, int index);
+// A process whose parent is the given one (the program started by a pane's shell, a
+// worker of the program); -1 when there is none.
+pid_t ChildProcessOf(pid_t parent);
+
 }  // namespace geoshift::testing
 
 #endif  // GEOSHIFT_TESTS_PROGRAM_PROCESS_H_

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/map_run.h"
+#include "tests/program_process.h"
 #include "tests/sample_maps.h"
 #include "tests/tmux_session.h"
 
@@ -28,31 +29,6 @@ using e2e::TmuxSession;
 constexpr int kCopies = 30000;
 constexpr uint64_t kUnderWay = 9 * 32 * 1024;  // input read once the conversion is under way
 constexpr uint64_t kReadWindow = 32 * 1024;    // what the input channel reads ahead at most
-
-// The first field after the command of /proc/<pid>/stat: the state, then the parent.
-std::string StatField(pid_t pid, int index) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const size_t close = line.rfind(')');
-  if (close == std::string::npos) return {};
-  std::istringstream rest(line.substr(close + 1));
-  std::string field;
-  for (int i = 0; i <= index && rest >> field; ++i) {
-  }
-  return field;
-}
-
-pid_t ChildOf(pid_t parent) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::stoi(name));
-    if (StatField(pid, 1) == std::to_string(parent)) return pid;
-  }
-  return -1;
-}
 
 // How far the process has read the file it holds open on path.
 std::optional<uint64_t> OffsetOf(pid_t pid, const std::filesystem::path& path) {
@@ -119,7 +95,7 @@ std::optional<StoppedConversion> StartAndStop(const MapFolder& folder, const Rep
       ADD_FAILURE() << "no dialogue:\n" << pane.Capture();
       return std::nullopt;
     }
-    run.program = ChildOf(pane.PanePid());
+    run.program = ChildProcessOf(pane.PanePid());
     EXPECT_GT(run.program, 0);
     if (run.program <= 0) return std::nullopt;
 
@@ -131,7 +107,7 @@ std::optional<StoppedConversion> StartAndStop(const MapFolder& folder, const Rep
     // Under way, or already at its end (the process gone).
     const bool underWay = WaitFor([&] {
       const std::optional<uint64_t> read = OffsetOf(run.program, input);
-      return read.value_or(0) >= kUnderWay || StatField(run.program, 0).empty();
+      return read.value_or(0) >= kUnderWay || ProcessStatField(run.program, 0).empty();
     });
     if (!underWay) {
       ADD_FAILURE() << "the conversion never got under way:\n" << pane.Capture();
@@ -139,7 +115,7 @@ std::optional<StoppedConversion> StartAndStop(const MapFolder& folder, const Rep
     }
     kill(run.program, SIGSTOP);
     EXPECT_TRUE(WaitFor([&] {
-      const std::string state = StatField(run.program, 0);
+      const std::string state = ProcessStatField(run.program, 0);
       return state == "T" || state.empty() || state == "Z";
     }));
     const std::optional<uint64_t> read = OffsetOf(run.program, input);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/map_run.h"
+#include "tests/program_process.h"
 #include "tests/tmux_session.h"
 
 namespace geoshift::testing {
@@ -25,28 +26,6 @@ using e2e::TmuxSession;
 
 constexpr char kFirstQuestion[] = "ファイル名(拡張子はいりません)：?";
 constexpr char kPressAnyKey[] = "任意のキーを押してください";
-
-// The process whose parent is the given one (the program started by the pane's shell);
-// -1 when there is none.
-pid_t ChildOf(pid_t parent) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    // pid (command) state ppid ...: the command may hold blanks, so read after its ')'.
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 1));
-    std::string state;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == parent) return static_cast<pid_t>(std::stoi(name));
-  }
-  return -1;
-}
 
 struct Ending {
   const char* name;
@@ -123,7 +102,7 @@ TEST(TerminalEndings, EveryEndingLeavesTheTerminalsModesAndScreenAsTheyWere) {
     ASSERT_NE(modesBefore, "");
     pane.SendKeys({"Enter"});
     ASSERT_TRUE(pane.WaitForText(kFirstQuestion)) << pane.Capture();
-    const pid_t program = ChildOf(pane.PanePid());
+    const pid_t program = ChildProcessOf(pane.PanePid());
     ASSERT_GT(program, 0);
 
     ending.act(pane, program);
