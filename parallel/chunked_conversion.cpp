@@ -59,15 +59,15 @@
 //   bytes and the run's settings, which a fork copies and no conversion changes; every other
 //   value the handlers use is set within the object that uses it, and the counts only add
 //   up. That holds as much for a chunk process at the end test that ended its lane's chunk
-//   before (a clean one: nothing was raised) as for one just forked. The channel reader is
-//   the same, reading the same bytes. The limit changes nothing in a clean run: the reader
-//   looks at no byte past where it then stands (the byte after a carriage return is taken
-//   only when it is the line feed), and the end test looks at the byte where it stands only
-//   when that is the last one; a run that stopped short of the limit's last byte therefore
-//   never looked at a byte the limit hid or at the limit itself. So the chunk process is the
-//   sequential run from s(k), up to its end test at q. A raised error would have been the
-//   sequential run's too, so such a result is never taken; the main process then runs the
-//   data loop itself, which raises it for real.
+//   before (a clean one) as for one just forked. The channel reader is the same, reading the
+//   same bytes. The limit changes nothing in a clean run: the reader looks at no byte past
+//   where it then stands (the byte after a carriage return is taken only when it is the line
+//   feed), and the end test looks at the byte where it stands only when that is the last
+//   one; a run that stopped short of the limit's last byte therefore never looked at a byte
+//   the limit hid or at the limit itself. So the chunk process is the sequential run from
+//   s(k), up to its end test at q. A raised error would have been the sequential run's too,
+//   so such a result is never taken; the main process then runs the data loop itself, which
+//   raises it for real.
 // - Taking the result hands over the same output bytes through the ordinary output path,
 //   prints the same console items through the ordinary print (which places them on the
 //   console as the sequential run would, from the console's real column), adds the counts and
