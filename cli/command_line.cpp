@@ -155,10 +155,14 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
   plan.count = maps.size();
   plan.jobs = line.jobs != 0 ? line.jobs : UsableProcessors();
   // The processors the batch leaves to each map convert its chunks: a single large map gets
-  // them all, a batch of at least as many maps as jobs one each.
-  const unsigned chunkWorkers = std::max(
-      1u, plan.jobs /
-              static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(maps.size(), plan.jobs))));
+  // them all, a batch of at least as many maps as jobs one each. A single map without
+  // --jobs is converted as the dialogue converts it (the settings store's workers, or the
+  // processors but one, which the main process keeps for writing the chunks).
+  const unsigned chunkWorkers =
+      line.jobs == 0 && maps.size() == 1
+          ? 0
+          : std::max(1u, plan.jobs / static_cast<unsigned>(std::max<size_t>(
+                                         1, std::min<size_t>(maps.size(), plan.jobs))));
   plan.run = [&](size_t task) {
     return ConvertMap(programPath, line, maps[task], bytesRead.At(task), chunkWorkers);
   };
