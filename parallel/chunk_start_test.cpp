@@ -17,6 +17,7 @@
 
 #include "core/run_state.h"
 #include "files/channels.h"
+#include "testing/channel_test_folder.h"
 
 namespace geoshift {
 namespace {
@@ -26,22 +27,11 @@ using namespace std::literals;
 constexpr uint16_t kChannel = 1;
 
 // The bytes as channel 1's file, in a folder of the test's own.
-class ChunkStartTest : public testing::Test {
+class ChunkStartTest : public ChannelTestFolder {
  protected:
-  void SetUp() override {
-    TheRunState() = RunState{};
-    std::string pattern = testing::TempDir() + "geoshift_chunks_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    CloseChannels();
-    std::filesystem::remove_all(folder_);
-    TheRunState() = RunState{};
-  }
   void Open(std::string_view bytes) {
     CloseChannels();
-    const std::string path = (folder_ / "map.mif").string();
+    const std::string path = Path("map.mif");
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     OpenChannel(path, ChannelMode::kInput, 3, kChannel);
   }
@@ -58,9 +48,6 @@ class ChunkStartTest : public testing::Test {
     starts.insert(ChannelReadOffset(kChannel));
     return starts;
   }
-
- private:
-  std::filesystem::path folder_;
 };
 
 TEST_F(ChunkStartTest, ObjectKeywordsInAnyLetterCase) {
