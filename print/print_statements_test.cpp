@@ -1,5 +1,7 @@
 #include "print/print_statements.h"
 
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,52 @@ TEST_F(ChannelPrintTest, ItemsReachTheFileByteForByte) {
   PrintItem("", ItemEnding::kEndLine);
   EndPrint();
   EXPECT_EQ(ClosedOutput(), "Line a\tb\x82\xa0\r\n\r\n\x1a");
+}
+
+// A line's fast path held to the statement: seeded lines of every length up to 40 KB, some
+// after text left open on the line, over many buffers' worth, printed by TryPrintLine where
+// it takes them and by the statement where it declines, give the file, the column and the
+// line's last byte that the statement alone gives; and it takes nearly all of them.
+TEST_F(ChannelPrintTest, TheLinesFastPathAgreesWithTheStatement) {
+  int taken = 0;
+  auto run = [this, &taken](bool tryFirst, std::vector<LinePosition>& positions) {
+    std::mt19937 random(4242);
+    CloseChannels({2});
+    std::filesystem::remove(OutputPath());
+    OpenChannel(OutputPath(), ChannelMode::kOutput, 1, 2);
+    for (int i = 0; i < 20000; ++i) {
+      if (random() % 4 == 0) {
+        BeginChannelPrint(2);
+        PrintItem("Pen ", ItemEnding::kStayOnLine);
+        EndPrint();
+      }
+      const size_t length = random() % 64 == 0 ? random() % 40000 : random() % 40;
+      const std::string line(length, static_cast<char>('a' + random() % 26));
+      if (tryFirst && TryPrintLine(2, line)) {
+        ++taken;
+      } else {
+        BeginChannelPrint(2);
+        PrintItem(line, ItemEnding::kEndLine);
+        EndPrint();
+      }
+      positions.push_back(ChannelLinePosition(2));
+    }
+    return ClosedOutput();
+  };
+  std::vector<LinePosition> stepPositions, fastPositions;
+  const std::string steps = run(false, stepPositions);
+  const std::string fast = run(true, fastPositions);
+  EXPECT_GT(steps.size(), 8 * 65536u);
+  EXPECT_TRUE(fast == steps) << "the files differ";
+  ASSERT_EQ(fastPositions.size(), stepPositions.size());
+  for (size_t i = 0; i < stepPositions.size(); ++i) {
+    ASSERT_EQ(fastPositions[i].column, stepPositions[i].column) << "after line " << i;
+    ASSERT_EQ(fastPositions[i].lastByte, stepPositions[i].lastByte) << "after line " << i;
+  }
+  EXPECT_GT(taken, 15000);
+  // An input channel and a closed one are the statement's to refuse.
+  EXPECT_FALSE(TryPrintLine(1, "line"));
+  EXPECT_FALSE(TryPrintLine(3, "line"));
 }
 
 TEST_F(ChannelPrintTest, TheChannelKeepsItsColumn) {
