@@ -77,6 +77,13 @@ inline void ReadInputLine(ConversionState& state, TextVariable& line) {
   if (state.lineHeld) return TakeHeldLine(state, line);
   ReadLine(kInputChannel, line);
 }
+// The next input line as a view of the read window, for the fast paths that take a line
+// without reading it into a text: when no line is held and the window holds the whole
+// line (PeekLineInWindow). TakePeekedLine(kInputChannel, line) then takes it as the read
+// would.
+inline bool PeekInputLine(const ConversionState& state, WindowLine& line) {
+  return !state.lineHeld && PeekLineInWindow(kInputChannel, line);
+}
 // Whether the input is exhausted: never while a held line waits.
 bool InputAtEnd(ConversionState& state);
 // Gives line back to the input; the next ReadInputLine returns it. line is left empty.

@@ -275,14 +275,14 @@ CutPreview PreviewCut(std::string_view text) {
 }
 
 int32_t toCount(long double x) {
-  // Halves go to the even neighbour: nearbyint rounds in the working mode, which is to
-  // nearest with ties to even, and raises no inexact flag.
   // A count is nearly always written as a whole number: one that converts to itself needs
   // no rounding (and raises no flag), which spares the library's rounding its mode save.
   if (x >= -2147483648.0L && x <= 2147483647.0L) {
     const int32_t whole = static_cast<int32_t>(x);
     if (static_cast<long double>(whole) == x) return whole;
   }
+  // Halves go to the even neighbour: nearbyint rounds in the working mode, which is to
+  // nearest with ties to even, and raises no inexact flag.
   const long double rounded = std::nearbyint(x);
   if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L)) {
     RaiseError(kOverflow, kCountOutOfRange);

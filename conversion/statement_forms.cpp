@@ -142,9 +142,8 @@ long double RestFieldValue(ConversionState& state) {
 }
 
 bool TryPointLineValues(ConversionState& state, long double& x, long double& y) {
-  if (state.lineHeld) return false;
   WindowLine line;
-  if (!PeekLineInWindow(kInputChannel, line)) return false;
+  if (!PeekInputLine(state, line)) return false;
   const size_t fieldLength = LeadingFieldLength(line.text);
   if (fieldLength == 0 || TheRunState().currentModule != kModuleName) return false;
   const std::string_view rest = line.text.substr(fieldLength);

@@ -113,7 +113,8 @@ inline void StatementPrologue() {
 // same pace in statement starts as one start at a time gives (a servicing adds
 // kServiceInterval + 1 starts to the countdown, so what a run takes past 0 counts towards
 // the next one), but a run longer than that is serviced once, and a break is honoured
-// before the run's first statement, at a line boundary. The run's statements set their numbers themselves, where a step can raise.
+// before the run's first statement, at a line boundary. The run's statements set their
+// numbers themselves, where a step can raise.
 inline void StatementStarts(int starts) {
   RunState& run = TheRunState();
   if ((run.serviceCountdown -= starts) < 0) [[unlikely]]

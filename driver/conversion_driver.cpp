@@ -68,7 +68,7 @@ constexpr ObjectKind kObjectKinds[] = {
     {199, "Text", convertText, IsTextWithItsStringOnTheKeywordLine},
 };
 
-// A keyword without the blank the cutter leaves after it.
+// A keyword, or a field the cutter gives, without the blank the cutter leaves after it.
 constexpr std::string_view KeywordWord(std::string_view keyword) {
   return keyword.ends_with(' ') ? keyword.substr(0, keyword.size() - 1) : keyword;
 }
@@ -236,9 +236,9 @@ constexpr auto kObjectWords = [] {
 }();
 
 bool MayStartAnObject(std::string_view field) {
-  if (field.ends_with(' ')) field.remove_suffix(1);
-  for (const std::string_view word : kObjectWords) {
-    if (IsKeywordInAnyCase(field, word)) return true;
+  const std::string_view word = KeywordWord(field);
+  for (const std::string_view kindWord : kObjectWords) {
+    if (IsKeywordInAnyCase(word, kindWord)) return true;
   }
   return false;
 }
@@ -250,9 +250,8 @@ constexpr int kCopiedLineStarts = 3 + 1 + static_cast<int>(std::size(kObjectKind
 // Flattened: the window's line, the cut's preview and the print are small steps of other
 // libraries that the link would otherwise leave as calls.
 [[gnu::flatten]] bool TryCopyUnchangedLine(ConversionState& state) {
-  if (state.lineHeld) return false;
   WindowLine line;
-  if (!PeekLineInWindow(kInputChannel, line) || line.text.size() > kLongestCutText) return false;
+  if (!PeekInputLine(state, line) || line.text.size() > kLongestCutText) return false;
   const CutPreview cut = PreviewCut(line.text);
   if (MayStartAnObject(cut.field)) return false;
   // The cut leaves the module as it found it when it is the program's own.

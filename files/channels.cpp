@@ -636,8 +636,7 @@ void WriteToChannel(uint16_t channel, std::string_view bytes, LocationCode print
 OutputRoom QuickOutputRoom(uint16_t channel, size_t count) {
   static_assert(kQuickOutputRoom <= kOutputRoomAfterBuffer);
   OutputSide* const output = channel < kChannelCount ? outputTable[channel] : nullptr;
-  if (output == nullptr || count >= kOutputBufferSize ||
-      output->pending.size() + count >= kOutputBufferSize) [[unlikely]] {
+  if (output == nullptr || output->pending.size() + count >= kOutputBufferSize) [[unlikely]] {
     return {};
   }
   return OutputRoom{output->pending.Tail(), output->linePosition, output};

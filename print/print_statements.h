@@ -15,7 +15,7 @@ void PrintItem(std::string_view text, ItemEnding ending);
 void EndPrint();
 
 // The fast path of a print statement of one line to a channel (BeginChannelPrint, PrintItem
-// of text with its line end, EndPrint), for the lines a conversion copies unchanged: taken
+// of text with its line end, EndPrint), for every line a conversion writes: taken
 // when the channel is open for output and its gathered bytes have room for the line without
 // being written out (QuickOutputRoom), so that nothing can fail. Then the line and its CR LF
 // are copied once, straight into the gathered bytes, and the print target, the channel's
