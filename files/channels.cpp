@@ -221,12 +221,23 @@ void NoteWritten(ChannelRecord& record, const char* bytes, size_t count) {
 enum class WriteOut { kEverything, kWholeBlocks };
 constexpr uint64_t kFileBlock = kOutputBufferSize;
 
+// How many of the count gathered bytes, which follow the written ones, reach up to the last
+// block boundary of the file among them; 0 when they reach none. A write-out of everything
+// (a timed one, a flush before a wait) leaves the file off a boundary, and the next bytes
+// may then be too few to reach the next one: they wait.
+// See docs/behaviour.md, "Output is written in blocks".
+size_t UpToLastBlockBoundary(uint64_t written, size_t count) {
+  const uint64_t end = written + count;
+  const uint64_t boundary = end - end % kFileBlock;
+  return boundary > written ? static_cast<size_t>(boundary - written) : 0;
+}
+
 bool WritePending(ChannelRecord& record, size_t formed = 0,
                   WriteOut extent = WriteOut::kEverything) {
   if (record.output.pending.empty()) return true;
   size_t count = record.output.pending.size();
   if (extent == WriteOut::kWholeBlocks) {
-    count -= static_cast<size_t>((record.written + count) % kFileBlock);
+    count = UpToLastBlockBoundary(record.written, count);
     if (count == 0) return true;
   }
   FileSystem& files = TheFileSystem();

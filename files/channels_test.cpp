@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -498,6 +499,84 @@ TEST_F(WithCountingFiles, FullBuffersAreWrittenInWholeBlocks) {
   ASSERT_GE(files_.writeEnds.size(), 4u);
   for (size_t block = 0; block + 2 < files_.writeEnds.size(); ++block) {
     EXPECT_EQ(files_.writeEnds[block] % 65536, 0u) << "block " << block;
+  }
+}
+
+// A write-out of everything (the timed one, or one before a wait) leaves the file off a
+// block boundary; a long item that then overfills the buffer finds too few bytes gathered to
+// reach the next boundary. They wait for the next write-out, and nothing is lost or asked
+// twice of the host.
+TEST_F(WithCountingFiles, AfterAWriteOutOfEverythingTooFewBytesForABlockWait) {
+  struct Case {
+    const char* what;
+    size_t beforeWriteOut;  // bytes written by the write-out of everything
+    size_t gathered;        // then gathered
+    size_t item;            // then handed over in one piece
+  };
+  const Case cases[] = {
+      {"a short line, then half a buffer, then a long line", 100, 40000, 30000},
+      {"just short of the boundary", 65535, 1, 65536},
+      {"nothing gathered after the write-out", 777, 0, 70000},
+      {"past a whole block first", 65536 + 5000, 50000, 20000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::to_string(c.beforeWriteOut) + "-" + std::to_string(c.gathered);
+    files_.writeEnds.clear();
+    files_.bytesWritten = 0;
+    OpenChannel(Path(name), ChannelMode::kOutput, 1, 2);
+    const std::string first(c.beforeWriteOut, 'a');
+    const std::string second(c.gathered, 'b');
+    const std::string third(c.item, 'c');
+    EXPECT_NO_THROW({
+      WriteToChannel(2, first, kSomePrint);
+      FlushOutputChannels();
+      if (!second.empty()) WriteToChannel(2, second, kSomePrint);
+      WriteToChannel(2, third, kSomePrint);
+      CloseChannels();
+    });
+    const std::string inFile = FileBytes(name);
+    EXPECT_TRUE(inFile == first + second + third + "\x1a") << inFile.size() << " bytes in the file";
+    for (size_t i = 1; i < files_.writeEnds.size(); ++i) {
+      EXPECT_GT(files_.writeEnds[i], files_.writeEnds[i - 1]) << "write " << i;
+    }
+  }
+}
+
+// Timed write-outs at random moments between items of random lengths, seeded so that a
+// failure repeats: every byte handed over reaches the file once and in order, and between
+// write-outs of everything the buffer is still written in few writes.
+TEST_F(WithCountingFiles, TimedWriteOutsBetweenWholeBlockWriteOutsLoseNothing) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_int_distribution<size_t> shortLength(1, 120);
+    std::uniform_int_distribution<size_t> longLength(1000, 70000);
+    const std::string name = "sweep" + std::to_string(seed);
+    files_.writes = 0;
+    files_.bytesWritten = 0;
+    OpenChannel(Path(name), ChannelMode::kOutput, 1, 2);
+    std::string handedOver;
+    int writeOuts = 0;
+    while (handedOver.size() < 600000) {
+      const int k = kind(random);
+      if (k == 0) {
+        FlushOutputChannels();
+        ++writeOuts;
+        continue;
+      }
+      const size_t length = k <= 3 ? longLength(random) : shortLength(random);
+      const std::string item(length, static_cast<char>('a' + handedOver.size() % 26));
+      ASSERT_NO_THROW(WriteToChannel(2, item, kSomePrint));
+      handedOver += item;
+    }
+    ASSERT_NO_THROW(CloseChannels());
+    EXPECT_TRUE(FileBytes(name) == handedOver + "\x1a");
+    // Each write-out of everything may split a block in two, and an item too long for the
+    // room left writes what is gathered before it: at most one write per item over a block.
+    const int blocks = static_cast<int>(handedOver.size() / 65536);
+    EXPECT_LE(files_.writes, 3 * blocks + 2 * writeOuts + 2);
   }
 }
 
