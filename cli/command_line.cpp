@@ -93,6 +93,11 @@ std::string VerboseLine(const MapArgument& map) {
 // console discarded; reports go to standard error, which the batch collects.
 int ConvertMap(std::string_view programPath, const CommandLine& line, const MapArgument& map,
                std::atomic<uint64_t>* bytesRead, unsigned chunkWorkers) {
+  // See docs/behaviour.md, "A map the file name question cannot take fails alone".
+  if (!map.refusal.empty()) {
+    WriteStandardError(map.shown + ": not converted: " + map.refusal + "\n");
+    return kExitErrorReport;
+  }
   const bool utf8 = LocaleIsUtf8();
   SetChunkWorkers(chunkWorkers);
   SetInputSuffix(map.suffix);
@@ -173,10 +178,10 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
     int status = result.exitStatus;
     std::string errors = result.err;
     if (status < 0) {
-      errors += maps[task].given + ": not converted: interrupted\n";
+      errors += maps[task].shown + ": not converted: interrupted\n";
       status = kExitInterrupted;
     } else if (status > kExitInterrupted) {
-      errors += maps[task].given + ": the conversion ended by signal " +
+      errors += maps[task].shown + ": the conversion ended by signal " +
                 std::to_string(status - 128) + "\n";
       status = EndedByStopSignal(status) ? kExitInterrupted : kExitErrorReport;
     }

@@ -7,6 +7,7 @@
 #include "console/line_editor.h"
 #include "console/questions.h"
 #include "host/charset.h"
+#include "text/escaped_names.h"
 #include "text/text_ops.h"
 
 namespace geoshift {
@@ -53,6 +54,11 @@ struct Parser {
   bool utf8;
   ParsedCommandLine result;
 
+  // An argument quoted for a usage error, its control bytes escaped.
+  std::string Quoted(std::string_view text) const {
+    return QuotedArgument(text, utf8 ? ShownCharset::kUtf8 : ShownCharset::kCp932);
+  }
+
   bool Fail(std::string message) {
     if (result.error.empty()) result.error = std::move(message);
     return false;
@@ -61,8 +67,7 @@ struct Parser {
   bool Number(std::string_view option, std::string_view text, std::string& answer) {
     const std::optional<std::string> typed = AsTyped(text, utf8);
     if (!typed || !TakenAsNumber(*typed)) {
-      return Fail("option '" + std::string(option) + "': not a number: '" + std::string(text) +
-                  "'");
+      return Fail("option '" + std::string(option) + "': not a number: " + Quoted(text));
     }
     answer = *typed;
     return true;
@@ -73,7 +78,7 @@ struct Parser {
     const size_t comma = value.find(',');
     if (comma == std::string_view::npos) {
       if (!single) {
-        return Fail("option '" + std::string(option) + "' takes X,Y: '" + std::string(value) + "'");
+        return Fail("option '" + std::string(option) + "' takes X,Y: " + Quoted(value));
       }
       if (!Number(option, value, result.line.answers[first])) return false;
       result.line.answers[first + 1] = result.line.answers[first];
@@ -95,17 +100,25 @@ struct Parser {
     }
     if (!digits || jobs == 0 || jobs > kMaxJobs) {
       return Fail("option '--jobs' takes a whole number from 1 to " + std::to_string(kMaxJobs) +
-                  ": '" + std::string(value) + "'");
+                  ": " + Quoted(value));
     }
     result.line.jobs = jobs;
     return true;
   }
 
-  bool Map(std::string_view given) {
+  // A map that cannot be given to the dialogue is kept with the reason: it fails alone, and
+  // the batch's other maps are converted.
+  // See docs/behaviour.md, "A map the file name question cannot take fails alone".
+  void Map(std::string_view given) {
     MapArgument map;
     map.given.assign(given);
+    map.shown = EscapedName(given, utf8 ? ShownCharset::kUtf8 : ShownCharset::kCp932);
     const std::optional<std::string> typed = AsTyped(given, utf8);
-    if (!typed) return Fail("map '" + map.given + "': a name code page 932 cannot spell");
+    if (!typed) {
+      map.refusal = "a name code page 932 cannot spell";
+      result.line.maps.push_back(std::move(map));
+      return;
+    }
     map.base = *typed;
     map.suffix.assign(kMapExtension);
     if (EndsWithMapExtension(map.base)) {
@@ -117,10 +130,11 @@ struct Parser {
       if (TakenAsName(line) == map.base && !map.base.empty()) {
         map.typedName = line;
         result.line.maps.push_back(std::move(map));
-        return true;
+        return;
       }
     }
-    return Fail("map '" + map.given + "': a name the file name question cannot take");
+    map.refusal = "a name the file name question cannot take";
+    result.line.maps.push_back(std::move(map));
   }
 
   // An option with its value; false after a usage error.
@@ -131,7 +145,7 @@ struct Parser {
     if (name == "--angle") return Number(name, value, line.answers[4]);
     if (name == "--scale") return Pair(name, value, 5, true);
     if (name == "--jobs" || name == "-j") return Jobs(value);
-    return Fail("unknown option '" + std::string(name) + "'");
+    return Fail("unknown option " + Quoted(name));
   }
 
   static bool TakesValue(std::string_view name) {
@@ -146,7 +160,7 @@ struct Parser {
     for (size_t i = 0; i < arguments.size(); ++i) {
       const std::string_view argument = arguments[i];
       if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-        if (!Map(argument)) return;
+        Map(argument);
         continue;
       }
       if (argument == "--") {
@@ -178,7 +192,7 @@ struct Parser {
       const bool flag = name == "--help" || name == "-h" || name == "--version" ||
                         name == "--verbose" || name == "-v";
       if (!flag) {
-        Fail("unknown option '" + std::string(name) + "'");
+        Fail("unknown option " + Quoted(name));
         return;
       }
       if (value) {

@@ -9,6 +9,10 @@ namespace geoshift {
 // One map of the command line, as the dialogue would be given it.
 struct MapArgument {
   std::string given;  // the argument as it was given (the locale's character set)
+  std::string shown;  // given as standard error shows it, its control bytes escaped
+  // Why the map cannot be given to the dialogue (a name its file name question cannot
+  // take): it alone fails. Empty for a map that is converted.
+  std::string refusal;
   // The name to type at the file name question (code page 932), quoted where the
   // question needs it, and the extension the map was given with (".mif" when none).
   std::string typedName;

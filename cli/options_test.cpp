@@ -38,12 +38,13 @@ TEST(ParseCommandLine, TypesEachMapAsTheNameQuestionTakesIt) {
   for (const MapCase& c : cases) {
     SCOPED_TRACE("[" + c.given + "]");
     const ParsedCommandLine parsed = ParseCommandLine({c.given}, true);
-    if (c.typedName.empty()) {
-      EXPECT_NE(parsed.error, "");
-      continue;
-    }
     ASSERT_EQ(parsed.error, "");
     ASSERT_EQ(parsed.line.maps.size(), 1u);
+    if (c.typedName.empty()) {
+      EXPECT_EQ(parsed.line.maps[0].refusal, "a name the file name question cannot take");
+      continue;
+    }
+    EXPECT_EQ(parsed.line.maps[0].refusal, "");
     EXPECT_EQ(parsed.line.maps[0].typedName, c.typedName);
     EXPECT_EQ(parsed.line.maps[0].base, c.base);
     EXPECT_EQ(parsed.line.maps[0].suffix, c.suffix);
@@ -55,11 +56,66 @@ TEST(ParseCommandLine, TypesEachMapAsTheNameQuestionTakesIt) {
 TEST(ParseCommandLine, NamesAreTypedInCodePage932) {
   const ParsedCommandLine kamakura = ParseCommandLine({"\xe9\x8e\x8c\xe5\x80\x89.mif"}, true);
   ASSERT_EQ(kamakura.error, "");
-  EXPECT_EQ(kamakura.line.maps[0].typedName, "\x8a\x99\x91\x71");     // 鎌倉
-  EXPECT_NE(ParseCommandLine({"\xf0\x9f\x98\x80"}, true).error, "");  // an emoji
+  EXPECT_EQ(kamakura.line.maps[0].typedName, "\x8a\x99\x91\x71");  // 鎌倉
+  const ParsedCommandLine emoji = ParseCommandLine({"\xf0\x9f\x98\x80"}, true);
+  ASSERT_EQ(emoji.line.maps.size(), 1u);
+  EXPECT_EQ(emoji.line.maps[0].refusal, "a name code page 932 cannot spell");
   // Outside a UTF-8 locale the bytes are typed as they are.
   EXPECT_EQ(ParseCommandLine({"\x8a\x99\x91\x71"}, false).line.maps[0].typedName,
             "\x8a\x99\x91\x71");
+}
+
+struct ShownMapCase {
+  std::string given;
+  bool utf8;
+  std::string shown;    // as standard error shows it
+  std::string refusal;  // empty: typed at the file name question
+};
+
+// Each map keeps its name as standard error shows it, its control bytes escaped; one the
+// dialogue cannot be given fails alone, and the maps after it are still read.
+TEST(ParseCommandLine, OddNamesAreShownEscapedAndFailAlone) {
+  const std::string cannotTake = "a name the file name question cannot take";
+  const std::string cannotSpell = "a name code page 932 cannot spell";
+  const std::vector<ShownMapCase> cases = {
+      {"town.mif", true, "town.mif", ""},
+      {"it's a map", true, "it's a map", ""},
+      {"a\x1b"
+       "b.mif",
+       true, "'a'$'\\033''b.mif'", cannotTake},
+      {"\x1b]0;x\x07", false, "$'\\033'']0;x'$'\\a'", cannotTake},
+      {"del\x7f", true, "'del'$'\\177'", ""},  // DEL is a character the line editor takes
+      {"c1\xc2\x9b", true, "'c1'$'\\302\\233'", cannotSpell},
+      {"bad\xff", true, "'bad'$'\\377'", cannotSpell},
+      {"cp\x80", false, "'cp'$'\\200'", ""},
+      {"\x8a\x99\x91\x71", false, "\x8a\x99\x91\x71", ""},
+  };
+  for (const ShownMapCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.given));
+    const ParsedCommandLine parsed = ParseCommandLine({c.given, "town"}, c.utf8);
+    ASSERT_EQ(parsed.error, "");
+    ASSERT_EQ(parsed.line.maps.size(), 2u);
+    EXPECT_EQ(parsed.line.maps[0].shown, c.shown);
+    EXPECT_EQ(parsed.line.maps[0].refusal, c.refusal);
+    EXPECT_EQ(parsed.line.maps[1].typedName, "town");
+    EXPECT_EQ(parsed.line.maps[1].refusal, "");
+  }
+}
+
+// A usage error shows the argument it names with its control bytes escaped.
+TEST(ParseCommandLine, UsageErrorsShowArgumentsEscaped) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--angle=abc", "m"}, "option '--angle': not a number: 'abc'"},
+      {{"--angle=\x1b[2J", "m"}, "option '--angle': not a number: $'\\033''[2J'"},
+      {{"--from=1,\x9b", "m"}, "option '--from': not a number: $'\\233'"},
+      {{"--to=\x07", "m"}, "option '--to' takes X,Y: $'\\a'"},
+      {{"-j\x7f", "m"}, "option '--jobs' takes a whole number from 1 to 1024: $'\\177'"},
+      {{"--b\x1bx", "m"}, "unknown option '--b'$'\\033''x'"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    SCOPED_TRACE(error);
+    EXPECT_EQ(ParseCommandLine(arguments, true).error, error);
+  }
 }
 
 struct NumberCase {

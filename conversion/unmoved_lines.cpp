@@ -1,5 +1,6 @@
 #include "conversion/unmoved_lines.h"
 
+#include "text/escaped_names.h"
 #include "text/text_ops.h"
 
 namespace geoshift {
@@ -36,7 +37,9 @@ std::string UnmovedLinesNote(const UnmovedLines& unmoved, std::string_view mapNa
     kinds += std::to_string(unmoved.counts[kind]);
   }
   if (kinds.empty()) return {};
-  return std::string(mapName) + ": " + std::string(kCopiedUnmoved) + ": " + kinds + "\n";
+  // See docs/behaviour.md, "Names on standard error show their control bytes escaped".
+  return EscapedName(mapName, ShownCharset::kCp932) + ": " + std::string(kCopiedUnmoved) + ": " +
+         kinds + "\n";
 }
 
 }  // namespace geoshift

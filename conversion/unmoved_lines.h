@@ -21,8 +21,8 @@ struct UnmovedLines {
 // case; any other line is left uncounted.
 void CountUnmovedLine(UnmovedLines& unmoved, std::string_view line);
 
-// The note for standard error, as code page 932 text ending in a line feed: the map's name,
-// then each kind that was copied with its count, e.g.
+// The note for standard error, as code page 932 text ending in a line feed: the map's name
+// (its control bytes escaped), then each kind that was copied with its count, e.g.
 // "town.mif: 座標を変換せずに写した行: Rect 1, Multipoint 1, Center 1". Empty when none was.
 std::string UnmovedLinesNote(const UnmovedLines& unmoved, std::string_view mapName);
 

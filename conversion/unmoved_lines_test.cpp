@@ -48,6 +48,9 @@ TEST(UnmovedLinesNote, NamesTheMapAndEachKindCopiedInAFixedOrder) {
             "town.mif: " + kCopiedUnmoved + ": Rect 1, Multipoint 1, Center 2\n");
   EXPECT_EQ(UnmovedLinesNote(UnmovedLines{{0, 0, 0, 7, 0}}, "../a/b.mif"),
             "../a/b.mif: " + kCopiedUnmoved + ": Collection 7\n");
+  // The name's control bytes are escaped; its code page 932 characters are kept.
+  EXPECT_EQ(UnmovedLinesNote(UnmovedLines{{1, 0, 0, 0, 0}}, "\x8a\x99\x7f.mif"),
+            "'\x8a\x99'$'\\177''.mif': " + kCopiedUnmoved + ": Rect 1\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "host/held_notes.h"
 #include "run/run_control.h"
 #include "run/run_end.h"
+#include "text/escaped_names.h"
 
 namespace geoshift {
 namespace {
@@ -28,9 +29,12 @@ struct ReportedFile {
 };
 ReportedFile reported;
 
-// "town.mif:12: " (or "town.mif: ", or "geoshift: " before a file is named).
+// "town.mif:12: " (or "town.mif: ", or "geoshift: " before a file is named). The name is
+// code page 932 text like the rest of the line.
+// See docs/behaviour.md, "Names on standard error show their control bytes escaped".
 std::string LinePrefix() {
-  std::string prefix = reported.named ? reported.name : TheRunState().programName;
+  std::string prefix =
+      reported.named ? EscapedName(reported.name, ShownCharset::kCp932) : TheRunState().programName;
   if (reported.named && reported.lineChannel != 0) {
     if (const uint64_t line = ChannelLineNumber(reported.lineChannel)) {
       prefix += ":" + std::to_string(line);

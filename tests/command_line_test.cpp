@@ -113,12 +113,7 @@ const std::vector<OptionCase> kOptionCases = {
     {{"--help=yes"}, kUsage, "geoshift: option '--help' takes no value" + kSee, "", "", ""},
     {{"a\"b"}, 1, "a\"b.mif: GEOSHIFT [57\x8d\x73]:\x83G\x83\x89\x81[[63]", "", "", ""},
     {{"nomap"}, 1, "nomap.mif: GEOSHIFT [57\x8d\x73]:\x83G\x83\x89\x81[[63]", "", "", ""},
-    {{"\"q"},
-     kUsage,
-     "geoshift: map '\"q': a name the file name question cannot take" + kSee,
-     "",
-     "",
-     ""},
+    {{"\"q"}, 1, "\"q: not converted: a name the file name question cannot take", "", "", ""},
 };
 
 TEST(CommandLine, OptionFormsAndTheirErrors) {
