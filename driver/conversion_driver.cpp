@@ -29,6 +29,8 @@ constexpr std::string_view kOutputSuffix = "_new.mif";
 // The map's attribute table, beside it, and its copy beside the new map.
 constexpr std::string_view kTableSuffix = ".mid";
 constexpr std::string_view kNewTableSuffix = "_new.mid";
+// The check, before the new map is begun, that the attribute table is a file.
+constexpr LocationCode kTableIsNoFile = MakeLocation(0xE8, 1);
 // Others may read and write the map while it is read, and only read the new one.
 constexpr uint16_t kInputSharing = 3;
 constexpr uint16_t kOutputSharing = 1;
@@ -141,6 +143,17 @@ void PrepareTransformation(TransformParams& t) {
   t.pureShift = IsPureShift(t);
 }
 
+// An attribute table that is no regular file (a link to /dev/zero, a named pipe, a
+// folder) could never be carried over whole: the run stops with error 55 before the new
+// map is begun, the report naming the table.
+// See docs/behaviour.md, "A .mid that is no regular file is refused".
+void RefuseTableThatIsNoFile(const ConversionState& state) {
+  const std::string table = AttributeTableThatIsNoFile(NameWithSuffix(state, ""), kTableSuffix);
+  if (table.empty()) return;
+  NameReportedFile(table);
+  RaiseError(kBadFileName, kTableIsNoFile);
+}
+
 // Statements 56 to 58: the map as channel 1 and its new copy, which must not exist yet,
 // as channel 2.
 void OpenFiles(const ConversionState& state) {
@@ -148,6 +161,7 @@ void OpenFiles(const ConversionState& state) {
   ConsoleLine(kOpeningFiles);
   Statement(57);
   OpenChannel(InputName(state), ChannelMode::kInput, kInputSharing, kInputChannel);
+  RefuseTableThatIsNoFile(state);
   Statement(58);
   NameReportedFile(NameWithSuffix(state, kOutputSuffix));
   OpenChannel(NameWithSuffix(state, kOutputSuffix), ChannelMode::kOutput, kOutputSharing,

@@ -47,6 +47,11 @@ TableCopy Failed(int hostError, HostOperation operation, std::string_view name) 
   return TableCopy{ErrorForHostError(hostError, operation), std::string(name)};
 }
 
+// A table that no copy could take whole: a device gives bytes for ever, a named pipe
+// what a writer happens to send. Refused as the channels refuse a device's name.
+// See docs/behaviour.md, "A .mid that is no regular file is refused".
+TableCopy NotAFile(std::string_view name) { return TableCopy{kBadFileName, std::string(name)}; }
+
 // Copies every byte of from into to; 0 or the host error, with the operation it failed in.
 int CopyBytes(FileHandle from, FileHandle to, HostOperation& operation) {
   FileSystem& files = TheFileSystem();
@@ -74,14 +79,20 @@ TableCopy CopyAttributeTable(std::string_view base, std::string_view suffix,
     std::string path;
     int error = HostPath(name, path);
     if (error == 0) error = files.OpenForReading(path, from);
-    if (error == 0) {
-      fromName = name;
-      break;
+    // A name that is not there is no table; anything else is a failure.
+    if (error == ENOENT || error == ENOTDIR) continue;
+    if (error == EISDIR) return NotAFile(name);
+    if (error != 0) return Failed(error, HostOperation::kOpen, name);
+    // Judged on the file that was opened, so that nothing put in its place since the
+    // start of the run slips through.
+    bool regular = false;
+    error = files.OpenFileIsRegular(from, regular);
+    if (error != 0 || !regular) {
+      files.Close(from);
+      return error != 0 ? Failed(error, HostOperation::kOpen, name) : NotAFile(name);
     }
-    // A name that is not there, or not a file, is no table; anything else is a failure.
-    if (error != ENOENT && error != ENOTDIR && error != EISDIR) {
-      return Failed(error, HostOperation::kOpen, name);
-    }
+    fromName = name;
+    break;
   }
   if (fromName.empty()) return {};
 
@@ -106,6 +117,22 @@ TableCopy CopyAttributeTable(std::string_view base, std::string_view suffix,
   files.Remove(toPath);
   return Failed(error, operation,
                 operation == HostOperation::kRead ? fromName : std::string(newName));
+}
+
+std::string AttributeTableThatIsNoFile(std::string_view base, std::string_view suffix) {
+  FileSystem& files = TheFileSystem();
+  for (const std::string& spelling : Spellings(suffix)) {
+    const std::string name = std::string(base) + spelling;
+    std::string path;
+    bool regular = false;
+    int error = HostPath(name, path);
+    if (error == 0) error = files.NameIsRegularFile(path, regular);
+    if (error == ENOENT || error == ENOTDIR) continue;
+    // Whatever else keeps the name from being judged is the copy's to report.
+    if (error != 0 || regular) return {};
+    return name;
+  }
+  return {};
 }
 
 }  // namespace geoshift

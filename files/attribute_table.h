@@ -17,9 +17,16 @@ struct TableCopy {
 // Copies the file base + suffix, the suffix's letters in any case (its own spelling tried
 // first), byte for byte to newName, which is created new: when no such file exists, or
 // newName exists already, nothing is done. A copy that fails part way is removed again.
-// Names are typed names (code page 932); nothing is raised.
+// A table that is no regular file (a folder, a device, a named pipe, a socket: judged on
+// the opened file) is not copied and fails with error 55. Names are typed names (code
+// page 932); nothing is raised.
 TableCopy CopyAttributeTable(std::string_view base, std::string_view suffix,
                              std::string_view newName);
+
+// The name of the table that CopyAttributeTable would take when the name leads (links
+// followed) to something that is no regular file; empty when it is a regular file, when
+// there is none, or when the host cannot tell. Nothing is opened.
+std::string AttributeTableThatIsNoFile(std::string_view base, std::string_view suffix);
 
 }  // namespace geoshift
 

@@ -1,13 +1,17 @@
 #include "host/catalogue_loader.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -121,6 +125,75 @@ int OpenTrustedFile(const std::string& real) {
   }
 }
 
+// The ELF class and byte order of the running program: a library of another is no use.
+constexpr unsigned char kOwnElfClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr unsigned char kOwnElfData =
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+
+// Reads exactly size bytes at offset; false when the file has fewer there.
+bool ReadAt(int fd, void* into, size_t size, uint64_t offset) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n =
+        pread(fd, static_cast<char*>(into) + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Whether the bytes [offset, offset + size) lie within a file of fileSize bytes.
+bool WithinFile(uint64_t offset, uint64_t size, uint64_t fileSize) {
+  return offset <= fileSize && size <= fileSize - offset;
+}
+
+// Reads a table of count entries of type Entry at offset, when it lies within the file.
+template <typename Entry>
+bool ReadTable(int fd, uint64_t offset, size_t count, uint64_t fileSize,
+               std::vector<Entry>& entries) {
+  if (!WithinFile(offset, uint64_t{count} * sizeof(Entry), fileSize)) return false;
+  entries.resize(count);
+  return ReadAt(fd, entries.data(), count * sizeof(Entry), offset);
+}
+
+// Whether the open file is a shared library of the running program's kind whose every
+// segment and section lies within the file, so that no page the loader maps lies past the
+// file's end (touching one raises SIGBUS). The loader itself trusts the headers.
+// See docs/behaviour.md, "A catalogue that cannot be used is said to be missing".
+bool IsWholeLibrary(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_size < 0) return false;
+  const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
+  ElfW(Ehdr) header;
+  if (!ReadAt(fd, &header, sizeof header, 0)) return false;
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+      header.e_ident[EI_CLASS] != kOwnElfClass || header.e_ident[EI_DATA] != kOwnElfData ||
+      header.e_version != EV_CURRENT || header.e_type != ET_DYN) {
+    return false;
+  }
+  // A count too large for its field (PN_XNUM) is kept elsewhere; no catalogue needs one.
+  if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0 ||
+      header.e_phnum == PN_XNUM) {
+    return false;
+  }
+  std::vector<ElfW(Phdr)> segments;
+  if (!ReadTable(fd, header.e_phoff, header.e_phnum, fileSize, segments)) return false;
+  for (const ElfW(Phdr) & segment : segments) {
+    if (!WithinFile(segment.p_offset, segment.p_filesz, fileSize)) return false;
+  }
+  // A stripped library may have no section headers at all.
+  if (header.e_shoff == 0 && header.e_shnum == 0) return true;
+  if (header.e_shentsize != sizeof(ElfW(Shdr)) || header.e_shnum == 0) return false;
+  std::vector<ElfW(Shdr)> sections;
+  if (!ReadTable(fd, header.e_shoff, header.e_shnum, fileSize, sections)) return false;
+  for (const ElfW(Shdr) & section : sections) {
+    if (section.sh_type == SHT_NOBITS || section.sh_type == SHT_NULL) continue;
+    if (!WithinFile(section.sh_offset, section.sh_size, fileSize)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string ProgramLibraryFolder() {
@@ -150,28 +223,32 @@ bool IsTrustedCatalogueFile(const std::string& path) {
 }
 
 // See docs/behaviour.md, "The catalogue is loaded only when it is safe".
-std::optional<std::string> LookUpErrorText(int error, size_t bufferSize) {
-  if (bufferSize == 0) return std::nullopt;
+CatalogueAnswer AskCatalogue(int error, size_t bufferSize) {
+  CatalogueAnswer answer;
   const std::string file = FindCatalogueFile();
-  if (file.empty()) return std::nullopt;
+  if (file.empty()) return answer;
   Descriptor checked(OpenTrustedFile(RealPath(file)));
-  if (checked.get() < 0) return std::nullopt;
+  if (checked.get() < 0 || !IsWholeLibrary(checked.get())) return answer;
   // The open descriptor's own file is what the loader maps: what was checked is what runs.
   const std::string loaded = "/proc/self/fd/" + std::to_string(checked.get());
   void* library = dlopen(loaded.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return std::nullopt;
-  std::optional<std::string> text;
+  if (library == nullptr) return answer;
   auto entry = reinterpret_cast<ErrorTextEntryPoint>(dlsym(library, kErrorTextEntryPointName));
   if (entry != nullptr) {
+    answer.loaded = true;
     std::string buffer(bufferSize, '\0');
-    if (entry(error, buffer.data(), bufferSize) != 0) {
+    if (bufferSize != 0 && entry(error, buffer.data(), bufferSize) != 0) {
       // The catalogue promises a NUL within the buffer; never read past it regardless.
       buffer.resize(buffer.find('\0') == std::string::npos ? bufferSize : buffer.find('\0'));
-      text = std::move(buffer);
+      answer.text = std::move(buffer);
     }
   }
   dlclose(library);
-  return text;
+  return answer;
+}
+
+std::optional<std::string> LookUpErrorText(int error, size_t bufferSize) {
+  return AskCatalogue(error, bufferSize).text;
 }
 
 }  // namespace geoshift

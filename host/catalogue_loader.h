@@ -17,10 +17,24 @@ namespace geoshift {
 // folder and every folder above belong to the user or to root and none can be written by
 // group or others (a folder above may be a sticky one such as /tmp). The file is opened
 // once, every check is made on that open file, and exactly that file is loaded, so that
-// nobody can put another file in its place between the check and the load.
+// nobody can put another file in its place between the check and the load. Before it is
+// loaded, the file is checked to be a library of this machine's kind whose every part
+// that its headers name lies within the file: a cut file would otherwise be mapped past
+// its end and end the program (SIGBUS) at the first touch.
 
-// The catalogue's text for the error, asked with a buffer of bufferSize bytes; nothing
-// when there is no trusted catalogue or it has no text for the number.
+// What the catalogue gave for an error.
+struct CatalogueAnswer {
+  // Whether the texts could be had: a trusted catalogue was found, its file holds every
+  // part of the library its headers name, and it was loaded with its entry point.
+  bool loaded = false;
+  // Its text for the error, asked with a buffer of bufferSize bytes; nothing when it has
+  // none for the number or the text does not fit.
+  std::optional<std::string> text;
+};
+CatalogueAnswer AskCatalogue(int error, size_t bufferSize);
+
+// The catalogue's text for the error (AskCatalogue's text): nothing when there is no
+// trusted, whole catalogue or it has no text for the number.
 std::optional<std::string> LookUpErrorText(int error, size_t bufferSize);
 
 // The library file that would be used, before the trust check; empty when none exists.

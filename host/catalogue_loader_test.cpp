@@ -1,14 +1,20 @@
 #include "host/catalogue_loader.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 
+#include "catalogue/error_texts.h"
 #include "host/settings_store.h"
 #include "testing/temp_config_home.h"
 
@@ -92,6 +98,80 @@ TEST_F(CatalogueLoaderTest, NamedFolderWithoutTheLibraryFallsBackToTheProgramsOw
   EXPECT_FALSE(found.empty());
   EXPECT_NE(found, library_);
   EXPECT_EQ(found, ProgramLibraryFolder() + "/libgeoshift_errtext.so");
+}
+
+std::string BuiltCatalogue() {
+  std::ifstream in(GEOSHIFT_CATALOGUE_DIR "/libgeoshift_errtext.so", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The built catalogue's ELF header.
+ElfW(Ehdr) HeaderOf(const std::string& library) {
+  ElfW(Ehdr) header{};
+  std::memcpy(&header, library.data(), std::min(sizeof header, library.size()));
+  return header;
+}
+
+struct UnusableCase {
+  const char* what;
+  std::function<std::string(std::string)> spoil;  // the built catalogue made unusable
+};
+
+const UnusableCase kUnusable[] = {
+    {"cut to 3000 bytes, inside its segments", [](std::string l) { return l.substr(0, 3000); }},
+    {"cut to nothing", [](std::string) { return std::string(); }},
+    {"cut inside its ELF header", [](std::string l) { return l.substr(0, 40); }},
+    {"cut before its section headers",
+     [](std::string l) { return l.substr(0, HeaderOf(l).e_shoff); }},
+    {"not a library", [](std::string) { return std::string("geoshift error texts\n"); }},
+    {"its program headers said to lie past the end",
+     [](std::string l) {
+       ElfW(Ehdr) header = HeaderOf(l);
+       header.e_phoff = l.size() - 8;
+       l.replace(0, sizeof header, reinterpret_cast<const char*>(&header), sizeof header);
+       return l;
+     }},
+    {"without its entry point",
+     [](std::string l) {
+       const std::string name = kErrorTextEntryPointName;
+       for (size_t at = l.find(name); at != std::string::npos; at = l.find(name, at)) {
+         l[at + name.size() - 1] = '_';
+       }
+       return l;
+     }},
+};
+
+// Whatever is wrong with the trusted file, the report learns that the texts cannot be had,
+// and the program goes on: a library mapped past the end of its file would end it.
+TEST_F(CatalogueLoaderTest, ALibraryCutShortOrMalformedIsNotLoaded) {
+  const std::string built = BuiltCatalogue();
+  ASSERT_GT(built.size(), 3000u);
+  for (const UnusableCase& c : kUnusable) {
+    SCOPED_TRACE(c.what);
+    {
+      std::ofstream out(library_, std::ios::binary | std::ios::trunc);
+      const std::string spoilt = c.spoil(built);
+      out.write(spoilt.data(), static_cast<std::streamsize>(spoilt.size()));
+    }
+    const CatalogueAnswer answer = AskCatalogue(63, 260);
+    EXPECT_FALSE(answer.loaded);
+    EXPECT_FALSE(answer.text.has_value());
+  }
+  fs::copy_file(GEOSHIFT_CATALOGUE_DIR "/libgeoshift_errtext.so", library_,
+                fs::copy_options::overwrite_existing);
+  const CatalogueAnswer answer = AskCatalogue(63, 260);
+  EXPECT_TRUE(answer.loaded);
+  EXPECT_EQ(answer.text, kText63);
+}
+
+// A catalogue that is loaded but has no text for the number, or none that fits, is still
+// a loaded catalogue: the report shows its header alone then, as it always has.
+TEST_F(CatalogueLoaderTest, ALoadedCatalogueWithoutTheTextSaysItWasLoaded) {
+  for (const auto& [error, size] : {std::pair{12345, size_t{260}}, std::pair{63, size_t{4}}}) {
+    const CatalogueAnswer answer = AskCatalogue(error, size);
+    EXPECT_TRUE(answer.loaded) << error;
+    EXPECT_FALSE(answer.text.has_value()) << error;
+  }
 }
 
 TEST(ProgramLibraryFolderTest, IsLibGeoshiftBesideTheExecutablesBinFolder) {

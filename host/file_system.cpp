@@ -126,6 +126,20 @@ class PosixFileSystem final : public FileSystem {
 
   int Close(FileHandle handle) override { return close(handle) == 0 ? 0 : errno; }
 
+  int NameIsRegularFile(const std::string& path, bool& regular) override {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return errno;
+    regular = S_ISREG(info.st_mode);
+    return 0;
+  }
+
+  int OpenFileIsRegular(FileHandle handle, bool& regular) override {
+    struct stat info;
+    if (fstat(handle, &info) != 0) return errno;
+    regular = S_ISREG(info.st_mode);
+    return 0;
+  }
+
   int Remove(const std::string& path) override { return unlink(path.c_str()) == 0 ? 0 : errno; }
 
  private:

@@ -40,6 +40,16 @@ class FileSystem {
   // Cuts a file open for writing to its first size bytes and puts the file pointer there.
   virtual int Truncate(FileHandle handle, uint64_t size) = 0;
   virtual int Close(FileHandle handle) = 0;
+  // Whether the name leads (links followed) to a regular file rather than a folder, a
+  // device, a named pipe or a socket; ENOENT when it leads nowhere. Nothing is opened. A
+  // file system that cannot tell says so (ENOSYS).
+  virtual int NameIsRegularFile(const std::string& /*path*/, bool& /*regular*/) { return ENOSYS; }
+  // Whether the open file is a regular file. A file system whose files are all regular
+  // ones need not say.
+  virtual int OpenFileIsRegular(FileHandle /*handle*/, bool& regular) {
+    regular = true;
+    return 0;
+  }
   // Removes a file this program created and could not complete. A file system that cannot
   // remove files leaves it (ENOSYS).
   virtual int Remove(const std::string& /*path*/) { return ENOSYS; }

@@ -43,6 +43,21 @@ std::string LinePrefix() {
   return prefix + ": ";
 }
 
+// "エラー文のカタログを読み込めません": said where the error's text would stand when
+// the catalogue cannot be had (missing, refused, cut short, not a library).
+constexpr std::string_view kTextsMissing =
+    "\x83\x47\x83\x89\x81\x5b\x95\xb6\x82\xcc\x83\x4a\x83\x5e\x83\x8d\x83\x4f\x82\xf0"
+    "\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1";
+
+// The text a report shows after its header: the catalogue's, or the words that say the
+// catalogue is missing; nothing when the catalogue has no text for the number that fits.
+// See docs/behaviour.md, "A catalogue that cannot be used is said to be missing".
+std::optional<std::string> ReportText(uint16_t error, size_t bufferSize) {
+  CatalogueAnswer answer = AskCatalogue(error, bufferSize);
+  if (!answer.loaded) return std::string(kTextsMissing);
+  return std::move(answer.text);
+}
+
 // A catalogue text on one line.
 std::string OnOneLine(std::string text) {
   for (char& c : text) {
@@ -68,7 +83,7 @@ void HoldErrorLine(uint16_t error) {
   std::string line = LinePrefix();
   // The header without the line end that opens it on the console.
   line += FormatReportHeader(run.currentModule, run.statementNumber, error).substr(2);
-  if (std::optional<std::string> text = LookUpErrorText(error, kConsoleErrorTextBuffer)) {
+  if (std::optional<std::string> text = ReportText(error, kConsoleErrorTextBuffer)) {
     line += " " + OnOneLine(*text);
   }
   HoldNoteForStandardError(line + "\n");
@@ -139,13 +154,13 @@ void ReportError(uint16_t error, LocationCode location) {
   HoldErrorLine(error);
   if (ConsoleWindow* console = CurrentConsole()) {
     console->WriteText(header);
-    if (std::optional<std::string> text = LookUpErrorText(error, kConsoleErrorTextBuffer)) {
+    if (std::optional<std::string> text = ReportText(error, kConsoleErrorTextBuffer)) {
       console->WriteText("\r\n" + *text);
     }
     WaitForKeyAfter(*console, kPressAnyKey);
   } else {
     std::string text = header;
-    if (std::optional<std::string> more = LookUpErrorText(error, kBoxErrorTextBuffer)) {
+    if (std::optional<std::string> more = ReportText(error, kBoxErrorTextBuffer)) {
       text += "\n" + *more;
     }
     ShowBoxWithoutConsole(BoxCaption(), text);

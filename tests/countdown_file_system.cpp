@@ -122,4 +122,12 @@ int CountdownFileSystem::Close(FileHandle handle) {
 
 int CountdownFileSystem::Remove(const std::string& path) { return host_->Remove(path); }
 
+int CountdownFileSystem::NameIsRegularFile(const std::string& path, bool& regular) {
+  return host_->NameIsRegularFile(path, regular);
+}
+
+int CountdownFileSystem::OpenFileIsRegular(FileHandle handle, bool& regular) {
+  return host_->OpenFileIsRegular(handle, regular);
+}
+
 }  // namespace geoshift::testing

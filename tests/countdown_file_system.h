@@ -45,6 +45,9 @@ class CountdownFileSystem final : public FileSystem {
   int Close(FileHandle handle) override;
   // Never fails by the countdown: only a file the program created and gave up is removed.
   int Remove(const std::string& path) override;
+  // Never fail by the countdown either: they only tell what a name or a file is.
+  int NameIsRegularFile(const std::string& path, bool& regular) override;
+  int OpenFileIsRegular(FileHandle handle, bool& regular) override;
 
   // Whether the countdown ran out, and what the program was doing at the first failure.
   bool Failed() const { return failures_ > 0; }

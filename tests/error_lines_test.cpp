@@ -2,7 +2,15 @@
 // map and the line of it where the run stopped, in the form compilers use, and the
 // attribute table (.mid) carried over beside the new map after a complete conversion.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,7 +125,6 @@ const std::vector<TableCase> kTables = {
      {{"town.mid", kTable}, {"town_new.mid", "mine"}},
      "mine"},
     {"no table, nothing to carry over", {}, ""},
-    {"a folder of that name is no table", {{"town.mid/x", "x"}}, ""},
 };
 
 TEST(AttributeTable, GoesBesideTheNewMapAfterACompleteConversion) {
@@ -143,6 +150,84 @@ TEST(AttributeTable, ARunThatStopsWritesNone) {
   // Interrupted at the first question after the name: no map and no table.
   EXPECT_EQ(folder.Run("town\n\x18\n").exitStatus, 2);
   EXPECT_FALSE(folder.Read("town_new.mid").has_value());
+}
+
+// For as long as it lives no file of this process or of the runs it starts grows past
+// 64 MiB: a table that is copied for ever fills no disk should its refusal be undone.
+class FileSizeLimit {
+ public:
+  FileSizeLimit() {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, rlim_t{64} << 20);
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+void BindSocket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, path.c_str(), path.size());
+  EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  close(fd);  // the socket's name stays
+}
+
+struct NoFileTableCase {
+  const char* what;
+  const char* name;  // the table's name as it stands beside town.mif
+  std::function<void(const std::filesystem::path& table)> make;
+};
+
+const std::vector<NoFileTableCase> kNoFileTables = {
+    {"a link to a device that never ends", "town.mid",
+     [](const std::filesystem::path& table) {
+       std::filesystem::create_symlink("/dev/zero", table);
+     }},
+    {"a named pipe", "town.mid",
+     [](const std::filesystem::path& table) { ASSERT_EQ(mkfifo(table.c_str(), 0600), 0); }},
+    {"a folder", "town.mid",
+     [](const std::filesystem::path& table) { std::filesystem::create_directory(table); }},
+    {"a socket", "town.mid", [](const std::filesystem::path& table) { BindSocket(table); }},
+    {"the extension in another letter case", "town.MID",
+     [](const std::filesystem::path& table) { ASSERT_EQ(mkfifo(table.c_str(), 0600), 0); }},
+};
+
+// GEOSHIFT [57行]:エラー[55] ファイル名が正しくありません
+const std::string kRefusedTableLine =
+    "GEOSHIFT [57\x8ds]:\x83G\x83\x89\x81[[55] "
+    "\x83t\x83@\x83\x43\x83\x8b\x96\xbc\x82\xaa\x90\xb3\x82\xb5\x82\xad\x82\xa0\x82\xe8"
+    "\x82\xdc\x82\xb9\x82\xf1\n";
+
+TEST(AttributeTable, ThatIsNoRegularFileIsRefusedBeforeTheNewMapIsBegun) {
+  FileSizeLimit limit;
+  for (const NoFileTableCase& c : kNoFileTables) {
+    SCOPED_TRACE(c.what);
+    MapFolder folder;
+    folder.Write("town.mif", kHeader + CrLf({"Point 1 1"}));
+    c.make(folder.path() / c.name);
+    for (bool commandLine : {false, true}) {
+      SCOPED_TRACE(commandLine ? "on the command line" : "in the dialogue");
+      const RunResult run =
+          commandLine ? folder.RunCommandLine({"town.mif"}) : folder.Run(IdentityAnswers("town"));
+      EXPECT_EQ(run.exitStatus, kReported);
+      EXPECT_EQ(run.errors, std::string(c.name) + ": " + kRefusedTableLine);
+      if (!commandLine) {
+        EXPECT_EQ(ShownHeader(run.console), ReportHeader(57, 55).substr(2));
+      }
+      EXPECT_FALSE(folder.Read("town_new.mif").has_value());
+      EXPECT_FALSE(std::filesystem::exists(folder.path() / "town_new.mid"));
+      EXPECT_FALSE(std::filesystem::exists(folder.path() / "town_new.MID"));
+    }
+  }
 }
 
 }  // namespace
