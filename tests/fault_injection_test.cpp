@@ -347,7 +347,8 @@ class ReadErrorRule : public ::testing::Test {
     uint64_t readHere = 0;  // by the run's own process
   };
 
-  Outcome Convert(bool chunked, uint64_t unreadableFrom) {
+  Outcome Convert(bool chunked, uint64_t unreadableFrom,
+                  FileOperation operation = FileOperation::kRead) {
     TempConfigHome home;
     const std::string store = home.store();
     std::filesystem::create_directories(store);
@@ -356,8 +357,7 @@ class ReadErrorRule : public ::testing::Test {
                     : "ConversionJobs=1\n");
     run_.RemoveOutput();
     ConsoleScript script;
-    CountdownFileSystem files(
-        CountdownFileSystem::BadSpot{FileOperation::kRead, unreadableFrom, EIO});
+    CountdownFileSystem files(CountdownFileSystem::BadSpot{operation, unreadableFrom, EIO});
     Outcome outcome;
     outcome.status = run_.Run(script);
     outcome.output = run_.Output().value_or("");
@@ -413,6 +413,30 @@ TEST_F(ReadErrorRule, TheSameLinesAreKeptAndTheSameLineIsNamedOnOneProcessorAndI
     if (c.offset > input.size() / 2) {
       EXPECT_LT(chunked.readHere, c.offset / 2);
     }
+  }
+}
+
+// A place in the new map that cannot be written (a full disk, a damaged one): the file keeps
+// every byte before it, in one process and in chunks alike, and gets no closing byte.
+// See docs/behaviour.md, "A write fault while a chunk is handed over is reported at statement
+// 72".
+TEST_F(ReadErrorRule, AWriteErrorKeepsEveryByteBeforeItOnOneProcessorAndInChunks) {
+  const std::string& whole = map_.converted;
+  for (const uint64_t offset :
+       {uint64_t{30001}, uint64_t{65536}, uint64_t{200003}, uint64_t{whole.size() - 50}}) {
+    SCOPED_TRACE("unwritable from " + std::to_string(offset));
+    const Outcome alone = Convert(false, offset, FileOperation::kWrite);
+    const Outcome chunked = Convert(true, offset, FileOperation::kWrite);
+    ASSERT_TRUE(alone.failed);
+    EXPECT_EQ(alone.status, kExitErrorReport);
+    EXPECT_TRUE(SameBytes(alone.output, whole.substr(0, offset)));
+    EXPECT_EQ(chunked.status, alone.status);
+    EXPECT_TRUE(SameBytes(chunked.output, alone.output));
+    // Where one process names the print that filled the buffer, and the line it converted,
+    // the chunks name the data loop's end test where the chunk was handed over; the last
+    // bytes are written at the close in both.
+    const bool atTheClose = offset + 65536 > whole.size();
+    EXPECT_EQ(chunked.statement, atTheClose ? alone.statement : "72");
   }
 }
 
