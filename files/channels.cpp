@@ -68,6 +68,9 @@ struct ReadWindow {
   uint64_t windowStart = 0;
   uint64_t windowEnd = 0;
   uint64_t hostOffset = 0;  // where the host's file pointer stands
+  // The host error of a read that gave the bytes up to windowEnd and then failed: raised
+  // when a byte from windowEnd on is wanted, by whatever reads it.
+  int failureAtEnd = 0;
 };
 
 }  // namespace
@@ -144,9 +147,20 @@ ChannelRecord* OpenRecord(uint16_t channel, LocationCode outOfRange, LocationCod
 }
 
 // Moves the window to the file's bytes from offset. False after raising a host failure.
+// A read that fails after some bytes keeps them: every line that lies wholly in them is
+// read as ever, and the failure is raised where the first byte it could not give is
+// wanted, in the line it falls in, without asking the host again. So what is converted and
+// which line and statement are named depend only on where the file cannot be read, not on
+// where a window happened to begin. See docs/behaviour.md, "A read error keeps every line
+// before it".
 bool RefillWindow(ChannelRecord& record, uint64_t offset, LocationCode location) {
   ReadWindow& window = record.window;
   FileSystem& files = TheFileSystem();
+  if (window.failureAtEnd != 0 && offset == window.windowEnd) {
+    RaiseHostError(window.failureAtEnd, HostOperation::kRead, location);
+    return false;
+  }
+  window.failureAtEnd = 0;
   if (window.hostOffset != offset) {
     if (const int error = files.Seek(record.handle, offset)) {
       RaiseHostError(error, HostOperation::kRead, location);
@@ -163,6 +177,12 @@ bool RefillWindow(ChannelRecord& record, uint64_t offset, LocationCode location)
   // its end is here. See docs/behaviour.md, "An input that shrinks ends where it ends".
   if (error == 0 && got == 0 && offset < record.size) record.size = offset;
   if (error != 0) {
+    // Where the host's pointer stands after a failure is not known: the next read seeks.
+    window.hostOffset = UINT64_MAX;
+    if (got != 0) {
+      window.failureAtEnd = error;
+      return true;
+    }
     RaiseHostError(error, HostOperation::kRead, location);
     return false;
   }
@@ -687,6 +707,7 @@ void RestartInputAt(uint16_t channel, uint64_t offset) {
   record->position = offset;
   record->window.windowStart = 0;
   record->window.windowEnd = 0;
+  record->window.failureAtEnd = 0;
   // No offset is ever here: the next refill seeks.
   record->window.hostOffset = UINT64_MAX;
 }

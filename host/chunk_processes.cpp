@@ -205,16 +205,9 @@ int PositionalFileSystem::Read(FileHandle handle, char* buffer, size_t count, si
   if (handle < 0) return EBADF;
   const size_t at = static_cast<size_t>(handle);
   if (offsets_.size() <= at) offsets_.resize(at + 1, 0);
-  while (got < count) {
-    const ssize_t done =
-        pread(handle, buffer + got, count - got, static_cast<off_t>(offsets_[at] + got));
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) return errno;
-    if (done == 0) break;
-    got += static_cast<size_t>(done);
-  }
-  offsets_[at] += got;
-  return 0;
+  const int error = host_.ReadAt(handle, offsets_[at], buffer, count, got);
+  if (error == 0) offsets_[at] += got;
+  return error;
 }
 
 int PositionalFileSystem::Write(FileHandle, const char* bytes, size_t count, size_t& written) {

@@ -99,10 +99,10 @@ class SharedChunkSlots {
   uint64_t doneBelow_ = 0;     // in the parent
 };
 
-// The file system of a forked chunk process: reads at offsets of its own through pread,
-// so the file pointer it shares with its parent is never moved, and writes gathered in
-// memory instead of the file: into the room given (a chunk's shared slot) while they fit,
-// else into memory of its own. Everything else is the host's.
+// The file system of a forked chunk process: reads at offsets of its own through the
+// host's ReadAt, so the file pointer it shares with its parent is never moved, and writes gathered
+// in memory instead of the file: into the room given (a chunk's shared slot) while they fit, else
+// into memory of its own. Everything else is the host's.
 class PositionalFileSystem : public FileSystem {
  public:
   explicit PositionalFileSystem(FileSystem& host) : host_(host) {}

@@ -102,6 +102,21 @@ class PosixFileSystem final : public FileSystem {
     return 0;
   }
 
+  int ReadAt(FileHandle handle, uint64_t offset, char* buffer, size_t count, size_t& got) override {
+    got = 0;
+    while (got < count) {
+      const ssize_t n = pread(handle, buffer + got, count - got, static_cast<off_t>(offset + got));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    return 0;
+  }
+  bool ReadsAtOffsets() const override { return true; }
+
   int Write(FileHandle handle, const char* bytes, size_t count, size_t& written) override {
     written = 0;
     while (written < count) {

@@ -33,8 +33,17 @@ class FileSystem {
   virtual int Lock(FileHandle handle, ShareLock lock) = 0;
   virtual int Size(FileHandle handle, uint64_t& size) = 0;
   virtual int Seek(FileHandle handle, uint64_t offset) = 0;
-  // Up to count bytes; fewer only at the end of the file.
+  // Up to count bytes; fewer only at the end of the file. A read that fails tells in got
+  // how many bytes it gave before the failure.
   virtual int Read(FileHandle handle, char* buffer, size_t count, size_t& got) = 0;
+  // The same from offset, leaving the file pointer where it is (for processes that share
+  // it); ENOSYS, and ReadsAtOffsets false, for a file system that cannot.
+  virtual int ReadAt(FileHandle /*handle*/, uint64_t /*offset*/, char* /*buffer*/, size_t /*count*/,
+                     size_t& got) {
+    got = 0;
+    return ENOSYS;
+  }
+  virtual bool ReadsAtOffsets() const { return false; }
   // All count bytes, or an error with written telling how many reached the file.
   virtual int Write(FileHandle handle, const char* bytes, size_t count, size_t& written) = 0;
   // Cuts a file open for writing to its first size bytes and puts the file pointer there.

@@ -537,10 +537,9 @@ bool StartChunks(ConversionState& state, bool& started) {
   const uint64_t size = ChannelInputSize(kInputChannel);
   const uint64_t dataStart = ChannelReadOffset(kInputChannel);
   if (size < from || dataStart >= size) return false;
-  // The chunk processes read the map by its descriptor: only the host's own files will do.
-  FileSystem* installed = ReplaceFileSystem(nullptr);
-  ReplaceFileSystem(installed);
-  if (installed != nullptr) return false;
+  // The chunk processes read the map at offsets of their own, leaving the file pointer they
+  // share with this process alone: only a file system that can will do.
+  if (!TheFileSystem().ReadsAtOffsets()) return false;
   const uint64_t count = (size - dataStart + chunkBytes - 1) / chunkBytes;
   if (count <= 1 || count > SharedChunkSlots::kMostChunks) return false;
   plan = ChunkPlan();

@@ -1,5 +1,7 @@
 #include "tests/countdown_file_system.h"
 
+#include <algorithm>
+
 #include "core/run_state.h"
 
 namespace geoshift::testing {
@@ -29,14 +31,33 @@ const char* FileOperationName(FileOperation operation) {
 CountdownFileSystem::CountdownFileSystem(const Plan& plan)
     : plan_(plan), host_(&TheFileSystem()), replaced_(ReplaceFileSystem(this)) {}
 
+// A plan that never counts down: no call is ever of its operation.
+CountdownFileSystem::CountdownFileSystem(const BadSpot& spot)
+    : plan_{FileOperation::kTruncate, 0, false, spot.hostError},
+      spot_(true),
+      badSpot_(spot),
+      host_(&TheFileSystem()),
+      replaced_(ReplaceFileSystem(this)) {}
+
 CountdownFileSystem::~CountdownFileSystem() { ReplaceFileSystem(replaced_); }
 
 bool CountdownFileSystem::Fails(FileOperation operation) {
-  if (operation != plan_.operation) return false;
+  if (spot_ || operation != plan_.operation) return false;
   ++calls_;
   const bool fails = calls_ == plan_.failAt || (plan_.persistent && calls_ > plan_.failAt);
-  if (fails && failures_++ == 0) failedStatement_ = TheRunState().statementNumber;
+  if (fails) NoteFailure();
   return fails;
+}
+
+void CountdownFileSystem::NoteFailure() {
+  if (failures_++ == 0) failedStatement_ = TheRunState().statementNumber;
+}
+
+size_t CountdownFileSystem::BeforeSpot(FileOperation operation, uint64_t offset,
+                                       size_t count) const {
+  if (!spot_ || operation != badSpot_.operation) return count;
+  if (offset >= badSpot_.offset) return 0;
+  return static_cast<size_t>(std::min<uint64_t>(count, badSpot_.offset - offset));
 }
 
 int CountdownFileSystem::AbsolutePath(const std::string& name, std::string& absolute) {
@@ -86,9 +107,25 @@ int CountdownFileSystem::Read(FileHandle handle, char* buffer, size_t count, siz
     got = 0;
     return plan_.hostError;
   }
-  const int error = host_->Read(handle, buffer, count, got);
+  const uint64_t at = offsets_[handle];
+  const size_t allowed = BeforeSpot(FileOperation::kRead, at, count);
+  const int error = host_->Read(handle, buffer, allowed, got);
   offsets_[handle] += got;
-  return error;
+  bytesRead_ += got;
+  if (error != 0 || allowed == count) return error;
+  if (failures_ == 0) failedReadOffset_ = at + got;
+  NoteFailure();
+  return badSpot_.hostError;
+}
+
+int CountdownFileSystem::ReadAt(FileHandle handle, uint64_t offset, char* buffer, size_t count,
+                                size_t& got) {
+  const size_t allowed = BeforeSpot(FileOperation::kRead, offset, count);
+  const int error = host_->ReadAt(handle, offset, buffer, allowed, got);
+  if (error != 0 || allowed == count) return error;
+  if (failures_ == 0) failedReadOffset_ = offset + got;
+  NoteFailure();
+  return badSpot_.hostError;
 }
 
 int CountdownFileSystem::Write(FileHandle handle, const char* bytes, size_t count,
@@ -101,15 +138,23 @@ int CountdownFileSystem::Write(FileHandle handle, const char* bytes, size_t coun
     written = 0;
     return plan_.hostError;
   }
-  const int error = host_->Write(handle, bytes, count, written);
+  const size_t allowed = BeforeSpot(FileOperation::kWrite, offsets_[handle], count);
+  const int error = host_->Write(handle, bytes, allowed, written);
   written_ += written;
-  return error;
+  offsets_[handle] += written;
+  if (error != 0 || allowed == count) return error;
+  if (failures_ == 0) {
+    writtenBeforeFailure_ = written_;
+    failedWriteSize_ = count - written;
+  }
+  NoteFailure();
+  return badSpot_.hostError;
 }
 
 int CountdownFileSystem::Truncate(FileHandle handle, uint64_t size) {
   if (Fails(FileOperation::kTruncate)) return plan_.hostError;
   const int error = host_->Truncate(handle, size);
-  if (error == 0) written_ = size;  // the program writes one file
+  if (error == 0) written_ = offsets_[handle] = size;  // the program writes one file
   return error;
 }
 

@@ -1,6 +1,7 @@
 #ifndef GEOSHIFT_TESTS_COUNTDOWN_FILE_SYSTEM_H_
 #define GEOSHIFT_TESTS_COUNTDOWN_FILE_SYSTEM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -28,7 +29,19 @@ class CountdownFileSystem final : public FileSystem {
     int hostError;
   };
 
+  // In place of a countdown, a bad spot: every read or every write (operation) that
+  // reaches byte `offset` of a file moves the bytes before it and then fails with hostError,
+  // as a disk with a damaged or a full place does, however the calls are split. It holds
+  // for the reads at offsets of their own as well, so it carries into the forked processes
+  // of a chunked conversion (where a countdown would count apart).
+  struct BadSpot {
+    FileOperation operation;
+    uint64_t offset;
+    int hostError;
+  };
+
   explicit CountdownFileSystem(const Plan& plan);
+  explicit CountdownFileSystem(const BadSpot& spot);
   ~CountdownFileSystem() override;
   CountdownFileSystem(const CountdownFileSystem&) = delete;
   CountdownFileSystem& operator=(const CountdownFileSystem&) = delete;
@@ -40,6 +53,8 @@ class CountdownFileSystem final : public FileSystem {
   int Size(FileHandle handle, uint64_t& size) override;
   int Seek(FileHandle handle, uint64_t offset) override;
   int Read(FileHandle handle, char* buffer, size_t count, size_t& got) override;
+  int ReadAt(FileHandle handle, uint64_t offset, char* buffer, size_t count, size_t& got) override;
+  bool ReadsAtOffsets() const override { return spot_ && host_->ReadsAtOffsets(); }
   int Write(FileHandle handle, const char* bytes, size_t count, size_t& written) override;
   int Truncate(FileHandle handle, uint64_t size) override;
   int Close(FileHandle handle) override;
@@ -58,12 +73,21 @@ class CountdownFileSystem final : public FileSystem {
   size_t failedWriteSize() const { return failedWriteSize_; }
   // For a failed read or seek: the offset in the file where it was to start.
   uint64_t failedReadOffset() const { return failedReadOffset_; }
+  // The bytes this process read through the file pointer (not at offsets of their own).
+  uint64_t bytesRead() const { return bytesRead_; }
 
  private:
   // Counts the call; true when this one is to fail.
   bool Fails(FileOperation operation);
+  // The first failure's statement is noted.
+  void NoteFailure();
+  // How many of count bytes from offset a call of the operation may move before the bad
+  // spot (all of them without one).
+  size_t BeforeSpot(FileOperation operation, uint64_t offset, size_t count) const;
 
   Plan plan_;
+  bool spot_ = false;
+  BadSpot badSpot_{};
   FileSystem* host_;
   FileSystem* replaced_;
   int calls_ = 0;
@@ -73,6 +97,7 @@ class CountdownFileSystem final : public FileSystem {
   size_t writtenBeforeFailure_ = 0;
   size_t failedWriteSize_ = 0;
   uint64_t failedReadOffset_ = 0;
+  uint64_t bytesRead_ = 0;
   std::map<FileHandle, uint64_t> offsets_;  // where each file's host pointer stands
 };
 

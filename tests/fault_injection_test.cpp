@@ -14,6 +14,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "conversion/driver_state.h"
 #include "core/error_record.h"
 #include "driver/conversion_driver.h"
+#include "files/channels.h"
 #include "host/settings_store.h"
 #include "run/run_control.h"
 #include "testing/temp_config_home.h"
@@ -320,6 +322,121 @@ TEST_F(FaultInjection, TheSampleUsesSeveralReadsAndWrites) {
     CountdownFileSystem files({operation, 3, false, EIO});
     run_.Run(script);
     EXPECT_TRUE(files.Failed()) << FileOperationName(operation);
+  }
+}
+
+// A place in the map that cannot be read, as a damaged disk has one: the conversion on one
+// processor and the one in chunks (small ones, so that a small map is cut into many) keep
+// the same bytes, end with the same status and name the same statement and line, and that
+// is the rule: every line that lies wholly before the place is converted and kept, and the
+// report is at the statement that reads the line the place falls in, which it names.
+// Chunks are read by forked processes, at offsets of their own: the bad spot is a property
+// of the file's bytes, so it is the same for them.
+// See docs/behaviour.md, "A read error keeps every line before it".
+class ReadErrorRule : public ::testing::Test {
+ protected:
+  static constexpr int kCopies = 320;
+  ReadErrorRule() : map_(RepeatedSampleMap(kCopies)), run_(map_) {}
+
+  struct Outcome {
+    int status = -1;
+    std::string output;
+    std::string statement;  // the record's
+    uint64_t line = 0;      // the map's line the report names
+    bool failed = false;
+    uint64_t readHere = 0;  // by the run's own process
+  };
+
+  Outcome Convert(bool chunked, uint64_t unreadableFrom,
+                  FileOperation operation = FileOperation::kRead) {
+    TempConfigHome home;
+    const std::string store = home.store();
+    std::filesystem::create_directories(store);
+    std::ofstream(store + "/settings")
+        << (chunked ? "ConversionJobs=4\nChunkBytes=2000\nChunkedFromBytes=0\n"
+                    : "ConversionJobs=1\n");
+    run_.RemoveOutput();
+    ConsoleScript script;
+    CountdownFileSystem files(CountdownFileSystem::BadSpot{operation, unreadableFrom, EIO});
+    Outcome outcome;
+    outcome.status = run_.Run(script);
+    outcome.output = run_.Output().value_or("");
+    outcome.statement = ReadSetting(kErrorRecordFile, "LINE").value_or("");
+    outcome.line = ChannelLineNumber(kInputChannel);
+    outcome.failed = files.Failed();
+    outcome.readHere = files.bytesRead();
+    return outcome;
+  }
+
+  RepeatedMap map_;
+  InProcessRun run_;
+};
+
+TEST_F(ReadErrorRule, TheSameLinesAreKeptAndTheSameLineIsNamedOnOneProcessorAndInChunks) {
+  const std::string& input = map_.input;
+  ASSERT_GT(input.size(), 8 * 32768u) << "the map takes several read windows";
+  const size_t lineInThird = input.find("\r\n", 3 * 32768 + 5000) + 2;
+  struct Case {
+    const char* where;
+    uint64_t offset;
+  };
+  const Case cases[] = {
+      {"inside the first window, in a line", 20001},
+      {"at the first window's end", 32768},
+      {"in the middle of a line, windows on", input.find("\r\n", 100000) - 3},
+      {"at a line's start, windows on", lineInThird},
+      {"between a CR and its LF", input.find("\r\n", 150000) + 1},
+      {"in the last window", input.size() - 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.where) + " (" + std::to_string(c.offset) + ")");
+    const Outcome alone = Convert(false, c.offset);
+    const Outcome chunked = Convert(true, c.offset);
+    ASSERT_TRUE(alone.failed);
+    EXPECT_EQ(alone.status, kExitErrorReport);
+    // The line the place falls in: the first that is not wholly read.
+    const uint64_t line =
+        1 + static_cast<uint64_t>(
+                std::count(input.begin(), input.begin() + static_cast<ptrdiff_t>(c.offset), '\n'));
+    EXPECT_EQ(alone.line, line);
+    // Every line before it is converted and kept (and no part of it).
+    const size_t lineStart = input.rfind('\n', c.offset - 1) + 1;
+    ExpectWholeLinesAndClosingByte(map_, alone.output);
+    EXPECT_GE(alone.output.size() - 1, map_.LeastOutputBefore(lineStart));
+    EXPECT_LE(alone.output.size() - 1, map_.MostOutputBefore(lineStart));
+    // The same in chunks.
+    EXPECT_EQ(chunked.status, alone.status);
+    EXPECT_TRUE(SameBytes(chunked.output, alone.output));
+    EXPECT_EQ(chunked.statement, alone.statement);
+    EXPECT_EQ(chunked.line, alone.line);
+    // Where the place is far on, the chunks read most of the map before it.
+    if (c.offset > input.size() / 2) {
+      EXPECT_LT(chunked.readHere, c.offset / 2);
+    }
+  }
+}
+
+// A place in the new map that cannot be written (a full disk, a damaged one): the file keeps
+// every byte before it, in one process and in chunks alike, and gets no closing byte.
+// See docs/behaviour.md, "A write fault while a chunk is handed over is reported at statement
+// 72".
+TEST_F(ReadErrorRule, AWriteErrorKeepsEveryByteBeforeItOnOneProcessorAndInChunks) {
+  const std::string& whole = map_.converted;
+  for (const uint64_t offset :
+       {uint64_t{30001}, uint64_t{65536}, uint64_t{200003}, uint64_t{whole.size() - 50}}) {
+    SCOPED_TRACE("unwritable from " + std::to_string(offset));
+    const Outcome alone = Convert(false, offset, FileOperation::kWrite);
+    const Outcome chunked = Convert(true, offset, FileOperation::kWrite);
+    ASSERT_TRUE(alone.failed);
+    EXPECT_EQ(alone.status, kExitErrorReport);
+    EXPECT_TRUE(SameBytes(alone.output, whole.substr(0, offset)));
+    EXPECT_EQ(chunked.status, alone.status);
+    EXPECT_TRUE(SameBytes(chunked.output, alone.output));
+    // Where one process names the print that filled the buffer, and the line it converted,
+    // the chunks name the data loop's end test where the chunk was handed over; the last
+    // bytes are written at the close in both.
+    const bool atTheClose = offset + 65536 > whole.size();
+    EXPECT_EQ(chunked.statement, atTheClose ? alone.statement : "72");
   }
 }
 
