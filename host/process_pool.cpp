@@ -95,7 +95,8 @@ bool Drain(int& fd, std::string& text) {
 }
 
 // The new process: its streams into the pipes, the pool's signals back to their defaults
-// (a task installs its own), everything of the pool's closed.
+// or to what they were before the pool (a task installs its own), everything of the
+// pool's closed.
 [[noreturn]] void RunChild(const ProcessPlan& plan, size_t task, int out, int err,
                            const std::vector<Slot>& slots, const PoolSignals& signals,
                            const sigset_t& oldMask, pid_t pool) {

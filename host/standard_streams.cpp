@@ -62,6 +62,7 @@ void SetStandardStreamStandIns(int out, int err) {
   Replace(outStandIn, out);
   Replace(errStandIn, err);
 }
+
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 int StandardErrorColumns() {
