@@ -180,6 +180,10 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
     if (status < 0) {
       errors += maps[task].shown + ": not converted: interrupted\n";
       status = kExitInterrupted;
+    } else if (!result.startFailure.empty()) {
+      // See docs/behaviour.md, "A batch short of descriptors or processes waits for a map to end".
+      errors += maps[task].shown +
+                ": not converted: cannot start a process: " + result.startFailure + "\n";
     } else if (status > kExitInterrupted) {
       errors += maps[task].shown + ": the conversion ended by signal " +
                 std::to_string(status - 128) + "\n";

@@ -29,17 +29,6 @@ struct sigaction previous[NSIG];
 bool replaced[NSIG] = {};
 bool installed = false;
 
-bool IsClosingSignal(int signo) {
-  if (signo >= SIGRTMIN && signo <= SIGRTMAX) return true;
-  for (int s : kAlwaysClosing) {
-    if (s == signo) return true;
-  }
-  for (int s : kClosingUnlessIgnored) {
-    if (s == signo) return true;
-  }
-  return false;
-}
-
 void OnSignal(int signo) {
   const int savedErrno = errno;
   if (signo == SIGINT) {
@@ -74,6 +63,17 @@ bool IgnoredNow(int signo) {
 }
 
 }  // namespace
+
+bool IsClosingSignal(int signo) {
+  if (signo >= SIGRTMIN && signo <= SIGRTMAX) return true;
+  for (int s : kAlwaysClosing) {
+    if (s == signo) return true;
+  }
+  for (int s : kClosingUnlessIgnored) {
+    if (s == signo) return true;
+  }
+  return false;
+}
 
 void InstallConsoleSignals() {
   if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {

@@ -17,6 +17,9 @@ namespace geoshift {
 
 // Installs the handlers and clears the flags; remembers the dispositions they replace.
 void InstallConsoleSignals();
+// Whether the signal is one of those that close the window (SIGHUP, SIGTERM and the other
+// deadly ones that report no fault), whatever its disposition now.
+bool IsClosingSignal(int signo);
 // Puts the remembered dispositions back.
 void RestoreConsoleSignals();
 

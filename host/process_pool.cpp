@@ -5,16 +5,20 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "host/clock.h"
+#include "host/console_signals.h"
+#include "host/standard_streams.h"
 
 namespace geoshift {
 
@@ -25,6 +29,28 @@ constexpr int kPassedOn[] = {SIGINT, SIGTERM, SIGHUP};
 // The pool's signal: the first one that arrived, and a pipe that wakes the pool's poll.
 volatile sig_atomic_t poolSignal = 0;
 int wakePipe[2] = {-1, -1};
+
+// The signals the pool takes, and the dispositions they replaced, for the time it runs.
+struct PoolSignals {
+  std::vector<int> taken;
+  struct sigaction previous[NSIG];
+  sigset_t set;
+};
+
+bool IsPassedOn(int signal) {
+  for (int s : kPassedOn) {
+    if (s == signal) return true;
+  }
+  return false;
+}
+
+// What a task is sent when the pool's signal arrives: SIGINT, SIGTERM and SIGHUP as they
+// came; every other deadly signal as SIGTERM, the window being closed, which it is to a
+// task's console too, and which ends a task that has no handlers yet without a core dump.
+int SignalForTasks(int signal) { return IsPassedOn(signal) ? signal : SIGTERM; }
+
+// A start that failed for want of descriptors or processes, which a task ending gives back.
+bool IsShortage(int error) { return error == EMFILE || error == ENFILE || error == EAGAIN; }
 
 void OnPoolSignal(int signal) {
   if (poolSignal == 0) poolSignal = signal;
@@ -69,9 +95,21 @@ bool Drain(int& fd, std::string& text) {
 }
 
 // The new process: its streams into the pipes, the pool's signals back to their defaults
-// (a task installs its own), everything of the pool's closed.
+// or to what they were before the pool (a task installs its own), everything of the
+// pool's closed.
 [[noreturn]] void RunChild(const ProcessPlan& plan, size_t task, int out, int err,
-                           const std::vector<Slot>& slots, const sigset_t& oldMask) {
+                           const std::vector<Slot>& slots, const PoolSignals& signals,
+                           const sigset_t& oldMask, pid_t pool) {
+  // A pool killed outright (SIGKILL) cannot stop its tasks: each stops itself then, as its
+  // window closing, and says what it still has to say on the pool's own streams.
+  // See docs/behaviour.md, "A killed batch's maps still stop and say so".
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != pool) _exit(128 + SIGTERM);  // the pool ended before that was set
+  SetStandardStreamStandIns(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3),
+                            fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
+  // The pool gone shows as a write error on the streams (which the stand-ins take over),
+  // not as SIGPIPE ending the process before it has said how it ended.
+  std::signal(SIGPIPE, SIG_IGN);
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
   close(out);
@@ -82,46 +120,53 @@ bool Drain(int& fd, std::string& text) {
   }
   close(wakePipe[0]);
   close(wakePipe[1]);
-  for (int signal : kPassedOn) std::signal(signal, SIG_DFL);
+  for (int signal : signals.taken) {
+    if (IsPassedOn(signal)) {
+      std::signal(signal, SIG_DFL);
+    } else {
+      sigaction(signal, &signals.previous[signal], nullptr);
+    }
+  }
   sigprocmask(SIG_SETMASK, &oldMask, nullptr);
   const int status = plan.run(task);
   _exit(status);
 }
 
-// Starts the task; false when no process could be made (the task then ends at once).
-bool Start(const ProcessPlan& plan, size_t task, std::vector<Slot>& slots) {
+// Starts the task; 0, or the error that kept a process from being made.
+int Start(const ProcessPlan& plan, size_t task, std::vector<Slot>& slots,
+          const PoolSignals& signals) {
   int out[2];
   int err[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return false;
+  if (pipe2(out, O_CLOEXEC) != 0) return errno;
   if (pipe2(err, O_CLOEXEC) != 0) {
+    const int error = errno;
     close(out[0]);
     close(out[1]);
-    return false;
+    return error;
   }
   // The pool's signals wait until the new process has put its own dispositions in place.
-  sigset_t block;
   sigset_t oldMask;
-  sigemptyset(&block);
-  for (int signal : kPassedOn) sigaddset(&block, signal);
-  sigprocmask(SIG_BLOCK, &block, &oldMask);
+  sigprocmask(SIG_BLOCK, &signals.set, &oldMask);
+  const pid_t pool = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
     close(out[0]);
     close(err[0]);
-    RunChild(plan, task, out[1], err[1], slots, oldMask);
+    RunChild(plan, task, out[1], err[1], slots, signals, oldMask, pool);
   }
+  const int forkError = errno;
   sigprocmask(SIG_SETMASK, &oldMask, nullptr);
   close(out[1]);
   close(err[1]);
   if (pid < 0) {
     close(out[0]);
     close(err[0]);
-    return false;
+    return forkError;
   }
   fcntl(out[0], F_SETFL, O_NONBLOCK);
   fcntl(err[0], F_SETFL, O_NONBLOCK);
   slots[task].process = Running{pid, out[0], err[0]};
-  return true;
+  return 0;
 }
 
 int ExitStatusOf(int status) {
@@ -130,19 +175,35 @@ int ExitStatusOf(int status) {
   return 1;
 }
 
-void InstallPoolSignals(struct sigaction (&previous)[3]) {
+bool IgnoredNow(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// SIGINT, SIGTERM and SIGHUP always; every other signal that closes a task's window unless
+// it was ignored when the pool began, as a task's own console leaves it.
+// See docs/behaviour.md, "Every deadly signal stops a batch".
+void InstallPoolSignals(PoolSignals& signals) {
   poolSignal = 0;
   if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
-  for (size_t i = 0; i < std::size(kPassedOn); ++i) {
+  signals.taken.assign(std::begin(kPassedOn), std::end(kPassedOn));
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (IsClosingSignal(signal) && !IsPassedOn(signal) && !IgnoredNow(signal)) {
+      signals.taken.push_back(signal);
+    }
+  }
+  sigemptyset(&signals.set);
+  for (int signal : signals.taken) {
     struct sigaction action {};
     action.sa_handler = OnPoolSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(kPassedOn[i], &action, &previous[i]);
+    sigaction(signal, &action, &signals.previous[signal]);
+    sigaddset(&signals.set, signal);
   }
 }
 
-void RestorePoolSignals(const struct sigaction (&previous)[3]) {
-  for (size_t i = 0; i < std::size(kPassedOn); ++i) sigaction(kPassedOn[i], &previous[i], nullptr);
+void RestorePoolSignals(const PoolSignals& signals) {
+  for (int signal : signals.taken) sigaction(signal, &signals.previous[signal], nullptr);
   CloseFd(wakePipe[0]);
   CloseFd(wakePipe[1]);
 }
@@ -150,35 +211,45 @@ void RestorePoolSignals(const struct sigaction (&previous)[3]) {
 }  // namespace
 
 int RunInProcesses(const ProcessPlan& plan) {
-  struct sigaction previous[3];
-  InstallPoolSignals(previous);
+  PoolSignals signals;
+  InstallPoolSignals(signals);
   std::vector<Slot> slots(plan.count);
   const unsigned jobs = plan.jobs == 0 ? 1 : plan.jobs;
   size_t next = 0;      // the next task to start
   size_t reported = 0;  // the tasks handed to finished so far
   unsigned running = 0;
   bool passedOn = false;  // the pool's signal was given to the tasks running then
+  // A start found no descriptors or processes to spare while tasks ran: the next start
+  // waits until one of them has ended and given its share back.
+  // See docs/behaviour.md, "A batch short of descriptors or processes waits for a map to end".
+  bool shortOfRoom = false;
   const int64_t tickNanoseconds =
       std::chrono::duration_cast<std::chrono::nanoseconds>(plan.tickInterval).count();
   int64_t lastTick = MonotonicNanoseconds();
 
   for (;;) {
-    while (poolSignal == 0 && running < jobs && next < plan.count) {
+    while (poolSignal == 0 && !shortOfRoom && running < jobs && next < plan.count) {
       Slot& slot = slots[next];
+      const int error = Start(plan, next, slots, signals);
+      if (error != 0 && IsShortage(error) && running > 0) {
+        shortOfRoom = true;
+        break;
+      }
       slot.started = true;
-      if (Start(plan, next, slots)) {
+      if (error == 0) {
         ++running;
       } else {
         slot.ended = true;
         slot.result.exitStatus = 1;
-        slot.result.err = "cannot start a process for the task\n";
+        slot.result.startFailure = std::strerror(error);
       }
       ++next;
     }
     if (poolSignal != 0 && !passedOn) {
       passedOn = true;
+      const int toTasks = SignalForTasks(poolSignal);
       for (Slot& slot : slots) {
-        if (slot.started && !slot.ended && slot.process.pid > 0) kill(slot.process.pid, poolSignal);
+        if (slot.started && !slot.ended && slot.process.pid > 0) kill(slot.process.pid, toTasks);
       }
     }
     // Results in task order, as far as they are in.
@@ -233,6 +304,7 @@ int RunInProcesses(const ProcessPlan& plan) {
       slot.result.exitStatus = ExitStatusOf(status);
       slot.ended = true;
       --running;
+      shortOfRoom = false;
     }
     const int64_t now = MonotonicNanoseconds();
     if (plan.tick && now - lastTick >= tickNanoseconds) {
@@ -240,7 +312,7 @@ int RunInProcesses(const ProcessPlan& plan) {
       plan.tick();
     }
   }
-  RestorePoolSignals(previous);
+  RestorePoolSignals(signals);
   return poolSignal;
 }
 

@@ -12,11 +12,14 @@ namespace geoshift {
 
 // How one task went in its process.
 struct ProcessResult {
-  // The process's exit status, 128 + the signal when a signal ended it, or -1 when the
-  // task was never started (the pool was interrupted first).
+  // The process's exit status, 128 + the signal when a signal ended it, 1 when no process
+  // could be made for it, or -1 when the task was never started (the pool was interrupted
+  // first).
   int exitStatus = -1;
   std::string out;  // what it wrote to standard output
   std::string err;  // what it wrote to standard error
+  // Why no process could be made for the task (the system's words); empty when one was.
+  std::string startFailure;
 };
 
 // Runs tasks each in a forked process of its own, a number of them at a time, and hands
@@ -25,7 +28,15 @@ struct ProcessResult {
 // task's run exactly that of a program run alone.
 //
 // SIGINT, SIGTERM and SIGHUP to the pool are passed on to the running tasks, and no
-// further task is started; the pool waits for the running ones to end.
+// further task is started; the pool waits for the running ones to end. Every other signal
+// that would end the pool without being a fault (SIGQUIT, SIGUSR1, SIGALRM, ...; not one
+// ignored when the pool began) stops it the same way, passed on as SIGTERM. A pool killed
+// outright (SIGKILL) leaves no task running: each is sent SIGTERM when the pool's process
+// is gone, and what it then writes goes to the pool's own standard output and error.
+//
+// A start that finds no descriptor or process to spare (EMFILE, ENFILE, EAGAIN) while
+// tasks run waits until one of them has ended and tries again; only a start that fails
+// with none running is the task's failure.
 struct ProcessPlan {
   size_t count = 0;
   unsigned jobs = 1;  // processes at a time, at least 1

@@ -20,8 +20,49 @@ bool WriteAllTo(int fd, std::string_view bytes) {
   return true;
 }
 
-bool WriteStandardOutput(std::string_view bytes) { return WriteAllTo(STDOUT_FILENO, bytes); }
-bool WriteStandardError(std::string_view bytes) { return WriteAllTo(STDERR_FILENO, bytes); }
+namespace {
+
+int outStandIn = -1;
+int errStandIn = -1;
+
+// Writes to a standard stream; when its reader has gone (EPIPE, SIGPIPE being ignored) and
+// it has a stand-in, the stand-in becomes the stream and takes the rest.
+// See docs/behaviour.md, "A killed batch's maps still stop and say so".
+bool WriteStandardStream(int fd, int& standIn, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE && standIn >= 0) {
+      const bool replaced = dup2(standIn, fd) == fd;
+      close(standIn);
+      standIn = -1;
+      if (replaced) continue;
+    }
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void Replace(int& standIn, int fd) {
+  if (standIn >= 0) close(standIn);
+  standIn = fd;
+}
+
+}  // namespace
+
+bool WriteStandardOutput(std::string_view bytes) {
+  return WriteStandardStream(STDOUT_FILENO, outStandIn, bytes);
+}
+bool WriteStandardError(std::string_view bytes) {
+  return WriteStandardStream(STDERR_FILENO, errStandIn, bytes);
+}
+
+void SetStandardStreamStandIns(int out, int err) {
+  Replace(outStandIn, out);
+  Replace(errStandIn, err);
+}
+
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 int StandardErrorColumns() {

@@ -17,6 +17,10 @@ namespace geoshift {
 bool WriteAllTo(int fd, std::string_view bytes);
 bool WriteStandardOutput(std::string_view bytes);
 bool WriteStandardError(std::string_view bytes);
+// For a process whose standard output and error are pipes that its parent collects: the
+// descriptors their text goes to instead once that reader has gone (the parent killed), so
+// that what the process still says is not lost. Each is taken over (-1: none).
+void SetStandardStreamStandIns(int out, int err);
 bool StandardErrorIsTerminal();
 // The terminal's width behind standard error, 0 when it has none.
 int StandardErrorColumns();

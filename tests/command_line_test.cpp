@@ -1,9 +1,13 @@
 // geoshift started with arguments: the options and their errors, the same bytes as the
 // dialogue given the same answers, batches of maps, and a batch stopped by a signal.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -340,6 +344,188 @@ TEST(CommandLine, SigtermStopsABatchAsItStopsADialogue) {
   const std::string errors = process.Errors();
   EXPECT_NE(errors.find("m0.mif:"), std::string::npos) << errors;
   EXPECT_NE(errors.find("m5: not converted: interrupted"), std::string::npos) << errors;
+}
+
+// Maps m0 and m1 large, m2 and m3 the sample, two at a time. Once the runs of m0 and m1
+// have opened their maps, their processes are held (SIGSTOP) with most of each map unread,
+// so that a batch stopped meanwhile has two maps under way and two never begun, however
+// fast the machine; a signal sent to a held process waits until it is let go.
+struct HeldBatch {
+  static const RepeatedMap& Large() {
+    static const RepeatedMap map = RepeatedSampleMap(6000);  // below the size cut in chunks
+    return map;
+  }
+  MapFolder folder;
+  std::unique_ptr<ProgramProcess> process;
+  std::vector<pid_t> maps;  // the processes of m0 and m1
+
+  HeldBatch() {
+    folder.Write("m0.mif", Large().input);
+    folder.Write("m1.mif", Large().input);
+    folder.Write("m2.mif", kSample);
+    folder.Write("m3.mif", kSample);
+    // A core dump of a batch that a signal kills is no part of what is tested.
+    rlimit core{};
+    getrlimit(RLIMIT_CORE, &core);
+    core.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &core);
+    ProgramProcess::Options options;
+    options.workingDirectory = folder.path().string();
+    options.configHome = (folder.path() / "config").string();
+    options.arguments = {"--jobs", "2", "--to=-0.0032,0.0032", "m0", "m1", "m2", "m3"};
+    process = std::make_unique<ProgramProcess>(options);
+  }
+  void Each(int signal) const {
+    for (pid_t pid : maps) kill(pid, signal);
+  }
+  bool UnderWay(const char* name) const {
+    const std::string path = (folder.path() / name).string();
+    for (pid_t pid : maps) {
+      const std::optional<uint64_t> offset = OffsetInProcess(pid, path);
+      if (offset && *offset < Large().input.size()) return true;
+    }
+    return false;
+  }
+  // Holds both maps' processes where each has its map open and unread bytes left.
+  ::testing::AssertionResult Hold() {
+    if (!process->Started()) return ::testing::AssertionFailure() << "not started";
+    const bool held = WaitUntil([&] {
+      maps = ChildProcessesOf(process->pid());
+      if (maps.size() != 2) return false;
+      Each(SIGSTOP);
+      if (!WaitUntil([&] {
+            return ProcessStatField(maps[0], 0) == "T" && ProcessStatField(maps[1], 0) == "T";
+          })) {
+        return false;
+      }
+      if (UnderWay("m0.mif") && UnderWay("m1.mif")) return true;
+      Each(SIGCONT);
+      return false;
+    });
+    if (!held)
+      return ::testing::AssertionFailure() << "never held under way: " << process->Errors();
+    return ::testing::AssertionSuccess();
+  }
+  // Both held processes have SIGTERM waiting for them.
+  bool BothSentSigterm() const {
+    return ProcessSignalSetHas(maps[0], "ShdPnd", SIGTERM) &&
+           ProcessSignalSetHas(maps[1], "ShdPnd", SIGTERM);
+  }
+  bool AnyMapRuns() const {
+    for (pid_t pid : maps) {
+      if (ProcessRuns(pid)) return true;
+    }
+    return false;
+  }
+  // What a stopped run of m0 or m1 leaves: whole converted lines and the closing byte.
+  ::testing::AssertionResult Stopped(const char* name) const {
+    const std::optional<std::string> output = folder.Read(std::string(name) + "_new.mif");
+    if (!output || output->empty() || output->back() != '\x1a') {
+      return ::testing::AssertionFailure() << "no closing byte";
+    }
+    if (!Large().IsConvertedPrefix(output->substr(0, output->size() - 1))) {
+      return ::testing::AssertionFailure() << "not a stopped conversion (" << output->size()
+                                           << " bytes of " << Large().converted.size() << ")";
+    }
+    return ::testing::AssertionSuccess();
+  }
+};
+
+// Every deadly signal that is no fault stops a batch as SIGTERM does: its maps' processes
+// are stopped before it ends, each running map says where it stopped and leaves whole
+// lines with the closing byte, each map never begun says so, and the status is 2.
+TEST(CommandLine, EveryDeadlySignalStopsABatchAndItsMaps) {
+  for (int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN}) {
+    SCOPED_TRACE(strsignal(signal));
+    HeldBatch batch;
+    ASSERT_TRUE(batch.Hold());
+    batch.process->Signal(signal);
+    EXPECT_TRUE(WaitUntil([&] { return batch.BothSentSigterm() || batch.process->Ended(); }));
+    EXPECT_TRUE(batch.BothSentSigterm()) << "the batch never stopped its maps";
+    batch.Each(SIGCONT);
+    EXPECT_EQ(batch.process->Wait(), kInterrupted);
+    EXPECT_FALSE(batch.AnyMapRuns()) << "a map's process outlived its batch";
+    const std::string errors = batch.process->Errors();
+    for (const char* name : {"m0", "m1"}) {
+      const size_t line = errors.find(std::string(name) + ".mif:");
+      EXPECT_NE(line, std::string::npos) << name << errors;
+      EXPECT_NE(errors.find(" GEOSHIFT [", line), std::string::npos) << errors;
+      EXPECT_TRUE(batch.Stopped(name)) << name;
+    }
+    for (const char* name : {"m2", "m3"}) {
+      EXPECT_NE(errors.find(std::string(name) + ": not converted: interrupted\n"),
+                std::string::npos)
+          << name << errors;
+    }
+  }
+}
+
+// A batch killed outright (SIGKILL) cannot stop its maps; each stops itself, as when its
+// window is closed, and says where it stopped on the batch's standard error.
+TEST(CommandLine, AKilledBatchLeavesNoMapRunning) {
+  HeldBatch batch;
+  ASSERT_TRUE(batch.Hold());
+  batch.process->Signal(SIGKILL);
+  EXPECT_EQ(batch.process->Wait(), 128 + SIGKILL);
+  EXPECT_TRUE(WaitUntil([&] { return batch.BothSentSigterm(); }))
+      << "the maps' processes were not told that their batch is gone";
+  batch.Each(SIGCONT);
+  EXPECT_TRUE(WaitUntil([&] { return !batch.AnyMapRuns(); }));
+  const std::string errors = batch.process->Errors();
+  for (const char* name : {"m0", "m1"}) {
+    const size_t line = errors.find(std::string(name) + ".mif:");
+    EXPECT_NE(line, std::string::npos) << name << errors;
+    EXPECT_NE(errors.find(" GEOSHIFT [", line), std::string::npos) << errors;
+    EXPECT_TRUE(batch.Stopped(name)) << name;
+  }
+}
+
+// With few descriptors (ulimit -n 64) and many jobs, the batch cannot hold a process for
+// every job at once: a start that finds none to spare waits for a running map to end, and
+// every map is converted.
+TEST(CommandLine, ABatchShortOfDescriptorsWaitsAndConvertsEveryMap) {
+  MapFolder folder;
+  ProgramProcess::Options options;
+  options.workingDirectory = folder.path().string();
+  options.configHome = (folder.path() / "config").string();
+  options.openFileLimit = 64;
+  options.arguments = {"--jobs", "64", "--to=-0.0032,0.0032"};
+  std::string expected;
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "m" + std::to_string(i);
+    folder.Write(name + ".mif", kSample);
+    options.arguments.push_back(name);
+    expected += SampleNote(name + ".mif");
+  }
+  ProgramProcess process(options);
+  ASSERT_TRUE(process.Started());
+  EXPECT_EQ(process.Wait(), 0);
+  EXPECT_EQ(process.Errors(), expected);
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "m" + std::to_string(i) + "_new.mif";
+    EXPECT_TRUE(SameBytes(folder.Read(name).value_or(""), kSampleConverted)) << name;
+  }
+}
+
+// A map for which no process can be made, with none running to give one back, fails on
+// its own, and its line names it.
+TEST(CommandLine, AMapThatCannotStartIsNamed) {
+  MapFolder folder;
+  folder.Write("a.mif", kSample);
+  folder.Write("b.mif", kSample);
+  ProgramProcess::Options options;
+  options.workingDirectory = folder.path().string();
+  options.configHome = (folder.path() / "config").string();
+  options.openFileLimit = 4;  // the program's own streams and one more, for loading it
+  options.arguments = {"a", "b.mif"};
+  ProgramProcess process(options);
+  ASSERT_TRUE(process.Started());
+  EXPECT_EQ(process.Wait(), 1);
+  const std::string why =
+      ": not converted: cannot start a process: " + std::string(std::strerror(EMFILE)) + "\n";
+  EXPECT_EQ(process.Errors(), "a" + why + "b.mif" + why);
+  EXPECT_FALSE(folder.Read("a_new.mif").has_value());
+  EXPECT_FALSE(folder.Read("b_new.mif").has_value());
 }
 
 }  // namespace

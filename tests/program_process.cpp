@@ -54,6 +54,8 @@ ProgramProcess::ProgramProcess(const Options& options) {
   }
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
+  // Under a limit of its own the program holds its three streams and nothing it inherited.
+  if (options.openFileLimit != 0) posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
   const std::string home = std::filesystem::path(options.configHome).parent_path().string();
   std::vector<std::string> env = {"LC_ALL=C", "HOME=" + home,
@@ -65,12 +67,19 @@ ProgramProcess::ProgramProcess(const Options& options) {
   std::string binary = GEOSHIFT_BINARY;
   std::vector<std::string> arguments = options.arguments;
   std::vector<char*> argv = {binary.data()};
+  // A limit of the program's own is set by a shell, which then becomes the program.
+  std::string shell = "/bin/sh";
+  std::string dashC = "-c";
+  std::string script =
+      "ulimit -n " + std::to_string(options.openFileLimit) + " && exec \"$0\" \"$@\"";
+  if (options.openFileLimit != 0) argv = {shell.data(), dashC.data(), script.data(), binary.data()};
+  const std::string& started = options.openFileLimit != 0 ? shell : binary;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   // The child inherits this process's limits: a test that makes it fault sets the core
   // file size to 0 first.
   pid_t pid = -1;
-  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
+  if (posix_spawn(&pid, started.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
     pid_ = pid;
   posix_spawn_file_actions_destroy(&actions);
   if (pipeEnds[1] >= 0) close(pipeEnds[1]);
@@ -117,10 +126,14 @@ bool ProgramProcess::WaitingToWriteConsole() const {
 std::string ProgramProcess::Errors() const { return ReadAll(folder_ + "/stderr"); }
 
 std::optional<uint64_t> ProgramProcess::OffsetOf(const std::string& path) const {
+  return OffsetInProcess(pid_, path);
+}
+
+std::optional<uint64_t> OffsetInProcess(pid_t pid, const std::string& path) {
   std::error_code error;
   const std::filesystem::path wanted = std::filesystem::canonical(path, error);
   if (error) return std::nullopt;
-  const std::string proc = "/proc/" + std::to_string(pid_);
+  const std::string proc = "/proc/" + std::to_string(pid);
   for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd", error)) {
     std::error_code linkError;
     if (std::filesystem::read_symlink(entry.path(), linkError) != wanted) continue;
@@ -164,14 +177,36 @@ std::string ProcessStatField(pid_t pid, int index) {
 }
 
 pid_t ChildProcessOf(pid_t parent) {
+  const std::vector<pid_t> children = ChildProcessesOf(parent);
+  return children.empty() ? -1 : children.front();
+}
+
+std::vector<pid_t> ChildProcessesOf(pid_t parent) {
+  std::vector<pid_t> children;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = static_cast<pid_t>(std::stoi(name));
-    if (ProcessStatField(pid, 1) == std::to_string(parent)) return pid;
+    if (ProcessStatField(pid, 1) == std::to_string(parent)) children.push_back(pid);
   }
-  return -1;
+  return children;
+}
+
+bool ProcessSignalSetHas(pid_t pid, const std::string& field, int signal) {
+  std::istringstream status(ReadAll("/proc/" + std::to_string(pid) + "/status"));
+  std::string line;
+  while (std::getline(status, line)) {
+    if (!line.starts_with(field + ":")) continue;
+    const uint64_t set = std::stoull(line.substr(field.size() + 1), nullptr, 16);
+    return ((set >> (signal - 1)) & 1) != 0;
+  }
+  return false;
+}
+
+bool ProcessRuns(pid_t pid) {
+  const std::string state = ProcessStatField(pid, 0);
+  return !state.empty() && state != "Z" && state != "X";
 }
 
 }  // namespace geoshift::testing

@@ -25,6 +25,9 @@ class ProgramProcess {
     // stops as soon as it has filled it: a console nobody looks at.
     bool unreadConsole = false;
     std::vector<std::string> arguments = {};  // after the program's name
+    // The most descriptors the program may hold open (ulimit -n, set by a shell that then
+    // runs it); 0: this process's own limit.
+    unsigned openFileLimit = 0;
   };
 
   explicit ProgramProcess(const Options& options);
@@ -69,6 +72,15 @@ std::string ProcessStatField(pid_t pid, int index);
 // A process whose parent is the given one (the program started by a pane's shell, a
 // worker of the program); -1 when there is none.
 pid_t ChildProcessOf(pid_t parent);
+// Every process whose parent is the given one.
+std::vector<pid_t> ChildProcessesOf(pid_t parent);
+// Whether the process exists and has not ended (a zombie has).
+bool ProcessRuns(pid_t pid);
+// Whether the signal is in a signal set that /proc/<pid>/status shows ("SigCgt": caught,
+// "ShdPnd": sent to the process and not yet delivered, as while it is stopped).
+bool ProcessSignalSetHas(pid_t pid, const std::string& field, int signal);
+// The offset of the descriptor a process holds open on path; nothing when it holds none.
+std::optional<uint64_t> OffsetInProcess(pid_t pid, const std::string& path);
 
 }  // namespace geoshift::testing
 
