@@ -12,6 +12,7 @@
 #include "core/run_state.h"
 #include "files/channels.h"
 #include "host/chunk_processes.h"
+#include "host/console_signals.h"
 #include "host/process_pool.h"
 #include "host/settings_store.h"
 #include "host/standard_streams.h"
@@ -95,6 +96,10 @@ constexpr size_t kChunksInFlightPerWorker = 3;
 constexpr uint64_t kSlotBytesPerChunkByte = 4;
 constexpr uint64_t kMostSlotBytes = uint64_t{256} << 20;
 constexpr uint64_t kNoStart = UINT64_MAX;
+// How long the main process waits for a chunk process at most before it looks whether the
+// run is to stop: a chunk process that was stopped must not hold up a break or a closed
+// window.
+constexpr int kStopLookMs = 250;
 
 unsigned chunkWorkersWanted = 0;
 
@@ -444,13 +449,18 @@ void RunForker(size_t first, int toMain, ConversionState& state) {
 
 // ---- The main process ----
 
-void EndChunks() {
-  // No slot is read any more: a lane whose results have all come gives its slots back and
-  // ends by itself; any other is stopped.
+// No slot is read any more: a lane whose results have all come gives its slots back and
+// ends by itself, unless the run is to stop; any other is stopped. When stopping, every
+// lane is.
+void EndChunks(bool stopping = false) {
   plan.slots.DoneBelow(plan.count);
   for (ChunkForker& forker : plan.forkers) {
     if (forker.ended) continue;
-    ReapProcess(forker.pid, forker.receiving < plan.count);
+    if (stopping || forker.receiving < plan.count) {
+      ReapProcess(forker.pid, true);
+    } else {
+      ReapProcessUnless(forker.pid, StopSignalled, kStopLookMs);
+    }
     CloseDescriptor(forker.fd);
   }
   plan = ChunkPlan();
@@ -458,7 +468,7 @@ void EndChunks() {
 }
 
 void ForkerEnded(ChunkForker& forker) {
-  ReapProcess(forker.pid, false);
+  ReapProcessUnless(forker.pid, StopSignalled, kStopLookMs);
   CloseDescriptor(forker.fd);
   forker.ended = true;
   for (size_t k = forker.receiving; k < plan.count; k += plan.workers) plan.chunks[k].ended = true;
@@ -478,8 +488,10 @@ void TakeOutputFromSlot(size_t k, PendingChunk& chunk) {
 }
 
 // Reads what the forkers have sent, as far as the window allows, waiting for something
-// when wait.
-void Pump(bool wait) {
+// when wait. False when it waited and the run is to stop (a break, a closed window): the
+// chunks are then given up rather than waited for.
+bool Pump(bool wait) {
+  if (wait && StopSignalled()) return false;
   std::vector<int> fds;
   std::vector<size_t> which;
   for (size_t i = 0; i < plan.forkers.size(); ++i) {
@@ -492,9 +504,9 @@ void Pump(bool wait) {
     fds.push_back(forker.fd);
     which.push_back(i);
   }
-  if (fds.empty()) return;
+  if (fds.empty()) return true;
   std::vector<bool> ready;
-  if (!WaitUntilReadable(fds, ready, wait ? -1 : 0)) return;
+  if (!WaitUntilReadable(fds, ready, wait ? kStopLookMs : 0)) return true;
   for (size_t i = 0; i < fds.size(); ++i) {
     if (!ready[i]) continue;
     ChunkForker& forker = plan.forkers[which[i]];
@@ -510,6 +522,7 @@ void Pump(bool wait) {
       forker.receiving += plan.workers;
     }
   }
+  return !wait || !StopSignalled();
 }
 
 // A worker for each processor the run may use but one: the main process hands every result
@@ -603,12 +616,23 @@ void MoveToNextChunk() {
   plan.slots.DoneBelow(plan.next);
 }
 
+// A stop signalled while the main process waits for a chunk: the chunk processes are ended
+// at once, whatever they are doing (a stopped one too), and the data loop goes on alone,
+// servicing the console at its next statement, which honours the stop where the run on one
+// processor would. See docs/behaviour.md, "A stopped chunk process does not hold up a stop".
+void GiveUpChunksToStop() {
+  EndChunks(true);
+  TheRunState().serviceCountdown = 0;
+}
+
 void MainEndTest(ConversionState& state) {
   for (;;) {
     const uint64_t at = ChannelReadOffset(kInputChannel);
     if (plan.next >= plan.count || at >= plan.size) return EndChunks();
     PendingChunk& chunk = plan.chunks[plan.next];
-    while (!chunk.haveStart && !chunk.ended) Pump(true);
+    while (!chunk.haveStart && !chunk.ended) {
+      if (!Pump(true)) return GiveUpChunksToStop();
+    }
     const bool passed = !chunk.haveStart || chunk.start == kNoStart || chunk.start < at ||
                         (chunk.start == at && state.lineHeld);
     if (passed) {
@@ -618,7 +642,9 @@ void MainEndTest(ConversionState& state) {
       continue;
     }
     if (chunk.start > at) return;
-    while (!chunk.ended) Pump(true);
+    while (!chunk.ended) {
+      if (!Pump(true)) return GiveUpChunksToStop();
+    }
     const ChunkReport& report = chunk.result.report;
     const bool usable = chunk.haveResult && report.clean == 1 && report.stop >= at &&
                         report.startColumn == ChannelLinePosition(kOutputChannel).column;

@@ -2,6 +2,7 @@
 // data loop alone: for 1, 2 and 8 workers and tiny chunks, the new map, the console, standard
 // error and the exit status must be those of the run on one processor, byte for byte.
 #include <signal.h>
+#include <string.h>
 
 #include <array>
 #include <cctype>
@@ -327,6 +328,91 @@ TEST(ChunkedConversion, AStopInTheMiddleLeavesWholeLinesOfTheConvertedMap) {
     EXPECT_LT(kept.size() + 1, map.converted.size());
   }
   EXPECT_TRUE(stoppedMidway) << "every run ended before it was stopped";
+}
+
+// The forkers of a chunked run and their chunk processes.
+std::vector<pid_t> WorkersOf(pid_t program) {
+  std::vector<pid_t> workers;
+  for (pid_t forker : ChildProcessesOf(program)) {
+    workers.push_back(forker);
+    for (pid_t chunkProcess : ChildProcessesOf(forker)) workers.push_back(chunkProcess);
+  }
+  return workers;
+}
+
+// Gone, or dead and only waiting to be reaped.
+bool Gone(pid_t pid) {
+  const std::string state = ProcessStatField(pid, 0);
+  return state.empty() || state == "Z" || state == "X";
+}
+
+// A chunk process stopped (SIGSTOP) while the run waits for its chunk: a closed window
+// (SIGTERM) or a break (SIGINT) still ends the run, with whole lines of the converted map and
+// the closing byte, and leaves no worker behind.
+TEST(ChunkedConversion, AStoppedChunkProcessDoesNotHoldUpAStop) {
+  const RepeatedMap map = RepeatedSampleMap(4000);
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    MapFolder folder;
+    folder.Write("town.mif", map.input);
+    folder.Write("config/geoshift/settings", ChunkSettings(4, 16384));
+    std::filesystem::permissions(folder.path() / "config/geoshift",
+                                 std::filesystem::perms::owner_all);
+    // A console nobody reads holds the main process up once its pipe is full, while the
+    // chunk processes work ahead; the test reads it only once a chunk process is stopped.
+    ProgramProcess program(ProgramProcess::Options{
+        folder.path().string(), (folder.path() / "config").string(), SampleAnswers("town"), true});
+    ASSERT_TRUE(program.Started());
+    pid_t stopped = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+      if (program.Ended()) return true;
+      for (pid_t forker : ChildProcessesOf(program.pid())) {
+        for (pid_t chunkProcess : ChildProcessesOf(forker)) {
+          kill(chunkProcess, SIGSTOP);
+          WaitUntil([&] { return Gone(chunkProcess) || ProcessStatField(chunkProcess, 0) == "T"; });
+          if (ProcessStatField(chunkProcess, 0) == "T") {
+            stopped = chunkProcess;
+            return true;
+          }
+        }
+      }
+      // Still before the chunks: a little more of the console read lets the run reach them.
+      if (program.WaitingToWriteConsole()) program.DropConsole();
+      return false;
+    }));
+    ASSERT_FALSE(program.Ended()) << "the run ended before a chunk process could be stopped";
+    // The stop comes once everything else waits: the main process in poll for the stopped
+    // process's chunk, every other worker for the main process.
+    std::vector<pid_t> workers;
+    ASSERT_TRUE(WaitUntil([&] {
+      program.DropConsole();
+      if (program.Ended()) return true;
+      const std::string mainCall = BlockedSystemCall(program.pid());
+      if (mainCall != "7" && mainCall != "271") return false;
+      workers = WorkersOf(program.pid());
+      for (pid_t worker : workers) {
+        if (worker != stopped && BlockedSystemCall(worker) == "running") return false;
+      }
+      return true;
+    }));
+    ASSERT_FALSE(program.Ended()) << "the run ended with a chunk process stopped";
+    program.Signal(signal);
+    ASSERT_TRUE(WaitUntil([&] {
+      program.DropConsole();
+      return program.Ended();
+    })) << "the run waits for the stopped chunk process";
+    EXPECT_EQ(program.Wait(), 2);
+    const std::string written = folder.Read("town_new.mif").value_or("");
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), '\x1a');
+    const std::string kept = written.substr(0, written.size() - 1);
+    EXPECT_TRUE(kept.ends_with("\r\n"));
+    EXPECT_TRUE(map.IsConvertedPrefix(kept)) << kept.size() << " bytes";
+    EXPECT_LT(kept.size() + 1, map.converted.size());
+    for (pid_t worker : workers) {
+      EXPECT_TRUE(WaitUntil([&] { return Gone(worker); })) << "worker " << worker << " is left";
+    }
+  }
 }
 
 }  // namespace

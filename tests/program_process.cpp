@@ -1,6 +1,7 @@
 #include "tests/program_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -114,6 +115,15 @@ bool ProgramProcess::WaitingToWriteConsole() const {
   return number == "1" && descriptor == "0x1";
 }
 
+void ProgramProcess::DropConsole() const {
+  if (consolePipe_ < 0) return;
+  char bytes[4096];
+  pollfd readable{consolePipe_, POLLIN, 0};
+  while (poll(&readable, 1, 0) == 1 && (readable.revents & POLLIN) != 0 &&
+         read(consolePipe_, bytes, sizeof bytes) > 0) {
+  }
+}
+
 std::string ProgramProcess::Errors() const { return ReadAll(folder_ + "/stderr"); }
 
 std::optional<uint64_t> ProgramProcess::OffsetOf(const std::string& path) const {
@@ -164,14 +174,27 @@ std::string ProcessStatField(pid_t pid, int index) {
 }
 
 pid_t ChildProcessOf(pid_t parent) {
+  const std::vector<pid_t> children = ChildProcessesOf(parent);
+  return children.empty() ? -1 : children.front();
+}
+
+std::vector<pid_t> ChildProcessesOf(pid_t parent) {
+  std::vector<pid_t> children;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = static_cast<pid_t>(std::stoi(name));
-    if (ProcessStatField(pid, 1) == std::to_string(parent)) return pid;
+    if (ProcessStatField(pid, 1) == std::to_string(parent)) children.push_back(pid);
   }
-  return -1;
+  return children;
+}
+
+std::string BlockedSystemCall(pid_t pid) {
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number;
+  call >> number;
+  return number;
 }
 
 }  // namespace geoshift::testing

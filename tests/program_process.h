@@ -41,6 +41,9 @@ class ProgramProcess {
   int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
   std::string Console() const;  // standard output (empty for an unread console)
+  // Reads and drops what an unread console's pipe holds now, without waiting: the program
+  // goes on writing to it.
+  void DropConsole() const;
   // Whether the process waits inside a write to its standard output (x86-64 numbers the
   // write call 1), as it does once an unread console's pipe is full.
   bool WaitingToWriteConsole() const;
@@ -69,6 +72,11 @@ std::string ProcessStatField(pid_t pid, int index);
 // A process whose parent is the given one (the program started by a pane's shell, a
 // worker of the program); -1 when there is none.
 pid_t ChildProcessOf(pid_t parent);
+// Every process whose parent is the given one.
+std::vector<pid_t> ChildProcessesOf(pid_t parent);
+// The number of the system call the process is blocked in ("7" for poll on x86-64),
+// "running" when it is not blocked, empty when it is gone.
+std::string BlockedSystemCall(pid_t pid);
 
 }  // namespace geoshift::testing
 
