@@ -544,12 +544,11 @@ bool StartChunks(ConversionState& state, bool& started) {
                                 : DefaultWorkers();
   }
   if (workers <= 1 || state.lineHeld) return false;
-  const uint64_t chunkBytes =
-      std::max<uint64_t>(NumberSetting(kChunkBytesSetting).value_or(kChunkBytes), 1);
   const uint64_t from = NumberSetting(kChunkedFromSetting).value_or(kChunkedFromBytes);
   const uint64_t size = ChannelInputSize(kInputChannel);
   const uint64_t dataStart = ChannelReadOffset(kInputChannel);
   if (size < from || dataStart >= size) return false;
+  const uint64_t chunkBytes = ChunkBytesFor(NumberSetting(kChunkBytesSetting), size - dataStart);
   // The chunk processes read the map by its descriptor: only the host's own files will do.
   FileSystem* installed = ReplaceFileSystem(nullptr);
   ReplaceFileSystem(installed);
@@ -662,6 +661,12 @@ void MainEndTest(ConversionState& state) {
 }
 
 }  // namespace
+
+// See docs/behaviour.md, "A chunk size that is set is bounded".
+uint64_t ChunkBytesFor(std::optional<uint64_t> setting, uint64_t dataBytes) {
+  const uint64_t fewestBytes = dataBytes / kMostChunksPerMap + (dataBytes % kMostChunksPerMap != 0);
+  return std::max({setting.value_or(kChunkBytes), kLeastChunkBytes, fewestBytes});
+}
 
 void SetChunkWorkers(unsigned workers) { chunkWorkersWanted = workers; }
 

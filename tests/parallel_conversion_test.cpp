@@ -180,6 +180,13 @@ TEST(ChunkedConversion, TheSampleMapAndTheFuzzSeedsAreConvertedAsByOneProcessor)
   }
 }
 
+// A chunk size set far too small (none, a byte) is raised to the least one: the map is
+// still converted in many chunks, as by one processor.
+TEST(ChunkedConversion, ChunksSetTooSmallAreConvertedAsByOneProcessor) {
+  MapWriter writer(7, "\r\n");
+  ExpectSameInChunks(writer.Objects(60), kTurnAndStretch, {0, 1});
+}
+
 // One region whose points span every chunk: no chunk but the first starts where an object
 // begins, and the object is longer than any chunk may run on.
 TEST(ChunkedConversion, ARegionOverEveryChunkIsConvertedAsByOneProcessor) {
