@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -488,10 +489,8 @@ void TakeOutputFromSlot(size_t k, PendingChunk& chunk) {
 }
 
 // Reads what the forkers have sent, as far as the window allows, waiting for something
-// when wait. False when it waited and the run is to stop (a break, a closed window): the
-// chunks are then given up rather than waited for.
-bool Pump(bool wait) {
-  if (wait && StopSignalled()) return false;
+// when wait.
+void PumpOnce(bool wait) {
   std::vector<int> fds;
   std::vector<size_t> which;
   for (size_t i = 0; i < plan.forkers.size(); ++i) {
@@ -504,9 +503,9 @@ bool Pump(bool wait) {
     fds.push_back(forker.fd);
     which.push_back(i);
   }
-  if (fds.empty()) return true;
+  if (fds.empty()) return;
   std::vector<bool> ready;
-  if (!WaitUntilReadable(fds, ready, wait ? kStopLookMs : 0)) return true;
+  if (!WaitUntilReadable(fds, ready, wait ? kStopLookMs : 0)) return;
   for (size_t i = 0; i < fds.size(); ++i) {
     if (!ready[i]) continue;
     ChunkForker& forker = plan.forkers[which[i]];
@@ -521,6 +520,18 @@ bool Pump(bool wait) {
       if (forker.receiving < plan.next) ReleaseChunk(chunk);
       forker.receiving += plan.workers;
     }
+  }
+}
+
+// PumpOnce; false when the chunks are to be given up: the run is to stop (a break, a closed
+// window) while it would wait, or there was no memory for a result.
+// See docs/behaviour.md, "A chunk that cannot get its memory is converted by the run itself".
+bool Pump(bool wait) {
+  if (wait && StopSignalled()) return false;
+  try {
+    PumpOnce(wait);
+  } catch (const std::bad_alloc&) {
+    return false;
   }
   return !wait || !StopSignalled();
 }
@@ -562,7 +573,14 @@ bool StartChunks(ConversionState& state, bool& started) {
   plan.count = static_cast<size_t>(count);
   plan.workers = static_cast<unsigned>(std::min<uint64_t>(workers, count));
   plan.window = static_cast<size_t>(plan.workers) * kChunksInFlightPerWorker;
-  plan.chunks.resize(plan.count);
+  try {
+    plan.chunks.resize(plan.count);
+    // A buffer let go of is kept without an allocation, even while a chunk is handed over.
+    plan.spareBuffers.reserve(plan.window);
+  } catch (const std::bad_alloc&) {
+    plan = ChunkPlan();
+    return false;
+  }
   // Without the shared memory every chunk's output passes in its message.
   plan.slots.Create(plan.window, static_cast<size_t>(
                                      std::min(chunkBytes, kMostSlotBytes / kSlotBytesPerChunkByte) *
@@ -570,7 +588,13 @@ bool StartChunks(ConversionState& state, bool& started) {
   for (size_t first = 0; first < plan.workers; ++first) {
     const ForkedChunkProcess process = ForkChunkProcess();
     if (process.pid == 0) {
-      RunForker(first, process.fd, state);
+      // A forker that fails (no memory for a message) ends: the main process converts its
+      // lane's chunks itself. It must never go on in the run it was forked from.
+      try {
+        RunForker(first, process.fd, state);
+      } catch (...) {
+        EndProcessNow(1);
+      }
       return true;
     }
     ChunkForker forker;
@@ -615,13 +639,15 @@ void MoveToNextChunk() {
   plan.slots.DoneBelow(plan.next);
 }
 
-// A stop signalled while the main process waits for a chunk: the chunk processes are ended
-// at once, whatever they are doing (a stopped one too), and the data loop goes on alone,
-// servicing the console at its next statement, which honours the stop where the run on one
-// processor would. See docs/behaviour.md, "A stopped chunk process does not hold up a stop".
-void GiveUpChunksToStop() {
+// The chunk processes ended at once, whatever they are doing (a stopped one too), and the
+// data loop goes on alone from where it stands: after a stop signalled while the main
+// process waits for a chunk, it services the console at its next statement, which honours
+// the stop where the run on one processor would; after a chunk that could not get its
+// memory, it converts the rest in the memory the chunks took.
+// See docs/behaviour.md, "A stopped chunk process does not hold up a stop".
+void GiveUpChunks() {
   EndChunks(true);
-  TheRunState().serviceCountdown = 0;
+  if (StopSignalled()) TheRunState().serviceCountdown = 0;
 }
 
 void MainEndTest(ConversionState& state) {
@@ -630,7 +656,7 @@ void MainEndTest(ConversionState& state) {
     if (plan.next >= plan.count || at >= plan.size) return EndChunks();
     PendingChunk& chunk = plan.chunks[plan.next];
     while (!chunk.haveStart && !chunk.ended) {
-      if (!Pump(true)) return GiveUpChunksToStop();
+      if (!Pump(true)) return GiveUpChunks();
     }
     const bool passed = !chunk.haveStart || chunk.start == kNoStart || chunk.start < at ||
                         (chunk.start == at && state.lineHeld);
@@ -642,7 +668,7 @@ void MainEndTest(ConversionState& state) {
     }
     if (chunk.start > at) return;
     while (!chunk.ended) {
-      if (!Pump(true)) return GiveUpChunksToStop();
+      if (!Pump(true)) return GiveUpChunks();
     }
     const ChunkReport& report = chunk.result.report;
     const bool usable = chunk.haveResult && report.clean == 1 && report.stop >= at &&
@@ -653,10 +679,15 @@ void MainEndTest(ConversionState& state) {
       MoveToNextChunk();
       return;
     }
+    // Its bytes are handed over in one print, whose buffer must hold them: without the
+    // memory for that, the data loop converts it, and the rest, itself.
+    // See docs/behaviour.md, "A chunk that cannot get its memory is converted by the run
+    // itself".
+    if (!HaveOutputRoomFor(kOutputChannel, chunk.result.output.size())) return GiveUpChunks();
     TakeChunk(state, chunk);
     MoveToNextChunk();
     // Keep the forkers' pipes flowing while the next result is looked for.
-    Pump(false);
+    if (!Pump(false)) return GiveUpChunks();
   }
 }
 

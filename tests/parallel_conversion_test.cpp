@@ -187,6 +187,61 @@ TEST(ChunkedConversion, ChunksSetTooSmallAreConvertedAsByOneProcessor) {
   ExpectSameInChunks(writer.Objects(60), kTurnAndStretch, {0, 1});
 }
 
+// A map of regions in chunks of 4 MiB on two workers: the slots the chunk processes write
+// their output into take 24 chunks' bytes of address space, and handing a chunk over takes a
+// buffer as large as its output. Under a limit on the address space with room for the slots
+// but not for that buffer, the chunks are given up and the run converts the map itself.
+TEST(ChunkedConversion, ChunksWithoutTheirMemoryAreConvertedAsByOneProcessor) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot run in a small address space";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer cannot run in a small address space";
+#endif
+#endif
+  constexpr uint64_t kChunk = 4 << 20;
+  std::string region = "Region  1\r\n  200\r\n";
+  for (int p = 0; p < 200; ++p) region += "139." + std::to_string(1000 + p) + " 35.5\r\n";
+  region += "    Pen (1,2,0)\r\n";
+  std::string map(kHeader);
+  while (map.size() < 5 * kChunk / 2) map += region;
+  MapFolder folder;
+  folder.Write("map.mif", map);
+  folder.Write("config/geoshift/settings",
+               "ChunkBytes=" + std::to_string(kChunk) + "\nChunkedFromBytes=0\n");
+  std::filesystem::permissions(folder.path() / "config/geoshift",
+                               std::filesystem::perms::owner_all);
+  auto run = [&](std::string_view jobs, uint64_t addressSpaceKib) {
+    std::filesystem::remove(folder.path() / "map_new.mif");
+    RunOptions options;
+    options.arguments = {"--to=-0.0032,0.0032", "--jobs=" + std::string(jobs), "map"};
+    options.addressSpaceKib = addressSpaceKib;
+    Outcome outcome;
+    outcome.run = folder.Run("", options);
+    outcome.newMap = folder.Read("map_new.mif");
+    return outcome;
+  };
+  const Outcome alone = run("1", 0);
+  ASSERT_EQ(alone.run.exitStatus, kComplete) << alone.run.errors;
+  ASSERT_TRUE(alone.newMap);
+  // The least address space, to a mebibyte, in which one process converts the map.
+  uint64_t leastKib = 0;
+  for (uint64_t kib = 2048; kib <= (uint64_t{256} << 10) && leastKib == 0; kib += 1024) {
+    const Outcome limited = run("1", kib);
+    if (limited.run.exitStatus == kComplete && limited.newMap == alone.newMap) leastKib = kib;
+  }
+  ASSERT_NE(leastKib, 0u) << "the map does not convert in 256 MiB";
+  // Room for that, the slots (three for each worker, four chunks' bytes each) and half the
+  // buffer a chunk's output takes.
+  const uint64_t slotsKib = 2 * 3 * 4 * kChunk / 1024;
+  const uint64_t chunkOutputKib = alone.newMap->size() / 1024 * kChunk / map.size();
+  const Outcome chunked = run("2", leastKib + slotsKib + chunkOutputKib / 2);
+  EXPECT_EQ(chunked.run.exitStatus, kComplete);
+  EXPECT_EQ(chunked.run.errors, alone.run.errors);
+  ASSERT_TRUE(chunked.newMap);
+  EXPECT_TRUE(SameBytes(*chunked.newMap, *alone.newMap));
+}
+
 // One region whose points span every chunk: no chunk but the first starts where an object
 // begins, and the object is longer than any chunk may run on.
 TEST(ChunkedConversion, ARegionOverEveryChunkIsConvertedAsByOneProcessor) {
