@@ -619,6 +619,25 @@ Reservation ReserveSlowly(uint16_t channel, size_t count, LocationCode printLoca
   return room;
 }
 
+}  // namespace
+
+// A print whose bytes do not fit behind the gathered ones writes those out first, and then
+// needs only a buffer of count bytes (ReserveSlowly); one that fits needs nothing.
+bool HaveOutputRoomFor(uint16_t channel, size_t count) {
+  ChannelRecord* record = InRange(channel) ? TheChannels().table[channel] : nullptr;
+  if (record == nullptr || record->kind != ChannelMode::kOutput) return true;
+  OutputBuffer& pending = record->output.pending;
+  if (count <= pending.capacity()) return true;
+  try {
+    pending.Room(count);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
 Reservation Reserve(uint16_t channel, size_t count, LocationCode printLocation) {
   ChannelRecord* record = InRange(channel) ? TheChannels().table[channel] : nullptr;
   if (record == nullptr || record->kind != ChannelMode::kOutput ||

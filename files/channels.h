@@ -83,6 +83,12 @@ inline constexpr size_t kQuickOutputRoom = 64;
 OutputRoom QuickOutputRoom(uint16_t channel, size_t count);
 void CommitOutputRoom(const OutputRoom& room, size_t used, LocationCode printLocation);
 
+// Makes sure a print of count bytes to the channel will not need more memory for gathering
+// them: the buffer grows now, keeping its bytes, when it is smaller than count. False, and
+// nothing changed, when there is no memory for that; true too when the channel is no open
+// output, whose print fails in its own way.
+bool HaveOutputRoomFor(uint16_t channel, size_t count);
+
 // Empties every output channel's buffer into its file: before any wait, report, fault,
 // close or end, and at least every 0.2 s while a conversion runs.
 // See docs/behaviour.md, "Output is written in blocks".

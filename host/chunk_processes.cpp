@@ -78,6 +78,28 @@ void ReapProcess(int pid, bool kill) {
   }
 }
 
+void ReapProcessUnless(int pid, bool (*stop)(), int lookMs) {
+  if (pid <= 0) return;
+#ifdef SYS_pidfd_open
+  const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  const int pidFd = -1;
+#endif
+  if (pidFd < 0) return ReapProcess(pid, false);
+  for (;;) {
+    const pid_t ended = waitpid(pid, nullptr, WNOHANG);
+    if (ended == pid || (ended < 0 && errno != EINTR)) break;
+    if (stop()) {
+      ReapProcess(pid, true);
+      break;
+    }
+    // Readable once the process has ended; a signal or the timeout sends it round to look.
+    pollfd polled{pidFd, POLLIN, 0};
+    poll(&polled, 1, lookMs);
+  }
+  close(pidFd);
+}
+
 void EndProcessNow(int status) { _exit(status); }
 
 SharedChunkSlots::~SharedChunkSlots() { Unmap(); }

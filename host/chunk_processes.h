@@ -38,6 +38,11 @@ bool WaitUntilReadable(const std::vector<int>& fds, std::vector<bool>& ready, in
 void CloseDescriptor(int fd);
 // Waits for the process to end (after killing it when kill), so that it leaves nothing.
 void ReapProcess(int pid, bool kill);
+// Waits for the process to end by itself, looking at stop() after every signal and at least
+// every lookMs; once stop() holds, kills the process and reaps it: a process that was
+// stopped (SIGSTOP) holds up no one who is to stop. Where the host cannot wait for a process
+// with a timeout, the same as ReapProcess(pid, false).
+void ReapProcessUnless(int pid, bool (*stop)(), int lookMs);
 // Ends the process at once, without static destructors or exit handlers.
 [[noreturn]] void EndProcessNow(int status);
 

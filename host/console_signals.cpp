@@ -129,6 +129,10 @@ bool TakeInterruptSignal() { return TakeSignal(kInterruptBit); }
 
 bool CloseSignalled() { return (arrived.load(std::memory_order_relaxed) & kCloseBit) != 0; }
 
+bool StopSignalled() {
+  return (arrived.load(std::memory_order_relaxed) & (kInterruptBit | kCloseBit)) != 0;
+}
+
 bool TakeResizeSignal() { return TakeSignal(kResizeBit); }
 
 void NoteHostNews() { arrived.fetch_or(kHostNoteBit, std::memory_order_relaxed); }

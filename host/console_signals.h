@@ -45,6 +45,9 @@ inline bool AnyConsoleSignal() {
 }
 // A closing signal (SIGHUP, SIGTERM, ...) arrived since the handlers were installed.
 bool CloseSignalled();
+// A break (SIGINT) not yet taken, or a closing signal, is waiting: the run is to stop. Takes
+// nothing, for a wait elsewhere that must not hold the stop up.
+bool StopSignalled();
 // SIGWINCH arrived since the last call.
 bool TakeResizeSignal();
 

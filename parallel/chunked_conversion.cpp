@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/run_state.h"
 #include "files/channels.h"
 #include "host/chunk_processes.h"
+#include "host/console_signals.h"
 #include "host/process_pool.h"
 #include "host/settings_store.h"
 #include "host/standard_streams.h"
@@ -95,6 +97,10 @@ constexpr size_t kChunksInFlightPerWorker = 3;
 constexpr uint64_t kSlotBytesPerChunkByte = 4;
 constexpr uint64_t kMostSlotBytes = uint64_t{256} << 20;
 constexpr uint64_t kNoStart = UINT64_MAX;
+// How long the main process waits for a chunk process at most before it looks whether the
+// run is to stop: a chunk process that was stopped must not hold up a break or a closed
+// window.
+constexpr int kStopLookMs = 250;
 
 unsigned chunkWorkersWanted = 0;
 
@@ -444,13 +450,18 @@ void RunForker(size_t first, int toMain, ConversionState& state) {
 
 // ---- The main process ----
 
-void EndChunks() {
-  // No slot is read any more: a lane whose results have all come gives its slots back and
-  // ends by itself; any other is stopped.
+// No slot is read any more: a lane whose results have all come gives its slots back and
+// ends by itself, unless the run is to stop; any other is stopped. When stopping, every
+// lane is.
+void EndChunks(bool stopping = false) {
   plan.slots.DoneBelow(plan.count);
   for (ChunkForker& forker : plan.forkers) {
     if (forker.ended) continue;
-    ReapProcess(forker.pid, forker.receiving < plan.count);
+    if (stopping || forker.receiving < plan.count) {
+      ReapProcess(forker.pid, true);
+    } else {
+      ReapProcessUnless(forker.pid, StopSignalled, kStopLookMs);
+    }
     CloseDescriptor(forker.fd);
   }
   plan = ChunkPlan();
@@ -458,7 +469,7 @@ void EndChunks() {
 }
 
 void ForkerEnded(ChunkForker& forker) {
-  ReapProcess(forker.pid, false);
+  ReapProcessUnless(forker.pid, StopSignalled, kStopLookMs);
   CloseDescriptor(forker.fd);
   forker.ended = true;
   for (size_t k = forker.receiving; k < plan.count; k += plan.workers) plan.chunks[k].ended = true;
@@ -479,7 +490,7 @@ void TakeOutputFromSlot(size_t k, PendingChunk& chunk) {
 
 // Reads what the forkers have sent, as far as the window allows, waiting for something
 // when wait.
-void Pump(bool wait) {
+void PumpOnce(bool wait) {
   std::vector<int> fds;
   std::vector<size_t> which;
   for (size_t i = 0; i < plan.forkers.size(); ++i) {
@@ -494,7 +505,7 @@ void Pump(bool wait) {
   }
   if (fds.empty()) return;
   std::vector<bool> ready;
-  if (!WaitUntilReadable(fds, ready, wait ? -1 : 0)) return;
+  if (!WaitUntilReadable(fds, ready, wait ? kStopLookMs : 0)) return;
   for (size_t i = 0; i < fds.size(); ++i) {
     if (!ready[i]) continue;
     ChunkForker& forker = plan.forkers[which[i]];
@@ -510,6 +521,19 @@ void Pump(bool wait) {
       forker.receiving += plan.workers;
     }
   }
+}
+
+// PumpOnce; false when the chunks are to be given up: the run is to stop (a break, a closed
+// window) while it would wait, or there was no memory for a result.
+// See docs/behaviour.md, "A chunk that cannot get its memory is converted by the run itself".
+bool Pump(bool wait) {
+  if (wait && StopSignalled()) return false;
+  try {
+    PumpOnce(wait);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return !wait || !StopSignalled();
 }
 
 // A worker for each processor the run may use but one: the main process hands every result
@@ -531,12 +555,11 @@ bool StartChunks(ConversionState& state, bool& started) {
                                 : DefaultWorkers();
   }
   if (workers <= 1 || state.lineHeld) return false;
-  const uint64_t chunkBytes =
-      std::max<uint64_t>(NumberSetting(kChunkBytesSetting).value_or(kChunkBytes), 1);
   const uint64_t from = NumberSetting(kChunkedFromSetting).value_or(kChunkedFromBytes);
   const uint64_t size = ChannelInputSize(kInputChannel);
   const uint64_t dataStart = ChannelReadOffset(kInputChannel);
   if (size < from || dataStart >= size) return false;
+  const uint64_t chunkBytes = ChunkBytesFor(NumberSetting(kChunkBytesSetting), size - dataStart);
   // The chunk processes read the map at offsets of their own, leaving the file pointer they
   // share with this process alone: only a file system that can will do.
   if (!TheFileSystem().ReadsAtOffsets()) return false;
@@ -549,7 +572,14 @@ bool StartChunks(ConversionState& state, bool& started) {
   plan.count = static_cast<size_t>(count);
   plan.workers = static_cast<unsigned>(std::min<uint64_t>(workers, count));
   plan.window = static_cast<size_t>(plan.workers) * kChunksInFlightPerWorker;
-  plan.chunks.resize(plan.count);
+  try {
+    plan.chunks.resize(plan.count);
+    // A buffer let go of is kept without an allocation, even while a chunk is handed over.
+    plan.spareBuffers.reserve(plan.window);
+  } catch (const std::bad_alloc&) {
+    plan = ChunkPlan();
+    return false;
+  }
   // Without the shared memory every chunk's output passes in its message.
   plan.slots.Create(plan.window, static_cast<size_t>(
                                      std::min(chunkBytes, kMostSlotBytes / kSlotBytesPerChunkByte) *
@@ -557,7 +587,13 @@ bool StartChunks(ConversionState& state, bool& started) {
   for (size_t first = 0; first < plan.workers; ++first) {
     const ForkedChunkProcess process = ForkChunkProcess();
     if (process.pid == 0) {
-      RunForker(first, process.fd, state);
+      // A forker that fails (no memory for a message) ends: the main process converts its
+      // lane's chunks itself. It must never go on in the run it was forked from.
+      try {
+        RunForker(first, process.fd, state);
+      } catch (...) {
+        EndProcessNow(1);
+      }
       return true;
     }
     ChunkForker forker;
@@ -602,12 +638,25 @@ void MoveToNextChunk() {
   plan.slots.DoneBelow(plan.next);
 }
 
+// The chunk processes ended at once, whatever they are doing (a stopped one too), and the
+// data loop goes on alone from where it stands: after a stop signalled while the main
+// process waits for a chunk, it services the console at its next statement, which honours
+// the stop where the run on one processor would; after a chunk that could not get its
+// memory, it converts the rest in the memory the chunks took.
+// See docs/behaviour.md, "A stopped chunk process does not hold up a stop".
+void GiveUpChunks() {
+  EndChunks(true);
+  if (StopSignalled()) TheRunState().serviceCountdown = 0;
+}
+
 void MainEndTest(ConversionState& state) {
   for (;;) {
     const uint64_t at = ChannelReadOffset(kInputChannel);
     if (plan.next >= plan.count || at >= plan.size) return EndChunks();
     PendingChunk& chunk = plan.chunks[plan.next];
-    while (!chunk.haveStart && !chunk.ended) Pump(true);
+    while (!chunk.haveStart && !chunk.ended) {
+      if (!Pump(true)) return GiveUpChunks();
+    }
     const bool passed = !chunk.haveStart || chunk.start == kNoStart || chunk.start < at ||
                         (chunk.start == at && state.lineHeld);
     if (passed) {
@@ -617,7 +666,9 @@ void MainEndTest(ConversionState& state) {
       continue;
     }
     if (chunk.start > at) return;
-    while (!chunk.ended) Pump(true);
+    while (!chunk.ended) {
+      if (!Pump(true)) return GiveUpChunks();
+    }
     const ChunkReport& report = chunk.result.report;
     const bool usable = chunk.haveResult && report.clean == 1 && report.stop >= at &&
                         report.startColumn == ChannelLinePosition(kOutputChannel).column;
@@ -627,14 +678,25 @@ void MainEndTest(ConversionState& state) {
       MoveToNextChunk();
       return;
     }
+    // Its bytes are handed over in one print, whose buffer must hold them: without the
+    // memory for that, the data loop converts it, and the rest, itself.
+    // See docs/behaviour.md, "A chunk that cannot get its memory is converted by the run
+    // itself".
+    if (!HaveOutputRoomFor(kOutputChannel, chunk.result.output.size())) return GiveUpChunks();
     TakeChunk(state, chunk);
     MoveToNextChunk();
     // Keep the forkers' pipes flowing while the next result is looked for.
-    Pump(false);
+    if (!Pump(false)) return GiveUpChunks();
   }
 }
 
 }  // namespace
+
+// See docs/behaviour.md, "A chunk size that is set is bounded".
+uint64_t ChunkBytesFor(std::optional<uint64_t> setting, uint64_t dataBytes) {
+  const uint64_t fewestBytes = dataBytes / kMostChunksPerMap + (dataBytes % kMostChunksPerMap != 0);
+  return std::max({setting.value_or(kChunkBytes), kLeastChunkBytes, fewestBytes});
+}
 
 void SetChunkWorkers(unsigned workers) { chunkWorkersWanted = workers; }
 

@@ -2,6 +2,7 @@
 #define GEOSHIFT_PARALLEL_CHUNKED_CONVERSION_H_
 
 #include <cstdint>
+#include <optional>
 
 #include "conversion/driver_state.h"
 
@@ -30,6 +31,15 @@ inline constexpr uint64_t kChunkedFromBytes = 8 << 20;
 inline constexpr std::string_view kJobsSetting = "ConversionJobs";
 inline constexpr std::string_view kChunkBytesSetting = "ChunkBytes";
 inline constexpr std::string_view kChunkedFromSetting = "ChunkedFromBytes";
+
+// The chunk size a setting may ask for is bounded, so that no setting makes the chunks cost
+// more than the run itself: at least kLeastChunkBytes, a line or two (the smallest the tests
+// convert in), and no smaller than cuts the data section into more than kMostChunksPerMap
+// chunks, each of which costs the main process its bookkeeping, a message and a wait.
+inline constexpr uint64_t kLeastChunkBytes = 32;
+inline constexpr uint64_t kMostChunksPerMap = 65536;
+// The size of the chunks of a data section of dataBytes, for the setting (none: kChunkBytes).
+uint64_t ChunkBytesFor(std::optional<uint64_t> setting, uint64_t dataBytes);
 
 // The workers of the runs in this process, as --jobs of the command line gives them; 0
 // (the default) lets the settings store or the processors decide.

@@ -69,10 +69,15 @@ RunResult MapFolder::Run(std::string_view answers, const RunOptions& options) co
   std::vector<char*> argv = {binary.data()};
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  // A limit is set by the shell, which then becomes the program: sh -c '...' KiB program args.
+  std::string shell = "/bin/sh", shellFlag = "-c", limitThenRun = "ulimit -v \"$0\" && exec \"$@\"",
+              limit = std::to_string(options.addressSpaceKib);
+  if (options.addressSpaceKib != 0) {
+    argv.insert(argv.begin(), {shell.data(), shellFlag.data(), limitThenRun.data(), limit.data()});
+  }
 
   pid_t pid = 0;
-  const int spawned =
-      posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start geoshift");
   int status = 0;

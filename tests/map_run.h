@@ -1,6 +1,7 @@
 #ifndef GEOSHIFT_TESTS_MAP_RUN_H_
 #define GEOSHIFT_TESTS_MAP_RUN_H_
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct RunOptions {
   std::vector<std::string> arguments;
   std::string locale = "C";
   std::string binary;  // another copy of the program (an installed one); empty: the build's
+  // The most address space the program may take (ulimit -v), in KiB; 0: no limit.
+  uint64_t addressSpaceKib = 0;
 };
 
 // A temporary folder that holds the maps of one test and is the working folder of the runs

@@ -2,6 +2,7 @@
 // data loop alone: for 1, 2 and 8 workers and tiny chunks, the new map, the console, standard
 // error and the exit status must be those of the run on one processor, byte for byte.
 #include <signal.h>
+#include <string.h>
 
 #include <array>
 #include <cctype>
@@ -179,6 +180,68 @@ TEST(ChunkedConversion, TheSampleMapAndTheFuzzSeedsAreConvertedAsByOneProcessor)
   }
 }
 
+// A chunk size set far too small (none, a byte) is raised to the least one: the map is
+// still converted in many chunks, as by one processor.
+TEST(ChunkedConversion, ChunksSetTooSmallAreConvertedAsByOneProcessor) {
+  MapWriter writer(7, "\r\n");
+  ExpectSameInChunks(writer.Objects(60), kTurnAndStretch, {0, 1});
+}
+
+// A map of regions in chunks of 4 MiB on two workers: the slots the chunk processes write
+// their output into take 24 chunks' bytes of address space, and handing a chunk over takes a
+// buffer as large as its output. Under a limit on the address space with room for the slots
+// but not for that buffer, the chunks are given up and the run converts the map itself.
+TEST(ChunkedConversion, ChunksWithoutTheirMemoryAreConvertedAsByOneProcessor) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot run in a small address space";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer cannot run in a small address space";
+#endif
+#endif
+  constexpr uint64_t kChunk = 4 << 20;
+  std::string region = "Region  1\r\n  200\r\n";
+  for (int p = 0; p < 200; ++p) region += "139." + std::to_string(1000 + p) + " 35.5\r\n";
+  region += "    Pen (1,2,0)\r\n";
+  std::string map(kHeader);
+  while (map.size() < 5 * kChunk / 2) map += region;
+  MapFolder folder;
+  folder.Write("map.mif", map);
+  folder.Write("config/geoshift/settings",
+               "ChunkBytes=" + std::to_string(kChunk) + "\nChunkedFromBytes=0\n");
+  std::filesystem::permissions(folder.path() / "config/geoshift",
+                               std::filesystem::perms::owner_all);
+  auto run = [&](std::string_view jobs, uint64_t addressSpaceKib) {
+    std::filesystem::remove(folder.path() / "map_new.mif");
+    RunOptions options;
+    options.arguments = {"--to=-0.0032,0.0032", "--jobs=" + std::string(jobs), "map"};
+    options.addressSpaceKib = addressSpaceKib;
+    Outcome outcome;
+    outcome.run = folder.Run("", options);
+    outcome.newMap = folder.Read("map_new.mif");
+    return outcome;
+  };
+  const Outcome alone = run("1", 0);
+  ASSERT_EQ(alone.run.exitStatus, kComplete) << alone.run.errors;
+  ASSERT_TRUE(alone.newMap);
+  // The least address space, to a mebibyte, in which one process converts the map.
+  uint64_t leastKib = 0;
+  for (uint64_t kib = 2048; kib <= (uint64_t{256} << 10) && leastKib == 0; kib += 1024) {
+    const Outcome limited = run("1", kib);
+    if (limited.run.exitStatus == kComplete && limited.newMap == alone.newMap) leastKib = kib;
+  }
+  ASSERT_NE(leastKib, 0u) << "the map does not convert in 256 MiB";
+  // Room for that, the slots (three for each worker, four chunks' bytes each) and half the
+  // buffer a chunk's output takes.
+  const uint64_t slotsKib = 2 * 3 * 4 * kChunk / 1024;
+  const uint64_t chunkOutputKib = alone.newMap->size() / 1024 * kChunk / map.size();
+  const Outcome chunked = run("2", leastKib + slotsKib + chunkOutputKib / 2);
+  EXPECT_EQ(chunked.run.exitStatus, kComplete);
+  EXPECT_EQ(chunked.run.errors, alone.run.errors);
+  ASSERT_TRUE(chunked.newMap);
+  EXPECT_TRUE(SameBytes(*chunked.newMap, *alone.newMap));
+}
+
 // One region whose points span every chunk: no chunk but the first starts where an object
 // begins, and the object is longer than any chunk may run on.
 TEST(ChunkedConversion, ARegionOverEveryChunkIsConvertedAsByOneProcessor) {
@@ -327,6 +390,91 @@ TEST(ChunkedConversion, AStopInTheMiddleLeavesWholeLinesOfTheConvertedMap) {
     EXPECT_LT(kept.size() + 1, map.converted.size());
   }
   EXPECT_TRUE(stoppedMidway) << "every run ended before it was stopped";
+}
+
+// The forkers of a chunked run and their chunk processes.
+std::vector<pid_t> WorkersOf(pid_t program) {
+  std::vector<pid_t> workers;
+  for (pid_t forker : ChildProcessesOf(program)) {
+    workers.push_back(forker);
+    for (pid_t chunkProcess : ChildProcessesOf(forker)) workers.push_back(chunkProcess);
+  }
+  return workers;
+}
+
+// Gone, or dead and only waiting to be reaped.
+bool Gone(pid_t pid) {
+  const std::string state = ProcessStatField(pid, 0);
+  return state.empty() || state == "Z" || state == "X";
+}
+
+// A chunk process stopped (SIGSTOP) while the run waits for its chunk: a closed window
+// (SIGTERM) or a break (SIGINT) still ends the run, with whole lines of the converted map and
+// the closing byte, and leaves no worker behind.
+TEST(ChunkedConversion, AStoppedChunkProcessDoesNotHoldUpAStop) {
+  const RepeatedMap map = RepeatedSampleMap(4000);
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    MapFolder folder;
+    folder.Write("town.mif", map.input);
+    folder.Write("config/geoshift/settings", ChunkSettings(4, 16384));
+    std::filesystem::permissions(folder.path() / "config/geoshift",
+                                 std::filesystem::perms::owner_all);
+    // A console nobody reads holds the main process up once its pipe is full, while the
+    // chunk processes work ahead; the test reads it only once a chunk process is stopped.
+    ProgramProcess program(ProgramProcess::Options{
+        folder.path().string(), (folder.path() / "config").string(), SampleAnswers("town"), true});
+    ASSERT_TRUE(program.Started());
+    pid_t stopped = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+      if (program.Ended()) return true;
+      for (pid_t forker : ChildProcessesOf(program.pid())) {
+        for (pid_t chunkProcess : ChildProcessesOf(forker)) {
+          kill(chunkProcess, SIGSTOP);
+          WaitUntil([&] { return Gone(chunkProcess) || ProcessStatField(chunkProcess, 0) == "T"; });
+          if (ProcessStatField(chunkProcess, 0) == "T") {
+            stopped = chunkProcess;
+            return true;
+          }
+        }
+      }
+      // Still before the chunks: a little more of the console read lets the run reach them.
+      if (program.WaitingToWriteConsole()) program.DropConsole();
+      return false;
+    }));
+    ASSERT_FALSE(program.Ended()) << "the run ended before a chunk process could be stopped";
+    // The stop comes once everything else waits: the main process in poll for the stopped
+    // process's chunk, every other worker for the main process.
+    std::vector<pid_t> workers;
+    ASSERT_TRUE(WaitUntil([&] {
+      program.DropConsole();
+      if (program.Ended()) return true;
+      const std::string mainCall = BlockedSystemCall(program.pid());
+      if (mainCall != "7" && mainCall != "271") return false;
+      workers = WorkersOf(program.pid());
+      for (pid_t worker : workers) {
+        if (worker != stopped && BlockedSystemCall(worker) == "running") return false;
+      }
+      return true;
+    }));
+    ASSERT_FALSE(program.Ended()) << "the run ended with a chunk process stopped";
+    program.Signal(signal);
+    ASSERT_TRUE(WaitUntil([&] {
+      program.DropConsole();
+      return program.Ended();
+    })) << "the run waits for the stopped chunk process";
+    EXPECT_EQ(program.Wait(), 2);
+    const std::string written = folder.Read("town_new.mif").value_or("");
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), '\x1a');
+    const std::string kept = written.substr(0, written.size() - 1);
+    EXPECT_TRUE(kept.ends_with("\r\n"));
+    EXPECT_TRUE(map.IsConvertedPrefix(kept)) << kept.size() << " bytes";
+    EXPECT_LT(kept.size() + 1, map.converted.size());
+    for (pid_t worker : workers) {
+      EXPECT_TRUE(WaitUntil([&] { return Gone(worker); })) << "worker " << worker << " is left";
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/program_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -123,6 +124,15 @@ bool ProgramProcess::WaitingToWriteConsole() const {
   return number == "1" && descriptor == "0x1";
 }
 
+void ProgramProcess::DropConsole() const {
+  if (consolePipe_ < 0) return;
+  char bytes[4096];
+  pollfd readable{consolePipe_, POLLIN, 0};
+  while (poll(&readable, 1, 0) == 1 && (readable.revents & POLLIN) != 0 &&
+         read(consolePipe_, bytes, sizeof bytes) > 0) {
+  }
+}
+
 std::string ProgramProcess::Errors() const { return ReadAll(folder_ + "/stderr"); }
 
 std::optional<uint64_t> ProgramProcess::OffsetOf(const std::string& path) const {
@@ -207,6 +217,13 @@ bool ProcessSignalSetHas(pid_t pid, const std::string& field, int signal) {
 bool ProcessRuns(pid_t pid) {
   const std::string state = ProcessStatField(pid, 0);
   return !state.empty() && state != "Z" && state != "X";
+}
+
+std::string BlockedSystemCall(pid_t pid) {
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number;
+  call >> number;
+  return number;
 }
 
 }  // namespace geoshift::testing

@@ -44,6 +44,9 @@ class ProgramProcess {
   int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
   std::string Console() const;  // standard output (empty for an unread console)
+  // Reads and drops what an unread console's pipe holds now, without waiting: the program
+  // goes on writing to it.
+  void DropConsole() const;
   // Whether the process waits inside a write to its standard output (x86-64 numbers the
   // write call 1), as it does once an unread console's pipe is full.
   bool WaitingToWriteConsole() const;
@@ -81,6 +84,9 @@ bool ProcessRuns(pid_t pid);
 bool ProcessSignalSetHas(pid_t pid, const std::string& field, int signal);
 // The offset of the descriptor a process holds open on path; nothing when it holds none.
 std::optional<uint64_t> OffsetInProcess(pid_t pid, const std::string& path);
+// The number of the system call the process is blocked in ("7" for poll on x86-64),
+// "running" when it is not blocked, empty when it is gone.
+std::string BlockedSystemCall(pid_t pid);
 
 }  // namespace geoshift::testing
 

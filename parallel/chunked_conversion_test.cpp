@@ -1,0 +1,46 @@
+// The chunk size a run takes from its setting: bounded below, so that no setting cuts a map
+// into more chunks than they are worth.
+#include "parallel/chunked_conversion.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace geoshift {
+namespace {
+
+TEST(ChunkBytesFor, TheSettingIsRaisedToALeastSizeAndToABoundedNumberOfChunks) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  constexpr uint64_t kGiB = uint64_t{1} << 30;
+  struct Case {
+    std::optional<uint64_t> setting;
+    uint64_t dataBytes;
+    uint64_t chunkBytes;
+  };
+  const Case cases[] = {
+      {std::nullopt, 100 * kMiB, kChunkBytes},  // the default
+      {std::nullopt, 32 * kGiB, kChunkBytes},   // the largest map the default cuts alone
+      {std::nullopt, 64 * kGiB, kMiB},          // past it, chunks grow with the map
+      {1, 10000, kLeastChunkBytes},             // too small a setting is raised
+      {0, 10000, kLeastChunkBytes},
+      {kLeastChunkBytes - 1, 10000, kLeastChunkBytes},
+      {40, 10000, 40},  // the smallest the tests convert in stays
+      {16384, 8 * kMiB, 16384},
+      {1, 8 * kMiB, 128},      // no more than the most chunks
+      {1, 8 * kMiB + 1, 129},  // rounded up, so the last chunk is not one more
+      {1, kGiB, 16384},
+      {kGiB, 100, kGiB},  // a large setting is kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.setting ? std::to_string(*c.setting) : "no setting") + ", " +
+                 std::to_string(c.dataBytes) + " bytes");
+    EXPECT_EQ(ChunkBytesFor(c.setting, c.dataBytes), c.chunkBytes);
+    const uint64_t chunks = (c.dataBytes + c.chunkBytes - 1) / c.chunkBytes;
+    EXPECT_LE(chunks, kMostChunksPerMap);
+  }
+}
+
+}  // namespace
+}  // namespace geoshift
