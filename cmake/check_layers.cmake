@@ -1,18 +1,21 @@
-# Fails when a product source includes a header of a folder above its own in the stack.
-# Run by the build (cmake -P) with -DSOURCE_DIR=... -DLAYERS="host;core;..." -DSTAMP=...
-# A folder may include its own headers and those of any folder below it; test sources
+# Fails when a product source includes a header of a folder that cmake/layers.cmake does not
+# let its folder include, and when a folder's line names a folder its code does not include
+# (the line is what the folder's library links). Run by the build (cmake -P) with
+# -DSOURCE_DIR=... -DSTAMP=... A folder may always include its own headers; test sources
 # (*_test.cpp) and the test doubles of testing/ may include anything.
 cmake_minimum_required(VERSION 3.25)
-set(rank 0)
-foreach(layer IN LISTS LAYERS)
-  set(rank_${layer} ${rank})
-  math(EXPR rank "${rank} + 1")
-endforeach()
-# The catalogue's interface header sits below everything: it is the library's entry point.
-set(rank_catalogue -1)
+include(${SOURCE_DIR}/cmake/layers.cmake)
 
 set(violations "")
-foreach(layer IN LISTS LAYERS)
+foreach(layer IN LISTS GEOSHIFT_LAYERS)
+  set(allowed ${GEOSHIFT_LAYER_${layer}_INCLUDES})
+  list(JOIN allowed "/, " allowed_text)
+  if(allowed_text)
+    set(allowed_text "${allowed_text}/")
+  else()
+    set(allowed_text "nothing")
+  endif()
+  set(used "")
   file(GLOB sources ${SOURCE_DIR}/${layer}/*.cpp ${SOURCE_DIR}/${layer}/*.h)
   foreach(src IN LISTS sources)
     if(src MATCHES "_test\\.cpp$")
@@ -21,15 +24,27 @@ foreach(layer IN LISTS LAYERS)
     file(STRINGS ${src} includes REGEX "^#include \"[a-z_]+/")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" folder "${line}")
-      if(NOT DEFINED rank_${folder})
-        string(APPEND violations "  ${src}: includes ${folder}/, which is no layer\n")
-      elseif(rank_${folder} GREATER rank_${layer})
-        string(APPEND violations "  ${src}: ${layer}/ includes ${folder}/, which lies above it\n")
+      if(folder STREQUAL layer)
+        continue()
+      endif()
+      list(APPEND used ${folder})
+      if(NOT folder IN_LIST GEOSHIFT_LAYERS)
+        string(APPEND violations "  ${src}: includes ${folder}/, which is no folder of the stack\n")
+      elseif(NOT folder IN_LIST allowed)
+        string(APPEND violations "  ${src}: ${layer}/ includes ${folder}/; it may include "
+                                 "${allowed_text}\n")
       endif()
     endforeach()
   endforeach()
+  foreach(folder IN LISTS allowed)
+    if(NOT folder IN_LIST used)
+      string(APPEND violations "  ${layer}/ is declared to include ${folder}/, which none of its "
+                               "code includes: leave ${folder} off its line\n")
+    endif()
+  endforeach()
 endforeach()
 if(violations)
-  message(FATAL_ERROR "Includes that point up the stack (${LAYERS}):\n${violations}")
+  message(FATAL_ERROR "Includes that do not follow the stack declared in cmake/layers.cmake:\n"
+                      "${violations}")
 endif()
 file(TOUCH ${STAMP})

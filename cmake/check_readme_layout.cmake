@@ -1,0 +1,37 @@
+# Fails when README.md's Layout table, read top to bottom, leaves out a folder that
+# cmake/layers.cmake declares, or lists a folder below one that it includes. Run as a test
+# (cmake -P) with -DSOURCE_DIR=...
+cmake_minimum_required(VERSION 3.25)
+include(${SOURCE_DIR}/cmake/layers.cmake)
+
+file(READ ${SOURCE_DIR}/README.md readme)
+string(FIND "${readme}" "\n## Layout\n" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "README.md has no Layout section")
+endif()
+string(SUBSTRING "${readme}" ${start} -1 layout)
+string(REGEX MATCHALL "\n\\| `[a-z_]+/` \\|" rows "${layout}")
+set(listed "")
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "^\n\\| `([a-z_]+)/` \\|$" "\\1" folder "${row}")
+  list(APPEND listed ${folder})
+endforeach()
+
+set(faults "")
+foreach(layer IN LISTS GEOSHIFT_LAYERS)
+  list(FIND listed ${layer} row)
+  if(row EQUAL -1)
+    string(APPEND faults "  ${layer}/ has no row\n")
+    continue()
+  endif()
+  foreach(used IN LISTS GEOSHIFT_LAYER_${layer}_INCLUDES)
+    list(FIND listed ${used} used_row)
+    if(used_row GREATER -1 AND used_row LESS row)
+      string(APPEND faults "  ${used}/ is listed above ${layer}/, which includes it\n")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "README.md's Layout table (top to bottom) does not follow the stack "
+                      "declared in cmake/layers.cmake:\n${faults}")
+endif()
