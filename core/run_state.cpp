@@ -9,27 +9,37 @@
 namespace geoshift {
 namespace {
 
-// The run control's endings while a run is under way; null outside a run.
-const RunEndings* installedEndings = nullptr;
+// The run control's hooks while a run is under way; null outside a run.
+const RunControlHooks* installedHooks = nullptr;
+
+// A pointer to a function cannot say that the function never returns, so the installed
+// endings are called through End, which says it for them: should one return all the same,
+// the process must not carry on as if the ending had not happened.
+template <typename... Arguments>
+[[noreturn]] void End(void (*ending)(Arguments...), Arguments... arguments) {
+  ending(arguments...);
+  std::terminate();
+}
+
+[[noreturn]] void EndWithReport(uint16_t error, LocationCode location) {
+  End(installedHooks->endings.reportError, error, location);
+}
+[[noreturn]] void EndWithInterruption() { End(installedHooks->endings.showInterruption); }
 
 // What a closed window ends the run with when no run control says otherwise.
 int ClosedWindowStatus() {
-  return installedEndings != nullptr ? installedEndings->closedWindowStatus()
-                                     : int{kExitInterrupted};
+  return installedHooks != nullptr ? installedHooks->closedWindowStatus() : int{kExitInterrupted};
 }
 
-// The run control's endings never return; should one do so all the same, the process
-// must not carry on as if the ending had not happened.
 [[noreturn]] void EndRun(int exitStatus) {
   RunState& run = TheRunState();
-  if (!run.running || installedEndings == nullptr) throw RunEndedOutsideRun{exitStatus};
-  installedEndings->endRun(exitStatus);
-  std::terminate();
+  if (!run.running || installedHooks == nullptr) throw RunEndedOutsideRun{exitStatus};
+  End(installedHooks->endings.endRun, exitStatus);
 }
 
 }  // namespace
 
-void InstallRunEndings(const RunEndings* endings) { installedEndings = endings; }
+void InstallRunControlHooks(const RunControlHooks* hooks) { installedHooks = hooks; }
 
 void RaiseError(uint16_t error, LocationCode location) {
   RunState& run = TheRunState();
@@ -37,13 +47,12 @@ void RaiseError(uint16_t error, LocationCode location) {
   // even when the error itself is ignored.
   SetWorkingFloatMode();
   if (run.errorActive || error == 0) return;
-  if (!run.running || installedEndings == nullptr)
+  if (!run.running || installedHooks == nullptr)
     throw UnhandledRunError{error, location, run.statementNumber};
   // From here on a second failure (in the report, at the end) is ignored.
   run.errorActive = true;
-  if (error == kInterruption) installedEndings->showInterruption();
-  installedEndings->reportError(error, location);
-  std::terminate();
+  if (error == kInterruption) EndWithInterruption();
+  EndWithReport(error, location);
 }
 
 void ServiceConsoleAtStatementStart() {
@@ -54,8 +63,8 @@ void ServiceConsoleAtStatementStart() {
   int& countdown = TheRunState().serviceCountdown;
   countdown = std::max(countdown + kServiceInterval + 1, 0);
   // Outside a run there is no window to look after.
-  if (installedEndings != nullptr) [[likely]]
-    installedEndings->serviceConsole();
+  if (installedHooks != nullptr) [[likely]]
+    installedHooks->serviceConsole();
 }
 
 void HonourBreakRequest() {
@@ -67,12 +76,11 @@ void RequestBreak() { TheRunState().breakPending = true; }
 
 void PerformInterruption() {
   RunState& run = TheRunState();
-  if (!run.running || installedEndings == nullptr)
+  if (!run.running || installedHooks == nullptr)
     throw UnhandledRunError{kInterruption, 0, run.statementNumber};
   // Already reporting or ending: that ending stands.
   if (run.errorActive) EndRun(ClosedWindowStatus());
-  installedEndings->showInterruption();
-  std::terminate();
+  EndWithInterruption();
 }
 
 void EndRunWindowClosed() { EndRun(ClosedWindowStatus()); }

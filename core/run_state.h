@@ -70,19 +70,25 @@ enum ExitStatus : int {
   kExitInterrupted = 2,  // Ctrl+C, Ctrl+X, or the window closed before the end
 };
 
-// The ways a run ends, and the console's servicing, belong to the run control, which sits
-// above every piece that raises an error or starts a statement. It installs them here for
-// the length of a run; outside a run (a unit test of one piece) none is installed, and
-// every ending reaches the caller as an exception instead. None of them returns but
-// serviceConsole.
+// The ways a run ends. Each does what its ending shows (a report, the interruption's text)
+// and ends the run; none returns.
 struct RunEndings {
-  void (*reportError)(uint16_t error, LocationCode location);  // the report and the end
-  void (*showInterruption)();                                  // the interruption text
-  void (*endRun)(int exitStatus);                              // the end, no report
-  int (*closedWindowStatus)();  // the status a closed window ends the run with
-  void (*serviceConsole)();     // the console's servicing at a statement start
+  void (*reportError)(uint16_t error, LocationCode location);  // the report, then the end
+  void (*showInterruption)();                                  // the interruption's text
+  void (*endRun)(int exitStatus);                              // the end, without a report
 };
-void InstallRunEndings(const RunEndings* endings);
+
+// What the run control, which sits above every piece that raises an error or starts a
+// statement, lends those pieces for the length of a run: its endings, the exit status a
+// closed window ends the run with, and the console's servicing at statement starts. Outside
+// a run (a unit test of one piece) none is installed: every ending reaches the caller as an
+// exception instead, a closed window ends with kExitInterrupted, and nothing is serviced.
+struct RunControlHooks {
+  RunEndings endings;
+  int (*closedWindowStatus)();
+  void (*serviceConsole)();  // returns; at a steady pace of statements, nearly at once
+};
+void InstallRunControlHooks(const RunControlHooks* hooks);
 
 // Reports a failure. Does not return while a run is under way and no error is already
 // being handled; returns (and the caller carries on) when errorActive is set or the

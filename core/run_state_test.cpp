@@ -31,12 +31,9 @@ TEST(RaiseErrorOutsideARun, IsIgnoredWhileAnErrorIsHandled) {
 // starts, as often as one start at a time gives (give or take the last interval).
 TEST(StatementStarts, ServiceAtThePaceOfSingleStarts) {
   static int servicings;
-  const RunEndings counting{.reportError = nullptr,
-                            .showInterruption = nullptr,
-                            .endRun = nullptr,
-                            .closedWindowStatus = nullptr,
-                            .serviceConsole = [] { ++servicings; }};
-  InstallRunEndings(&counting);
+  const RunControlHooks counting{
+      .endings = {}, .closedWindowStatus = nullptr, .serviceConsole = [] { ++servicings; }};
+  InstallRunControlHooks(&counting);
   const auto servicingsOf = [](int runs, int startsPerRun) {
     TheRunState() = RunState{};
     servicings = 0;
@@ -61,7 +58,7 @@ TEST(StatementStarts, ServiceAtThePaceOfSingleStarts) {
     EXPECT_GE(TheRunState().serviceCountdown, 0);
     EXPECT_LE(TheRunState().serviceCountdown, kServiceInterval);
   }
-  InstallRunEndings(nullptr);
+  InstallRunControlHooks(nullptr);
   TheRunState() = RunState{};
 }
 

@@ -194,10 +194,10 @@ void WorkerService() {
   }
 }
 
-constexpr RunEndings kWorkerEndings{
-    .reportError = WorkerReportError,
-    .showInterruption = WorkerShowInterruption,
-    .endRun = WorkerEndRun,
+constexpr RunControlHooks kWorkerHooks{
+    .endings = {.reportError = WorkerReportError,
+                .showInterruption = WorkerShowInterruption,
+                .endRun = WorkerEndRun},
     .closedWindowStatus = WorkerClosedWindowStatus,
     .serviceConsole = WorkerService,
 };
@@ -280,7 +280,7 @@ void BecomeChunkProcess(size_t k, int fd, ConversionState& state) {
   phase = Phase::kWorker;
   worker.lane = k % plan.workers;
   worker.fd = fd;
-  InstallRunEndings(&kWorkerEndings);
+  InstallRunControlHooks(&kWorkerHooks);
   RunState& run = TheRunState();
   run.breakEnabled = false;
   run.breakPending = false;

@@ -3,7 +3,7 @@
 
 namespace geoshift {
 
-// The servicing at statement starts (see StatementPrologue in run/run_state.h) also empties
+// The servicing at statement starts (see StatementPrologue in core/run_state.h) also empties
 // the output channels' buffers into their files, at most every 0.2 s: a long conversion
 // makes few system calls, and a file never lags far behind what was printed.
 // See docs/behaviour.md, "Output is written in blocks".
@@ -22,7 +22,7 @@ inline constexpr int kMaxQuietServicings = 256;
 // Starts the flush interval afresh (at the start of a run).
 void StartFlushClock();
 
-// The servicing at a statement start while a run is under way (see RunEndings).
+// The servicing at a statement start while a run is under way (see RunControlHooks).
 void ServiceConsoleForRun();
 
 }  // namespace geoshift

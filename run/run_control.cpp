@@ -67,13 +67,13 @@ void InstallRunFaultReport(RunState& run) {
   EndTheRun(run.errorActive ? int{kExitErrorReport} : int{run.exitCode});
 }
 
-// The endings this run control gives the pieces below (see RunEndings).
+// What this run control lends the pieces below (see RunControlHooks).
 [[noreturn]] void EndRunWithStatus(int exitStatus) { EndTheRun(exitStatus); }
 
-constexpr RunEndings kRunEndings{
-    .reportError = ReportError,
-    .showInterruption = ShowInterruption,
-    .endRun = EndRunWithStatus,
+constexpr RunControlHooks kRunControlHooks{
+    .endings = {.reportError = ReportError,
+                .showInterruption = ShowInterruption,
+                .endRun = EndRunWithStatus},
     .closedWindowStatus = ClosedWindowStatus,
     .serviceConsole = ServiceConsoleForRun,
 };
@@ -99,7 +99,7 @@ int RunProgram(std::string_view programPath, DriverFunction driver,
   SetWorkingFloatMode();
   StartFlushClock();
   SetCurrentConsole(console.get());
-  InstallRunEndings(&kRunEndings);
+  InstallRunControlHooks(&kRunControlHooks);
   run.running = true;
 
   int status = kExitComplete;
@@ -108,7 +108,7 @@ int RunProgram(std::string_view programPath, DriverFunction driver,
   } catch (const RunEnded& end) {
     status = end.exitStatus;
   }
-  InstallRunEndings(nullptr);
+  InstallRunControlHooks(nullptr);
   RemoveFaultReport();
   SetCurrentConsole(nullptr);
   console.reset();
