@@ -4,18 +4,28 @@
 
 namespace geoshift {
 
+namespace {
+
+Clock* installed = nullptr;
+
+}  // namespace
+
+Clock* ReplaceClock(Clock* replacement) {
+  Clock* previous = installed;
+  installed = replacement;
+  return previous;
+}
+
+// The host's own clock is read directly: no virtual call on the program's path. (The
+// sanitized build checks each virtual call with a system call that needs a free
+// descriptor, and the process pool reads the clock where it may have run out of them.)
 int64_t MonotonicNanoseconds() {
+  if (installed != nullptr) [[unlikely]]
+    return installed->Now();
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
-
-namespace {
-
-// A stride of calls quicker than this makes the next one twice as long.
-constexpr int64_t kQuickStrideNanoseconds = 1'000'000;
-
-}  // namespace
 
 int64_t ClockSampler::ReadAndAdapt() {
   const int64_t now = MonotonicNanoseconds();

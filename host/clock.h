@@ -5,7 +5,21 @@
 
 namespace geoshift {
 
-// A clock that never jumps: measures the time between two flushes of the output files.
+// A clock that never jumps, in nanoseconds from a moment of its own. Abstract so that a
+// test can put one in its place that moves only when the test says.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual int64_t Now() = 0;
+};
+
+// Installs replacement (nullptr: the host's own clock again) and returns the one it
+// replaces (nullptr when that was the host's own), so that installing the result restores
+// it.
+Clock* ReplaceClock(Clock* replacement);
+
+// The clock in use, read: the host's monotonic clock unless a replacement was installed.
+// Measures the time between two flushes of the output files.
 int64_t MonotonicNanoseconds();
 
 // The monotonic clock for checks made at every servicing point of a conversion, a million
@@ -17,6 +31,9 @@ int64_t MonotonicNanoseconds();
 // slow calls (a busy disk, a slow console) are each looked at.
 class ClockSampler {
  public:
+  // A stride of calls quicker than this makes the next one twice as long.
+  static constexpr int64_t kQuickStrideNanoseconds = 1'000'000;
+
   constexpr explicit ClockSampler(int maxStride) : maxStride_(maxStride) {}
 
   // True when the clock was read on this call; its reading is then in now.
