@@ -117,16 +117,8 @@ using channel_detail::OutputSide;
 ChannelRecord* channelTable[kChannelCount] = {};
 // The output side of each channel open for output, or null (input channels, closed ones).
 OutputSide* outputTable[kChannelCount] = {};
-
-// The channel table (constant-initialised, in the header) and the records it points to.
-struct Channels {
-  ChannelRecord* (&table)[kChannelCount];
-  std::array<ChannelRecord, kRecordCount>& records;
-};
-
+// The records the channel table points to.
 std::array<ChannelRecord, kRecordCount> channelRecords;
-
-Channels TheChannels() { return Channels{channelTable, channelRecords}; }
 
 // The lines begun on each channel's file, for the reports that name the map's line. Apart
 // from the records, so that the number outlives the close.
@@ -141,7 +133,7 @@ ChannelRecord* OpenRecord(uint16_t channel, LocationCode outOfRange, LocationCod
     RaiseError(kChannelOutOfRange, outOfRange);
     return nullptr;
   }
-  ChannelRecord* record = TheChannels().table[channel];
+  ChannelRecord* record = channelTable[channel];
   if (record == nullptr) RaiseError(kChannelNotOpen, notOpen);
   return record;
 }
@@ -302,7 +294,7 @@ void CloseRecord(uint16_t channel, ChannelRecord& record) {
   const int closeError = files.Close(record.handle);
   if (output && writeFault == 0) writeFault = closeError;
   record = ChannelRecord{};
-  TheChannels().table[channel] = nullptr;
+  channelTable[channel] = nullptr;
   outputTable[channel] = nullptr;
   // While an error is handled or the run ends the failure changes nothing: not recorded.
   if (writeFault != 0 && !TheRunState().errorActive) {
@@ -496,8 +488,7 @@ void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint
   // See docs/behaviour.md, "The 260-byte limit is on the name as given".
   if (name.size() > kMaxFileNameLength) return RaiseError(kBadFileName, kOpenNameTooLong);
   if (!InRange(channel)) return RaiseError(kChannelOutOfRange, kOpenChannelOutOfRange);
-  Channels channels = TheChannels();
-  if (channels.table[channel] != nullptr) {
+  if (channelTable[channel] != nullptr) {
     return RaiseError(kChannelAlreadyOpen, kOpenChannelInUse);
   }
   if (mode == ChannelMode::kInput) {
@@ -511,9 +502,9 @@ void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint
   }
   const ResolvedName resolved = ResolveFileName(name);
   if (resolved.error != 0) return RaiseError(resolved.error, kOpenFailed);
-  const auto free = std::find_if(channels.records.begin(), channels.records.end(),
+  const auto free = std::find_if(channelRecords.begin(), channelRecords.end(),
                                  [](const ChannelRecord& r) { return !r.inUse; });
-  if (free == channels.records.end()) return RaiseError(kTooManyFiles, kOpenFailed);
+  if (free == channelRecords.end()) return RaiseError(kTooManyFiles, kOpenFailed);
   // This host has no drives: a name that still begins with one names nothing there is.
   // See docs/behaviour.md, "A name with a drive is error 72".
   if (resolved.hasDrive) return RaiseError(kNoSuchDrive, kOpenFailed);
@@ -524,7 +515,7 @@ void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint
     (void)hookSet;
   }
   free->inUse = true;
-  channels.table[channel] = &*free;
+  channelTable[channel] = &*free;
   lineNumbers[channel] = 0;
   if (mode == ChannelMode::kOutput) {
     free->output.linePosition = &free->linePosition;
@@ -533,7 +524,7 @@ void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint
 }
 
 void ReadLine(uint16_t channel, std::string& line) {
-  ChannelRecord* record = InRange(channel) ? TheChannels().table[channel] : nullptr;
+  ChannelRecord* record = InRange(channel) ? channelTable[channel] : nullptr;
   if (record != nullptr && TakeLineFromWindow(*record, line)) {
     ++lineNumbers[channel];
     return;
@@ -542,19 +533,19 @@ void ReadLine(uint16_t channel, std::string& line) {
 }
 
 bool PeekLineInWindow(uint16_t channel, WindowLine& line) {
-  const ChannelRecord* record = InRange(channel) ? TheChannels().table[channel] : nullptr;
+  const ChannelRecord* record = InRange(channel) ? channelTable[channel] : nullptr;
   return record != nullptr && FindLineInWindow(*record, line);
 }
 
 void TakePeekedLine(uint16_t channel, const WindowLine& line) {
   ++lineNumbers[channel];
-  TheChannels().table[channel]->position = line.next;
+  channelTable[channel]->position = line.next;
 }
 
 uint64_t ChannelLineNumber(uint16_t channel) { return InRange(channel) ? lineNumbers[channel] : 0; }
 
 uint64_t ChannelReadOffset(uint16_t channel) {
-  const ChannelRecord* record = InRange(channel) ? TheChannels().table[channel] : nullptr;
+  const ChannelRecord* record = InRange(channel) ? channelTable[channel] : nullptr;
   return record != nullptr && record->kind == ChannelMode::kInput ? record->position : 0;
 }
 
@@ -624,7 +615,7 @@ Reservation ReserveSlowly(uint16_t channel, size_t count, LocationCode printLoca
 // A print whose bytes do not fit behind the gathered ones writes those out first, and then
 // needs only a buffer of count bytes (ReserveSlowly); one that fits needs nothing.
 bool HaveOutputRoomFor(uint16_t channel, size_t count) {
-  ChannelRecord* record = InRange(channel) ? TheChannels().table[channel] : nullptr;
+  ChannelRecord* record = InRange(channel) ? channelTable[channel] : nullptr;
   if (record == nullptr || record->kind != ChannelMode::kOutput) return true;
   OutputBuffer& pending = record->output.pending;
   if (count <= pending.capacity()) return true;
@@ -639,7 +630,7 @@ bool HaveOutputRoomFor(uint16_t channel, size_t count) {
 namespace {
 
 Reservation Reserve(uint16_t channel, size_t count, LocationCode printLocation) {
-  ChannelRecord* record = InRange(channel) ? TheChannels().table[channel] : nullptr;
+  ChannelRecord* record = InRange(channel) ? channelTable[channel] : nullptr;
   if (record == nullptr || record->kind != ChannelMode::kOutput ||
       count > record->output.pending.capacity() - record->output.pending.size()) [[unlikely]] {
     return ReserveSlowly(channel, count, printLocation);
@@ -699,9 +690,8 @@ void CommitOutputRoom(const OutputRoom& room, size_t used, LocationCode printLoc
 }
 
 void CloseChannels(std::initializer_list<uint16_t> channels) {
-  Channels all = TheChannels();
-  auto closeOne = [&all](uint16_t channel) {
-    if (ChannelRecord* record = all.table[channel]) CloseRecord(channel, *record);
+  auto closeOne = [](uint16_t channel) {
+    if (ChannelRecord* record = channelTable[channel]) CloseRecord(channel, *record);
   };
   if (channels.size() == 0) {
     for (uint16_t channel = 1; channel < kChannelCount; ++channel) closeOne(channel);
@@ -715,7 +705,7 @@ void CloseChannels(std::initializer_list<uint16_t> channels) {
 
 namespace {
 ChannelRecord* InputRecord(uint16_t channel) {
-  ChannelRecord* record = InRange(channel) ? TheChannels().table[channel] : nullptr;
+  ChannelRecord* record = InRange(channel) ? channelTable[channel] : nullptr;
   return record != nullptr && record->kind == ChannelMode::kInput ? record : nullptr;
 }
 }  // namespace
@@ -740,7 +730,7 @@ void SkipInputTo(uint16_t channel, uint64_t offset, uint64_t lines) {
 
 void DropGatheredOutput(uint16_t channel) {
   if (!InRange(channel)) return;
-  ChannelRecord* record = TheChannels().table[channel];
+  ChannelRecord* record = channelTable[channel];
   if (record == nullptr || record->kind != ChannelMode::kOutput) return;
   record->output.pending.Cut(0);
   record->written = 0;
@@ -762,7 +752,7 @@ bool IsChannelOpen(uint16_t channel) {
 }
 
 LinePosition& ChannelLinePosition(uint16_t channel) {
-  if (IsChannelOpen(channel)) return TheChannels().table[channel]->linePosition;
+  if (IsChannelOpen(channel)) return channelTable[channel]->linePosition;
   // Asked only for open channels; anything else gets a position that leads nowhere.
   static LinePosition nowhere;
   nowhere = LinePosition{};
@@ -770,7 +760,7 @@ LinePosition& ChannelLinePosition(uint16_t channel) {
 }
 
 void FlushOutputChannels() {
-  for (ChannelRecord* record : TheChannels().table) {
+  for (ChannelRecord* record : channelTable) {
     if (record == nullptr || record->kind != ChannelMode::kOutput) continue;
     if (record->output.pending.empty()) continue;
     // A write-out between prints belongs to the print that handed its last bytes over:
@@ -788,7 +778,7 @@ void FlushOutputChannels() {
 
 void CutOutputChannelsToWholeLines() {
   FileSystem& files = TheFileSystem();
-  for (ChannelRecord* record : TheChannels().table) {
+  for (ChannelRecord* record : channelTable) {
     if (record == nullptr || record->kind != ChannelMode::kOutput) continue;
     OutputBuffer& pending = record->output.pending;
     const size_t keep =
@@ -805,7 +795,7 @@ void CutOutputChannelsToWholeLines() {
 
 void FlushOutputChannelsAfterFault() {
   // Nothing is taken off the gathered bytes: the process ends right after this.
-  for (ChannelRecord* record : TheChannels().table) {
+  for (ChannelRecord* record : channelTable) {
     if (record == nullptr || record->kind != ChannelMode::kOutput) continue;
     size_t written = 0;
     TheFileSystem().Write(record->handle, record->output.pending.data(),

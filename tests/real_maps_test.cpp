@@ -66,9 +66,6 @@ struct RealMapCase {
   std::optional<std::string> written;
   unsigned statement = 0;  // the statement that stops the run, with its error; 0 when none
   int error = 0;
-  // Set while the behaviour waits for work that has not landed yet: the row is kept, with
-  // the bytes it will show, and skipped with this reason.
-  const char* waitingFor = nullptr;
   // The console's line of object keywords, when the row shows it.
   const char* keywords = nullptr;
 };
@@ -90,7 +87,6 @@ class RealMap : public ::testing::TestWithParam<RealMapCase> {};
 
 TEST_P(RealMap, ConvertsRightOrStopsAtTheStatementThatCannotGoOn) {
   const RealMapCase& c = GetParam();
-  if (c.waitingFor != nullptr) GTEST_SKIP() << c.waitingFor;
   MapFolder folder;
   folder.Write("town.mif", c.map);
   const RunResult run = folder.Run(c.answers);
@@ -377,7 +373,7 @@ const RealMapCase kRealMaps[] = {
      CrLfMap({"Pline", "  2", "   1.0000000   2.0000000", "   3.0000000   4.0000000",
               "    Pen (1,2,0)", "  pline  ", "1", "   5.0000000   6.0000000", "Pline 1",
               "   7.0000000   8.0000000"}),
-     0, 0, nullptr, "Pline Pline Pline "},
+     0, 0, "Pline Pline Pline "},
     {"PlineEndingBeforeItsCountLine", CrLfMap({"Pline"}), kIdentity, CrLfMap({"Pline"}), 110, 54},
     {"PlineWithACountLineOfWords", CrLfMap({"Pline", "two", "1 2"}), kIdentity,
      CrLfMap({"Pline", "two"}), 112, 13},
@@ -411,7 +407,7 @@ const RealMapCase kRealMaps[] = {
               "    Angle     0.0", "Text", "\"D\"",
               "      2.0000000   2.0000000   3.0000000   3.0000000", "    Font (\"Arial\",0,9,0)",
               "    Angle     0.0", "Text A", "Text"}),
-     202, 54, nullptr, "Text Text Text Text "},
+     202, 54, "Text Text Text Text "},
     {"TextWithItsStringEndingBeforeItsBox", CrLfMap({"Text \"A\""}), kIdentity,
      CrLfMap({"Text \"A\""}), 204, 54},
     {"TextWithItsStringAndABoxOfThreeNumbers", CrLfMap({"Text \"A\"", "    0 0 1"}), kIdentity,
