@@ -1,8 +1,5 @@
-#include "host/error_box.h"
+#include "consolehost/error_box.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "host/charset.h"

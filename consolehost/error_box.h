@@ -1,5 +1,5 @@
-#ifndef GEOSHIFT_HOST_ERROR_BOX_H_
-#define GEOSHIFT_HOST_ERROR_BOX_H_
+#ifndef GEOSHIFT_CONSOLEHOST_ERROR_BOX_H_
+#define GEOSHIFT_CONSOLEHOST_ERROR_BOX_H_
 
 #include <string_view>
 
@@ -11,4 +11,4 @@ void ShowBoxWithoutConsole(std::string_view caption, std::string_view cp932Text)
 
 }  // namespace geoshift
 
-#endif  // GEOSHIFT_HOST_ERROR_BOX_H_
+#endif  // GEOSHIFT_CONSOLEHOST_ERROR_BOX_H_
