@@ -1,5 +1,5 @@
-#ifndef GEOSHIFT_HOST_CONSOLE_HOST_H_
-#define GEOSHIFT_HOST_CONSOLE_HOST_H_
+#ifndef GEOSHIFT_CONSOLEHOST_CONSOLE_HOST_H_
+#define GEOSHIFT_CONSOLEHOST_CONSOLE_HOST_H_
 
 #include <cstdint>
 #include <memory>
@@ -77,4 +77,4 @@ void UseEnvironmentLocale();
 
 }  // namespace geoshift
 
-#endif  // GEOSHIFT_HOST_CONSOLE_HOST_H_
+#endif  // GEOSHIFT_CONSOLEHOST_CONSOLE_HOST_H_

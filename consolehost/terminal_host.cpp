@@ -1,4 +1,4 @@
-#include "host/terminal_host.h"
+#include "consolehost/terminal_host.h"
 
 #define NCURSES_NOMACROS
 #include <curses.h>
@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "consolehost/grid_glyphs.h"
+#include "consolehost/key_codes.h"
+#include "consolehost/key_decoder.h"
 #include "host/charset.h"
 #include "host/console_signals.h"
-#include "host/grid_glyphs.h"
-#include "host/key_codes.h"
-#include "host/key_decoder.h"
 #include "host/locale_setup.h"
 #include "host/standard_streams.h"
 #include "host/terminal_restore.h"

@@ -1,4 +1,4 @@
-#include "host/stream_host.h"
+#include "consolehost/stream_host.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
-#include "host/stream_host.h"
+#include "consolehost/stream_host.h"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "consolehost/key_codes.h"
 #include "host/console_signals.h"
-#include "host/key_codes.h"
 
 namespace geoshift {
 

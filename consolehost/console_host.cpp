@@ -1,11 +1,11 @@
-#include "host/console_host.h"
+#include "consolehost/console_host.h"
 
 #include <unistd.h>
 
+#include "consolehost/stream_host.h"
+#include "consolehost/terminal_host.h"
 #include "host/charset.h"
 #include "host/locale_setup.h"
-#include "host/stream_host.h"
-#include "host/terminal_host.h"
 
 namespace geoshift {
 
