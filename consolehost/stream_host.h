@@ -49,7 +49,6 @@ class StreamHost : public ConsoleHost {
  private:
   void NoticeSignals();
   void Flush();
-  bool WriteAll(int fd, std::string_view bytes);
   std::string ToStreamText(std::string_view cp932);
   std::string KeysFromInput(std::string_view bytes);
   ConsoleEvent TakeLine();
