@@ -27,6 +27,12 @@ std::string WithLineFeeds(std::string_view text) {
 
 }  // namespace
 
+std::string BoxAsLines(std::string_view caption, std::string_view cp932Text) {
+  std::string box = std::string(caption) + ": " + WithLineFeeds(cp932Text);
+  if (box.back() != '\n') box += '\n';
+  return box;
+}
+
 void ShowBoxWithoutConsole(std::string_view caption, std::string_view cp932Text) {
   std::string line = Shown(caption) + ": " + Shown(WithLineFeeds(cp932Text));
   if (line.back() != '\n') line += '\n';

@@ -1,5 +1,6 @@
 #include "consolehost/stream_host.h"
 
+#include "consolehost/error_box.h"
 #include "consolehost/key_codes.h"
 #include "host/console_io.h"
 #include "host/console_signals.h"
@@ -156,14 +157,7 @@ ConsoleEvent StreamHost::Wait() {
 
 void StreamHost::MessageBox(std::string_view caption, std::string_view text, BoxIcon /*icon*/) {
   Flush();  // what the console showed before the box stays before it
-  std::string box(caption);
-  box += ": ";
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool crlf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
-    box += text[i] == '\r' ? '\n' : text[i];
-    if (crlf) ++i;
-  }
-  if (box.back() != '\n') box += '\n';
+  const std::string box = BoxAsLines(caption, text);
   std::string line = box;
   if (utf8_) {
     line.clear();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "consolehost/error_box.h"
 #include "consolehost/grid_glyphs.h"
 #include "consolehost/key_codes.h"
 #include "consolehost/key_decoder.h"
@@ -372,14 +373,7 @@ void TerminalHost::Beep() {
 }
 
 void TerminalHost::BoxToStandardError(std::string_view caption, std::string_view text) {
-  std::string box(caption);
-  box += ": ";
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool crlf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
-    box += text[i] == '\r' ? '\n' : text[i];
-    if (crlf) ++i;
-  }
-  if (box.back() != '\n') box += '\n';
+  const std::string box = BoxAsLines(caption, text);
   std::string shown;
   CharsetStream toLocale("CP932", LocaleCodeset(), "?");
   toLocale.Convert(box, shown);
