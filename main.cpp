@@ -3,8 +3,8 @@
 
 #include "cli/command_line.h"
 #include "console/console_window.h"
+#include "consolehost/console_host.h"
 #include "driver/conversion_driver.h"
-#include "host/console_host.h"
 #include "run/run_control.h"
 
 int main(int argc, char** argv) {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "console/console_window.h"
-#include "host/key_decoder.h"
-#include "host/stream_host.h"
+#include "consolehost/key_decoder.h"
+#include "consolehost/stream_host.h"
 
 namespace geoshift {
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "console/console_window.h"
+#include "consolehost/stream_host.h"
 #include "core/run_state.h"
-#include "host/stream_host.h"
 #include "run/console_service.h"
 
 namespace geoshift {

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "consolehost/stream_host.h"
 #include "files/channels.h"
-#include "host/stream_host.h"
 
 namespace geoshift {
 

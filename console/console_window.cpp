@@ -5,10 +5,10 @@
 #include "console/console_screen.h"
 #include "console/key_queue.h"
 #include "console/line_editor.h"
+#include "consolehost/key_codes.h"
 #include "core/error_numbers.h"
 #include "core/run_state.h"
 #include "files/channels.h"
-#include "host/key_codes.h"
 
 namespace geoshift {
 

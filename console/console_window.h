@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "consolehost/console_host.h"
 #include "core/line_position.h"
-#include "host/console_host.h"
 
 namespace geoshift {
 

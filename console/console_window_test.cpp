@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "consolehost/key_codes.h"
 #include "core/run_state.h"
-#include "host/key_codes.h"
 #include "testing/scripted_console_host.h"
 
 namespace geoshift {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/key_codes.h"
+#include "consolehost/key_codes.h"
 
 namespace geoshift {
 

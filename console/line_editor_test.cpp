@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/key_codes.h"
+#include "consolehost/key_codes.h"
 
 namespace geoshift {
 namespace {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "console/questions.h"
+#include "consolehost/held_notes.h"
 #include "conversion/driver_state.h"
 #include "conversion/field_cutter.h"
 #include "conversion/statement_forms.h"
@@ -12,7 +13,6 @@
 #include "driver/dialogue_texts.h"
 #include "files/attribute_table.h"
 #include "files/channels.h"
-#include "host/held_notes.h"
 #include "objects/ellipse_text.h"
 #include "objects/line_point_arc.h"
 #include "objects/region_pline.h"

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/console_window.h"
+#include "consolehost/console_host.h"
 #include "conversion/driver_state.h"
 #include "core/run_state.h"
 #include "driver/conversion_driver.h"
@@ -16,7 +17,6 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_entry.h"
 #include "fuzz/memory_file_system.h"
-#include "host/console_host.h"
 #include "run/run_control.h"
 
 // The fuzzer's own fault handlers must stay in place while a run installs its fault report,

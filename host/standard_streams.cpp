@@ -10,6 +10,9 @@
 
 namespace geoshift {
 
+static_assert(kStandardInput == STDIN_FILENO && kStandardOutput == STDOUT_FILENO &&
+              kStandardError == STDERR_FILENO);
+
 bool WriteAllTo(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -64,6 +67,10 @@ void SetStandardStreamStandIns(int out, int err) {
 }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+bool StandardInputAndOutputAreTerminals() {
+  return isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
+}
 
 int StandardErrorColumns() {
   winsize size{};

@@ -12,6 +12,11 @@ namespace geoshift {
 // picture, a command line's output), and the descriptors a command line hands to a console
 // host of its own.
 
+// The standard streams' descriptors, for a console host that serves its console on them.
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
 // Writes the bytes as they are to any descriptor (a stream, a pipe, a file), to the end
 // however the host splits the writes; false when they could not all be written.
 bool WriteAllTo(int fd, std::string_view bytes);
@@ -22,6 +27,9 @@ bool WriteStandardError(std::string_view bytes);
 // that what the process still says is not lost. Each is taken over (-1: none).
 void SetStandardStreamStandIns(int out, int err);
 bool StandardErrorIsTerminal();
+// Whether standard input and standard output are both terminals: then the console can be
+// drawn on them.
+bool StandardInputAndOutputAreTerminals();
 // The terminal's width behind standard error, 0 when it has none.
 int StandardErrorColumns();
 

@@ -14,8 +14,9 @@ namespace geoshift {
 // host is active, and nothing the second time.
 void RestoreTerminalAfterFault() noexcept;
 
-// For the terminal host: what RestoreTerminalAfterFault puts back (the descriptor, the
-// modes to restore, the bytes that leave the screen), and the end of its need.
+// For the terminal device (terminal_device.h), on the terminal host's behalf: what
+// RestoreTerminalAfterFault puts back (the descriptor, the modes to restore, the bytes that
+// leave the screen), and the end of its need.
 void ArmTerminalRestore(int fd, const termios& saved, std::string_view leaveSequence);
 void DisarmTerminalRestore() noexcept;
 

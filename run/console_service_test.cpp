@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "consolehost/stream_host.h"
 #include "core/run_state.h"
 #include "host/console_signals.h"
-#include "host/stream_host.h"
 #include "run/run_control.h"
 #include "testing/scripted_console_host.h"
 #include "testing/temp_config_home.h"

@@ -2,12 +2,12 @@
 
 #include <optional>
 
+#include "consolehost/error_box.h"
+#include "consolehost/held_notes.h"
 #include "core/error_record.h"
 #include "core/run_state.h"
 #include "files/channels.h"
 #include "host/catalogue_loader.h"
-#include "host/error_box.h"
-#include "host/held_notes.h"
 #include "run/run_control.h"
 #include "run/run_end.h"
 #include "text/escaped_names.h"

@@ -3,11 +3,11 @@
 #include <exception>
 #include <new>
 
+#include "consolehost/error_box.h"
 #include "core/error_record.h"
 #include "core/float_status.h"
 #include "core/run_state.h"
 #include "files/channels.h"
-#include "host/error_box.h"
 #include "host/fault_handler.h"
 #include "host/settings_store.h"
 #include "host/terminal_restore.h"

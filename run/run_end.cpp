@@ -1,9 +1,9 @@
 #include "run/run_end.h"
 
 #include "console/console_window.h"
+#include "consolehost/held_notes.h"
 #include "core/run_state.h"
 #include "files/channels.h"
-#include "host/held_notes.h"
 #include "run/error_report.h"
 #include "run/run_control.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console_window.h"
-#include "host/console_host.h"
+#include "consolehost/console_host.h"
 
 namespace geoshift {
 

@@ -1,14 +1,14 @@
-#ifndef GEOSHIFT_HOST_STREAM_HOST_H_
-#define GEOSHIFT_HOST_STREAM_HOST_H_
+#ifndef GEOSHIFT_CONSOLEHOST_STREAM_HOST_H_
+#define GEOSHIFT_CONSOLEHOST_STREAM_HOST_H_
 
 #include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "consolehost/console_host.h"
 #include "host/charset.h"
 #include "host/clock.h"
-#include "host/console_host.h"
 
 namespace geoshift {
 
@@ -49,7 +49,6 @@ class StreamHost : public ConsoleHost {
  private:
   void NoticeSignals();
   void Flush();
-  bool WriteAll(int fd, std::string_view bytes);
   std::string ToStreamText(std::string_view cp932);
   std::string KeysFromInput(std::string_view bytes);
   ConsoleEvent TakeLine();
@@ -74,4 +73,4 @@ class StreamHost : public ConsoleHost {
 
 }  // namespace geoshift
 
-#endif  // GEOSHIFT_HOST_STREAM_HOST_H_
+#endif  // GEOSHIFT_CONSOLEHOST_STREAM_HOST_H_

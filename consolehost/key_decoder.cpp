@@ -1,8 +1,8 @@
-#include "host/key_decoder.h"
+#include "consolehost/key_decoder.h"
 
 #include <charconv>
 
-#include "host/key_codes.h"
+#include "consolehost/key_codes.h"
 
 namespace geoshift {
 

@@ -1,5 +1,5 @@
-#ifndef GEOSHIFT_HOST_CONSOLE_HOST_H_
-#define GEOSHIFT_HOST_CONSOLE_HOST_H_
+#ifndef GEOSHIFT_CONSOLEHOST_CONSOLE_HOST_H_
+#define GEOSHIFT_CONSOLEHOST_CONSOLE_HOST_H_
 
 #include <cstdint>
 #include <memory>
@@ -53,7 +53,7 @@ class ConsoleHost {
   // keeps this answer.
   virtual bool PollQuiet() { return false; }
   // True when a Poll can find something new only after a console signal, or a note of its
-  // own (console_signals.h), or once time has passed (a host that looks at its input only
+  // own (host/console_signals.h), or once time has passed (a host that looks at its input only
   // every few milliseconds): servicing then polls it only when one of those happened
   // (run/console_service.h). A host that cannot promise this is polled every time.
   virtual bool QuietBetweenClockReadings() const { return false; }
@@ -77,4 +77,4 @@ void UseEnvironmentLocale();
 
 }  // namespace geoshift
 
-#endif  // GEOSHIFT_HOST_CONSOLE_HOST_H_
+#endif  // GEOSHIFT_CONSOLEHOST_CONSOLE_HOST_H_

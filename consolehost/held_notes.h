@@ -1,5 +1,5 @@
-#ifndef GEOSHIFT_HOST_HELD_NOTES_H_
-#define GEOSHIFT_HOST_HELD_NOTES_H_
+#ifndef GEOSHIFT_CONSOLEHOST_HELD_NOTES_H_
+#define GEOSHIFT_CONSOLEHOST_HELD_NOTES_H_
 
 #include <string_view>
 
@@ -17,4 +17,4 @@ void WriteHeldNotes();
 
 }  // namespace geoshift
 
-#endif  // GEOSHIFT_HOST_HELD_NOTES_H_
+#endif  // GEOSHIFT_CONSOLEHOST_HELD_NOTES_H_

@@ -1,5 +1,5 @@
-#ifndef GEOSHIFT_HOST_GRID_GLYPHS_H_
-#define GEOSHIFT_HOST_GRID_GLYPHS_H_
+#ifndef GEOSHIFT_CONSOLEHOST_GRID_GLYPHS_H_
+#define GEOSHIFT_CONSOLEHOST_GRID_GLYPHS_H_
 
 #include <cstdint>
 #include <string_view>
@@ -22,4 +22,4 @@ std::vector<GridGlyph> GlyphsOfRow(std::string_view cells);
 
 }  // namespace geoshift
 
-#endif  // GEOSHIFT_HOST_GRID_GLYPHS_H_
+#endif  // GEOSHIFT_CONSOLEHOST_GRID_GLYPHS_H_

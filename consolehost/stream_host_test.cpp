@@ -1,4 +1,4 @@
-#include "host/stream_host.h"
+#include "consolehost/stream_host.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/console_signals.h"
+#include "testing/test_pipe.h"
 
 namespace geoshift {
 namespace {
@@ -19,50 +20,10 @@ namespace {
 const std::string kZahyouCp932 = "\x8d\xc0\x95\x57";
 const std::string kZahyouUtf8 = "\xe5\xba\xa7\xe6\xa8\x99";
 
-struct Pipe {
-  int read = -1;
-  int write = -1;
-  Pipe() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) == 0) {
-      read = fds[0];
-      write = fds[1];
-    }
-  }
-  ~Pipe() {
-    CloseRead();
-    CloseWrite();
-  }
-  void CloseRead() {
-    if (read >= 0) close(read);
-    read = -1;
-  }
-  void CloseWrite() {
-    if (write >= 0) close(write);
-    write = -1;
-  }
-  void Put(std::string_view bytes) const {
-    ASSERT_EQ(::write(write, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  int Waiting() const {
-    int n = 0;
-    ioctl(read, FIONREAD, &n);
-    return n;
-  }
-  // Everything written so far (the writer must have been flushed).
-  std::string Drain() const {
-    std::string s(static_cast<size_t>(Waiting()), '\0');
-    if (!s.empty()) {
-      EXPECT_EQ(::read(read, s.data(), s.size()), static_cast<ssize_t>(s.size()));
-    }
-    return s;
-  }
-};
-
 // A stream host over three pipes: keys go in through in.write, the console comes out of
 // out.read and the message boxes out of err.read.
 struct StreamFixture {
-  Pipe in, out, err;
+  TestPipe in, out, err;
   StreamHost host;
   explicit StreamFixture(bool utf8) : host(in.read, out.write, err.write, utf8) {}
 };

@@ -1,12 +1,9 @@
-#include "host/stream_host.h"
+#include "consolehost/stream_host.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-
+#include "consolehost/error_box.h"
+#include "consolehost/key_codes.h"
+#include "host/console_io.h"
 #include "host/console_signals.h"
-#include "host/key_codes.h"
 
 namespace geoshift {
 
@@ -46,35 +43,12 @@ void StreamHost::Output(std::string_view cp932) {
   if (buffer_.size() >= kBufferLimit) Flush();
 }
 
-bool StreamHost::WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    // A signal ends a blocked write early, short or with EINTR. When it was the window
-    // being closed (SIGHUP, SIGTERM) while a reader that stopped reading held the text up,
-    // nobody waits for the rest, and the run must still end.
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      if (!bytes.empty() && CloseSignalled()) return false;
-    } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-      const bool wouldBlock = errno == EAGAIN;
-      if (CloseSignalled()) return false;
-      if (wouldBlock) {
-        pollfd p{fd, POLLOUT, 0};
-        poll(&p, 1, -1);
-      }
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 void StreamHost::Flush() {
   if (buffer_.empty()) return;
   // A reader that went away (EPIPE, SIGPIPE being ignored) or a full disk behind the
   // stream: nobody can see the console any more, which is the window being closed.
   // See docs/behaviour.md, "A reader that goes away closes the window".
-  if (!closed_ && !WriteAll(out_, buffer_)) {
+  if (!closed_ && !WriteConsoleOutput(out_, buffer_)) {
     closed_ = true;
     NoteHostNews();  // a write of output found it: the next servicing must see it
   }
@@ -163,39 +137,27 @@ ConsoleEvent StreamHost::Wait() {
     if (closed_) return Closed();
     if (!unread_.empty()) return TakeLine();
     if (inputEnded_) return Closed();
-    pollfd fds[2] = {{in_, POLLIN, 0}, {ConsoleWakeFd(), POLLIN, 0}};
-    if (poll(fds, fds[1].fd >= 0 ? 2 : 1, -1) < 0) {
-      if (errno == EINTR) continue;
-      closed_ = true;
-      continue;
+    std::string bytes;
+    switch (WaitForConsoleInput(in_, -1, bytes)) {
+      case ConsoleInput::kNothing:
+      case ConsoleInput::kWaitCut:
+        continue;
+      case ConsoleInput::kWaitFailed:
+        closed_ = true;
+        continue;
+      case ConsoleInput::kEnded:  // the end of the input closes the window, once its keys are used
+        inputEnded_ = true;
+        continue;
+      case ConsoleInput::kBytes:
+        break;
     }
-    if (fds[1].revents != 0) DrainConsoleWake();
-    if (fds[0].revents == 0) continue;
-    if ((fds[0].revents & POLLNVAL) != 0) {
-      inputEnded_ = true;
-      continue;
-    }
-    char bytes[4096];
-    const ssize_t n = read(in_, bytes, sizeof bytes);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) {  // the end of the input closes the window, once its keys are used
-      inputEnded_ = true;
-      continue;
-    }
-    unread_ += KeysFromInput(std::string_view(bytes, static_cast<size_t>(n)));
+    unread_ += KeysFromInput(bytes);
   }
 }
 
 void StreamHost::MessageBox(std::string_view caption, std::string_view text, BoxIcon /*icon*/) {
   Flush();  // what the console showed before the box stays before it
-  std::string box(caption);
-  box += ": ";
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool crlf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
-    box += text[i] == '\r' ? '\n' : text[i];
-    if (crlf) ++i;
-  }
-  if (box.back() != '\n') box += '\n';
+  const std::string box = BoxAsLines(caption, text);
   std::string line = box;
   if (utf8_) {
     line.clear();
@@ -203,7 +165,7 @@ void StreamHost::MessageBox(std::string_view caption, std::string_view text, Box
     toUtf8.Convert(box, line);
     toUtf8.Finish(line);
   }
-  WriteAll(err_, line);
+  WriteConsoleOutput(err_, line);
 }
 
 void StreamHost::Close() {

@@ -1,4 +1,4 @@
-#include "host/grid_glyphs.h"
+#include "consolehost/grid_glyphs.h"
 
 #include <gtest/gtest.h>
 

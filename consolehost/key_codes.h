@@ -1,5 +1,5 @@
-#ifndef GEOSHIFT_HOST_KEY_CODES_H_
-#define GEOSHIFT_HOST_KEY_CODES_H_
+#ifndef GEOSHIFT_CONSOLEHOST_KEY_CODES_H_
+#define GEOSHIFT_CONSOLEHOST_KEY_CODES_H_
 
 #include <cstdint>
 
@@ -31,4 +31,4 @@ enum KeyCode : uint8_t {
 
 }  // namespace geoshift
 
-#endif  // GEOSHIFT_HOST_KEY_CODES_H_
+#endif  // GEOSHIFT_CONSOLEHOST_KEY_CODES_H_

@@ -1,11 +1,10 @@
-#include "host/console_host.h"
+#include "consolehost/console_host.h"
 
-#include <unistd.h>
-
+#include "consolehost/stream_host.h"
+#include "consolehost/terminal_host.h"
 #include "host/charset.h"
 #include "host/locale_setup.h"
-#include "host/stream_host.h"
-#include "host/terminal_host.h"
+#include "host/standard_streams.h"
 
 namespace geoshift {
 
@@ -22,8 +21,9 @@ void UseEnvironmentLocale() {
 std::unique_ptr<ConsoleHost> CreateConsoleHost(std::string_view title) {
   UseEnvironmentLocale();
   // See docs/behaviour.md, "The console is a terminal or the standard streams".
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return CreateTerminalHost(title);
-  return std::make_unique<StreamHost>(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, LocaleIsUtf8());
+  if (StandardInputAndOutputAreTerminals()) return CreateTerminalHost(title);
+  return std::make_unique<StreamHost>(kStandardInput, kStandardOutput, kStandardError,
+                                      LocaleIsUtf8());
 }
 
 }  // namespace geoshift

@@ -1,10 +1,10 @@
-#ifndef GEOSHIFT_HOST_TERMINAL_HOST_H_
-#define GEOSHIFT_HOST_TERMINAL_HOST_H_
+#ifndef GEOSHIFT_CONSOLEHOST_TERMINAL_HOST_H_
+#define GEOSHIFT_CONSOLEHOST_TERMINAL_HOST_H_
 
 #include <memory>
 #include <string_view>
 
-#include "host/console_host.h"
+#include "consolehost/console_host.h"
 
 namespace geoshift {
 
@@ -14,4 +14,4 @@ std::unique_ptr<ConsoleHost> CreateTerminalHost(std::string_view title);
 
 }  // namespace geoshift
 
-#endif  // GEOSHIFT_HOST_TERMINAL_HOST_H_
+#endif  // GEOSHIFT_CONSOLEHOST_TERMINAL_HOST_H_

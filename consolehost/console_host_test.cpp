@@ -1,4 +1,4 @@
-#include "host/console_host.h"
+#include "consolehost/console_host.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "host/held_notes.h"
+#include "consolehost/held_notes.h"
 
 #include <string>
 

@@ -1,8 +1,5 @@
-#include "host/error_box.h"
+#include "consolehost/error_box.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "host/charset.h"
@@ -29,6 +26,12 @@ std::string WithLineFeeds(std::string_view text) {
 }
 
 }  // namespace
+
+std::string BoxAsLines(std::string_view caption, std::string_view cp932Text) {
+  std::string box = std::string(caption) + ": " + WithLineFeeds(cp932Text);
+  if (box.back() != '\n') box += '\n';
+  return box;
+}
 
 void ShowBoxWithoutConsole(std::string_view caption, std::string_view cp932Text) {
   std::string line = Shown(caption) + ": " + Shown(WithLineFeeds(cp932Text));

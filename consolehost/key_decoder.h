@@ -1,5 +1,5 @@
-#ifndef GEOSHIFT_HOST_KEY_DECODER_H_
-#define GEOSHIFT_HOST_KEY_DECODER_H_
+#ifndef GEOSHIFT_CONSOLEHOST_KEY_DECODER_H_
+#define GEOSHIFT_CONSOLEHOST_KEY_DECODER_H_
 
 #include <cstdint>
 #include <string>
@@ -20,7 +20,7 @@ struct TerminalInput {
   std::string keys;
 };
 
-// Turns the bytes a terminal sends into the key codes of console/key_codes.h: escape
+// Turns the bytes a terminal sends into the key codes of consolehost/key_codes.h: escape
 // sequences of the special keys, control bytes, text in the terminal's character set,
 // and mouse reports (SGR 1006 or the older X10 form). It only takes bytes, so it can be
 // fed from a table; the terminal host reads them and keeps the clock.
@@ -64,4 +64,4 @@ class KeyDecoder {
 
 }  // namespace geoshift
 
-#endif  // GEOSHIFT_HOST_KEY_DECODER_H_
+#endif  // GEOSHIFT_CONSOLEHOST_KEY_DECODER_H_

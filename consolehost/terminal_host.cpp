@@ -1,28 +1,25 @@
-#include "host/terminal_host.h"
+#include "consolehost/terminal_host.h"
 
 #define NCURSES_NOMACROS
 #include <curses.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cwchar>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "consolehost/error_box.h"
+#include "consolehost/grid_glyphs.h"
+#include "consolehost/key_codes.h"
+#include "consolehost/key_decoder.h"
 #include "host/charset.h"
 #include "host/console_signals.h"
-#include "host/grid_glyphs.h"
-#include "host/key_codes.h"
-#include "host/key_decoder.h"
 #include "host/locale_setup.h"
 #include "host/standard_streams.h"
-#include "host/terminal_restore.h"
+#include "host/terminal_device.h"
 
 namespace geoshift {
 
@@ -85,8 +82,8 @@ void DrawGlyph(WINDOW* w, int row, int column, const GridGlyph& g) {
 
 class TerminalHost : public ConsoleHost {
  public:
-  TerminalHost(SCREEN* screen, const termios& saved, std::string title)
-      : screen_(screen), saved_(saved), title_(std::move(title)), decoder_(LocaleCodeset()) {}
+  TerminalHost(SCREEN* screen, TerminalDevice& terminal, std::string title)
+      : screen_(screen), terminal_(terminal), title_(std::move(title)), decoder_(LocaleCodeset()) {}
   ~TerminalHost() override { Close(); }
 
   void Start();
@@ -117,7 +114,7 @@ class TerminalHost : public ConsoleHost {
   void BoxToStandardError(std::string_view caption, std::string_view text);
 
   SCREEN* screen_;
-  termios saved_;
+  TerminalDevice& terminal_;  // its modes saved before the screen was made
   // See docs/behaviour.md, "The terminal's title is left alone".
   std::string title_;
   KeyDecoder decoder_;
@@ -158,29 +155,18 @@ void TerminalHost::Start() {
   typeahead(-1);          // the input is ours: ncurses must not read it to cut a refresh short
   scrollok(stdscr, FALSE);
   leaveok(stdscr, FALSE);
-  termios modes;
-  if (tcgetattr(STDIN_FILENO, &modes) == 0) {
-    // What raw() leaves to chance: flow control (Ctrl+S, Ctrl+Q), the literal-next and
-    // discard keys (Ctrl+V, Ctrl+O), eighth-bit stripping, CR/LF translation.
-    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT |
-                                            INPCK | PARMRK);
-    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    modes.c_cflag |= CS8;
-    modes.c_cc[VMIN] = 1;
-    modes.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
-    def_prog_mode();
-  }
+  // What raw() leaves to chance (flow control, the literal-next and discard keys, the
+  // eighth bit, CR/LF translation) is set too, and ncurses told to keep it.
+  if (terminal_.MakeRaw()) def_prog_mode();
   // Whatever happens from here on, a fault can put the terminal back.
-  ArmTerminalRestore(
-      STDOUT_FILENO, saved_,
-      std::string(kMouseOff) + Capability("sgr0") + Capability("cnorm") + Capability("rmcup"));
+  terminal_.ArmRestoreAfterFault(std::string(kMouseOff) + Capability("sgr0") + Capability("cnorm") +
+                                 Capability("rmcup"));
   curs_set(0);
   werase(stdscr);
   wrefresh(stdscr);
   // After the first refresh, which enters the alternate screen: written past ncurses,
   // which knows nothing of these modes.
-  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);
+  terminal_.Send(kMouseOn);
   active_ = true;
 }
 
@@ -263,9 +249,8 @@ void TerminalHost::Paint() {
 }
 
 void TerminalHost::Resize() {
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    resizeterm(size.ws_row, size.ws_col);
+  if (const std::optional<TerminalSize> size = terminal_.Size()) {
+    resizeterm(size->rows, size->columns);
   }
   clearok(curscr, TRUE);
   werase(stdscr);
@@ -312,19 +297,20 @@ void TerminalHost::Take(std::vector<TerminalInput> inputs) {
 // what came; a held ESC that has waited long enough becomes the Escape key. Returns false
 // when the wait was cut short by a signal.
 bool TerminalHost::ReadInput(int timeoutMs) {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {ConsoleWakeFd(), POLLIN, 0}};
-  const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeoutMs);
-  if (ready < 0) return false;
-  if (fds[1].fd >= 0 && fds[1].revents != 0) DrainConsoleWake();
-  if (fds[0].revents != 0) {
-    char bytes[4096];
-    const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
-    if (n > 0) {
+  std::string bytes;
+  switch (terminal_.WaitForInput(timeoutMs, bytes)) {
+    case ConsoleInput::kWaitCut:
+    case ConsoleInput::kWaitFailed:
+      return false;
+    case ConsoleInput::kBytes:
       lastInputMs_ = NowMs();
-      Take(decoder_.Feed(std::string_view(bytes, static_cast<size_t>(n)), lastInputMs_));
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      Take(decoder_.Feed(bytes, lastInputMs_));
+      break;
+    case ConsoleInput::kEnded:
       closed_ = true;  // the terminal hung up
-    }
+      break;
+    case ConsoleInput::kNothing:
+      break;
   }
   if (decoder_.Pending() && NowMs() - lastInputMs_ >= KeyDecoder::kEscapeTimeoutMs) {
     Take(decoder_.Timeout());
@@ -387,19 +373,12 @@ void TerminalHost::Beep() {
 }
 
 void TerminalHost::BoxToStandardError(std::string_view caption, std::string_view text) {
-  std::string box(caption);
-  box += ": ";
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool crlf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
-    box += text[i] == '\r' ? '\n' : text[i];
-    if (crlf) ++i;
-  }
-  if (box.back() != '\n') box += '\n';
+  const std::string box = BoxAsLines(caption, text);
   std::string shown;
   CharsetStream toLocale("CP932", LocaleCodeset(), "?");
   toLocale.Convert(box, shown);
   toLocale.Finish(shown);
-  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, shown.data(), shown.size());
+  WriteStandardError(shown);
 }
 
 // A framed box over the grid with the caption in its top edge and an OK mark; any key or
@@ -461,10 +440,9 @@ void TerminalHost::Close() {
   active_ = false;
   set_term(screen_);
   endwin();  // leaves the alternate screen and puts back the modes ncurses found
-  [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, kMouseOff, sizeof kMouseOff - 1);
+  terminal_.Send(kMouseOff);
   // Exactly the modes found before anything was changed, whatever ncurses thought.
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
-  DisarmTerminalRestore();
+  terminal_.RestoreModes();
   delscreen(screen_);
   screen_ = nullptr;
   LeavePictureOnScreen();
@@ -499,16 +477,14 @@ void TerminalHost::LeavePictureOnScreen() {
   }
   // A terminal that is gone has nobody to read it.
   WriteStandardOutput(picture);
-  if (!localeWarning_.empty()) {
-    [[maybe_unused]] ssize_t n = write(STDERR_FILENO, localeWarning_.data(), localeWarning_.size());
-  }
+  WriteStandardError(localeWarning_);
 }
 
 }  // namespace
 
 std::unique_ptr<ConsoleHost> CreateTerminalHost(std::string_view title) {
-  termios saved;
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return nullptr;
+  TerminalDevice& terminal = StandardTerminal();
+  if (!terminal.SaveModes()) return nullptr;
   // The handlers come first: ncurses installs its own for SIGINT, SIGTERM and SIGWINCH
   // only where it finds none, and its would end the process from inside a handler.
   InstallConsoleSignals();
@@ -518,18 +494,16 @@ std::unique_ptr<ConsoleHost> CreateTerminalHost(std::string_view title) {
     // A terminal that cannot place the cursor (TERM=dumb) cannot show the grid.
     endwin();
     delscreen(screen);
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
+    terminal.RestoreModes();
     screen = nullptr;
   }
   if (screen == nullptr) {
     RestoreConsoleSignals();
     return nullptr;
   }
-  auto host = std::make_unique<TerminalHost>(screen, saved, std::string(title));
+  auto host = std::make_unique<TerminalHost>(screen, terminal, std::string(title));
   // Before the alternate screen covers it; said again when the window closes.
-  if (const std::string warning = NoJapaneseWarning(); !warning.empty()) {
-    [[maybe_unused]] ssize_t n = write(STDERR_FILENO, warning.data(), warning.size());
-  }
+  WriteStandardError(NoJapaneseWarning());
   host->Start();
   return host;
 }

@@ -1,0 +1,49 @@
+#ifndef GEOSHIFT_HOST_TERMINAL_DEVICE_H_
+#define GEOSHIFT_HOST_TERMINAL_DEVICE_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/console_io.h"
+
+namespace geoshift {
+
+struct TerminalSize {
+  int rows;
+  int columns;
+};
+
+// The terminal that standard input and output are, as the terminal host drives it beside
+// its drawing library: the terminal's modes, the bytes it sends, the bytes written past the
+// drawing library, its size. Abstract, so that a test can stand in for the terminal.
+class TerminalDevice {
+ public:
+  virtual ~TerminalDevice() = default;
+  // Remembers the modes the terminal has now, for RestoreModes; false when standard input
+  // is no terminal.
+  virtual bool SaveModes() = 0;
+  // Raw input: every key as its bytes, Ctrl+C included, no echo, no flow control, all eight
+  // bits. False when the terminal's modes could not even be read.
+  virtual bool MakeRaw() = 0;
+  // From now on a fault puts the terminal back (RestoreTerminalAfterFault): leaveSequence
+  // written to it, then the modes saved.
+  virtual void ArmRestoreAfterFault(std::string_view leaveSequence) = 0;
+  // Exactly the modes saved, whatever was changed since; a fault has nothing left to
+  // put back.
+  virtual void RestoreModes() = 0;
+  // Waits up to timeoutMs (-1: without limit) for the keys typed, or a console signal.
+  virtual ConsoleInput WaitForInput(int timeoutMs, std::string& bytes) = 0;
+  // One write of bytes past the drawing library (modes it knows nothing of); lost when the
+  // terminal is gone.
+  virtual void Send(std::string_view bytes) = 0;
+  // Its rows and columns now; nothing when it cannot tell.
+  virtual std::optional<TerminalSize> Size() = 0;
+};
+
+// The terminal of standard input and output.
+TerminalDevice& StandardTerminal();
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_HOST_TERMINAL_DEVICE_H_
