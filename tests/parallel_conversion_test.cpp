@@ -472,7 +472,9 @@ TEST(ChunkedConversion, AStoppedChunkProcessDoesNotHoldUpAStop) {
     EXPECT_TRUE(map.IsConvertedPrefix(kept)) << kept.size() << " bytes";
     EXPECT_LT(kept.size() + 1, map.converted.size());
     for (pid_t worker : workers) {
-      EXPECT_TRUE(WaitUntil([&] { return Gone(worker); })) << "worker " << worker << " is left";
+      EXPECT_TRUE(WaitUntil([&] { return Gone(worker); }))
+          << "worker " << worker << " is left, in state " << ProcessStatField(worker, 0)
+          << " under " << ProcessStatField(worker, 1);
     }
   }
 }
