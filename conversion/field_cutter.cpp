@@ -26,7 +26,7 @@ using field_cutter_detail::FirstSixteenBytes;
 using field_cutter_detail::kBlank;
 using field_cutter_detail::kBlock;
 
-using field_cutter_detail::kOneBlank;
+constexpr std::string_view kOneBlank = " ";
 
 // Copies n bytes from src to dst, which may overlap. The fields and rests of coordinate
 // lines are mostly 8 to 16 bytes: those go as two words that may overlap each other, both
@@ -223,19 +223,13 @@ LeadingField ScanLeadingFieldInGeneral(std::string_view text) {
     field.fieldEnd = 1;
     return field;
   }
-  // Plain loops: the indentation and the first word of a line are short. A word longer
-  // than a block is searched on by the library.
+  // Plain loops: the indentation and the first word of a line are short, and the line
+  // after the word is never looked at.
   size_t start = 0;
   while (start < text.size() && text[start] == kBlank) ++start;
   field.leadingBlanks = start;
-  const size_t shortEnd = std::min(text.size(), start + kBlock);
   size_t blank = start;
-  while (blank < shortEnd && text[blank] != kBlank) ++blank;
-  if (blank == shortEnd && shortEnd < text.size()) {
-    const void* const found = std::memchr(text.data() + shortEnd, kBlank, text.size() - shortEnd);
-    blank = found == nullptr ? text.size()
-                             : static_cast<size_t>(static_cast<const char*>(found) - text.data());
-  }
+  while (blank < text.size() && text[blank] != kBlank) ++blank;
   if (blank == text.size()) {
     field.way = Way::kLastField;
     field.fieldEnd = text.size();

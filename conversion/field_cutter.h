@@ -52,8 +52,8 @@ struct LeadingField {
   size_t leadingBlanks = 0;  // dropped by the loop: 0 for the empty text and one blank
   size_t fieldEnd = 0;       // just past the field (its blank, or the text's end)
 
-  // The field the cut returns, as a view of text (or of a constant); for the cut of a text
-  // of at most 32767 bytes, where neither the length nor the blank's position overflows.
+  // The field the cut returns, as a view of text; for the cut of a text of at most 32767
+  // bytes, where neither the length nor the blank's position overflows.
   std::string_view FieldOf(std::string_view text) const;
   // The statements the cut starts: 251 to 253; 251, 256 to 258; and, after 251, 256 and
   // 261, three for each leading blank (262 to 264) and the loop's last 262, then 266 to 268
@@ -94,7 +94,7 @@ LeadingField ScanLeadingFieldInGeneral(std::string_view text);
 inline bool TryScanPlainLeadingField(std::string_view text, LeadingField& field);
 
 // What the cut of a text would give and cost, without cutting: the field DATA_KIRIDASHI
-// returns (a view of text, or of a constant) and the statements it starts, for a data line
+// returns (as a view of text) and the statements it starts, for a data line
 // that is copied on unchanged, whose cut is never used but whose statements count towards
 // the console's servicing. For a text of at most 32767 bytes, whose cut raises nothing.
 struct CutPreview {
@@ -106,7 +106,6 @@ CutPreview PreviewCut(std::string_view text);
 namespace field_cutter_detail {
 
 inline constexpr char kBlank = ' ';
-inline constexpr std::string_view kOneBlank = " ";
 inline constexpr size_t kBlock = 16;
 
 // The first 16 bytes of a text of at least 8 as one block, zeros past its end, read from
@@ -149,15 +148,7 @@ inline bool TryScanPlainLeadingField(std::string_view text, LeadingField& field)
 }
 
 inline std::string_view LeadingField::FieldOf(std::string_view text) const {
-  switch (way) {
-    case Way::kEmptyText:
-      return {};
-    case Way::kOneBlank:
-      return field_cutter_detail::kOneBlank;
-    case Way::kLastField:
-    case Way::kCutOff:
-      break;
-  }
+  // The empty text's field is empty and the one blank's is that blank: each is the text.
   return text.substr(leadingBlanks, fieldEnd - leadingBlanks);
 }
 
