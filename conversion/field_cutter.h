@@ -153,22 +153,12 @@ inline std::string_view LeadingField::FieldOf(std::string_view text) const {
 }
 
 inline int LeadingField::StatementStarts() const {
-  constexpr int kEmptyStarts = 3;
-  constexpr int kOneBlankStarts = 4;
+  // By way out: the empty text, one blank, the last field, a field cut off. The empty text
+  // and one blank have no leading blanks.
+  constexpr int kWayStarts[] = {3, 4, 7, 11};
   constexpr int kLeadingBlankStarts = 3;
-  constexpr int kLastFieldStarts = 7;
-  constexpr int kCutOffStarts = 11;
-  switch (way) {
-    case Way::kEmptyText:
-      return kEmptyStarts;
-    case Way::kOneBlank:
-      return kOneBlankStarts;
-    case Way::kLastField:
-      return kLastFieldStarts + kLeadingBlankStarts * static_cast<int>(leadingBlanks);
-    case Way::kCutOff:
-      break;
-  }
-  return kCutOffStarts + kLeadingBlankStarts * static_cast<int>(leadingBlanks);
+  return kWayStarts[static_cast<size_t>(way)] +
+         kLeadingBlankStarts * static_cast<int>(leadingBlanks);
 }
 
 inline bool CutsInOneStep(const LeadingField& scan) {
