@@ -22,31 +22,11 @@ constexpr LocationCode kCountOutOfRange = MakeLocation(0xE6, 1);
 
 namespace {
 
-constexpr char kBlank = ' ';
+using field_cutter_detail::FirstSixteenBytes;
+using field_cutter_detail::kBlank;
+using field_cutter_detail::kBlock;
+
 constexpr std::string_view kOneBlank = " ";
-
-// The first blank of text at or after start, or null: the library's search for one byte
-// without the position arithmetic of the general find around it.
-inline const char* FindBlank(std::string_view text, size_t start) {
-  if (start == text.size()) return nullptr;
-  return static_cast<const char*>(std::memchr(text.data() + start, kBlank, text.size() - start));
-}
-
-// The first 16 bytes of a text of at least 8 as one block, zeros past its end, read from
-// the text itself and never past its end: a text of 8 to 15 bytes is taken as two words
-// that overlap, the second shifted down past the bytes the first holds.
-inline __m128i FirstSixteenBytes(const char* bytes, size_t size) {
-  constexpr size_t kWord = 8;
-  if (size >= 2 * kWord) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  uint64_t head;
-  uint64_t tail;
-  std::memcpy(&head, bytes, kWord);
-  std::memcpy(&tail, bytes + size - kWord, kWord);
-  // Two shifts by half the distance each: size 8 shifts all 64 bits out.
-  const unsigned half = static_cast<unsigned>(4 * (2 * kWord - size));
-  tail = (tail >> half) >> half;
-  return _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head));
-}
 
 // Copies n bytes from src to dst, which may overlap. The fields and rests of coordinate
 // lines are mostly 8 to 16 bytes: those go as two words that may overlap each other, both
@@ -105,20 +85,21 @@ struct FieldAsView {
   }
 };
 
-// The cutter runs for every field of every coordinate line. Its steps are the statements
-// below, each with its number, but the text operations are done directly on the bytes: the
-// comparisons with one blank are byte tests, the leading blanks (one statement loop pass
-// each) are only counted, and s is moved once, past the blanks and the field together, so
-// that what the separate steps would leave in s is what it holds at the end.
+// The cut statement by statement. The cutter runs for every field of every coordinate line:
+// its steps are the statements below, each with its number, but their tests are answered
+// by the scan of s made before them (no statement changes s before the cut moves it), the
+// leading blanks (one statement loop pass each) are only counted, and s is moved once,
+// past the blanks and the field together, so that what the separate steps would leave in s
+// is what it holds at the end.
 template <typename Result>
-void CutFirstField(TextVariable& s, Result& result) {
+void CutStatementByStatement(TextVariable& s, const LeadingField& scan, Result& result) {
+  using Way = LeadingField::Way;
   const RoutineFrame frame = EnterRoutine();
   SetCurrentModule(kModuleName);
-  // The bytes of s, read once: only the cut's own moves change s.
   std::string_view text = s;
 
   Statement(251);
-  if (text.empty()) {
+  if (scan.way == Way::kEmptyText) {
     Statement(252);
     result.Empty();
     Statement(253);
@@ -127,7 +108,7 @@ void CutFirstField(TextVariable& s, Result& result) {
   }
 
   Statement(256);
-  if (text.size() == 1 && text[0] == kBlank) {
+  if (scan.way == Way::kOneBlank) {
     Statement(257);
     result.OneBlank();
     Statement(258);
@@ -139,15 +120,14 @@ void CutFirstField(TextVariable& s, Result& result) {
   size_t start = 0;  // the leading blanks the loop has dropped
   for (;;) {
     Statement(262);
-    if (start == text.size() || text[start] != kBlank) break;
+    if (start == scan.leadingBlanks) break;
     Statement(263);
     ++start;
     Statement(264);
   }
 
   Statement(266);
-  const char* const blank = FindBlank(text, start);
-  if (blank == nullptr) {
+  if (scan.way == Way::kLastField) {
     Statement(267);
     KeepFrom(s, start);
     result.Whole(s);
@@ -158,7 +138,7 @@ void CutFirstField(TextVariable& s, Result& result) {
 
   // The length and the blank's position as the steps see them, after the leading blanks.
   const size_t length = text.size() - start;
-  const size_t blankPosition = static_cast<size_t>(blank - text.data()) - start + 1;
+  const size_t blankPosition = scan.fieldEnd - start;
   Statement(271);
   if (length > kLongestCutText) [[unlikely]] {
     // The error leaves s as the loop left it, without its leading blanks.
@@ -180,10 +160,39 @@ void CutFirstField(TextVariable& s, Result& result) {
   LeaveRoutine(frame);
 }
 
+// The cut whose statements start in one step (LeadingField::StartsInOneStep), called from
+// the program's own module: the field is the bytes up to and including the first blank,
+// copied into room, and s keeps what follows it, as the statements leave them.
+std::string_view CutInOneStep(TextVariable& s, const LeadingField& scan, CutFieldRoom& room) {
+  // Called from the program's own module, as every cut of the conversion is, the routine
+  // leaves the module as it is (nothing the statement starts run changes it, and a module
+  // of the same name is not changed, whatever its address): entering and leaving keep and
+  // give back only the caller's statement number.
+  const uint16_t callerStatement = TheRunState().statementNumber;
+  // The cut's eleven statements, none of which can raise here, start in one step: 251 (not
+  // empty), 256 (not one blank), 261, 262 (no leading blank), 266 (a blank), 271 and 272
+  // (the length and the blank's position fit 16 bits), 273 (the field), 274 (the rest), 275
+  // and 277. See docs/behaviour.md, "A cut's statement starts are taken together".
+  StatementStarts(scan.StatementStarts());
+  const char* const bytes = s.data();
+  const size_t p = scan.fieldEnd;
+  // The field is stored as the block it was found in, so that the number read after the cut
+  // loads its words from one store; a field longer than the block is copied.
+  if (p <= kBlock) [[likely]] {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(room.bytes), FirstSixteenBytes(bytes, s.size()));
+  } else {
+    MoveBytes(room.bytes, bytes, p);
+  }
+  KeepFrom(s, p);
+  SetStatementNumber(callerStatement);
+  return std::string_view(room.bytes, p);
+}
+
 // The general cut into the room, kept out of line: DATA_KIRIDASHI below is flattened.
-[[gnu::noinline]] std::string_view CutIntoRoom(TextVariable& s, CutFieldRoom& room) {
+[[gnu::noinline]] std::string_view CutIntoRoom(TextVariable& s, const LeadingField& scan,
+                                               CutFieldRoom& room) {
   FieldAsView result{room, {}};
-  CutFirstField(s, result);
+  CutStatementByStatement(s, scan, result);
   return result.field;
 }
 
@@ -191,87 +200,49 @@ void CutFirstField(TextVariable& s, Result& result) {
 
 std::string DATA_KIRIDASHI(TextVariable& s) {
   FieldAsText result;
-  CutFirstField(s, result);
+  CutStatementByStatement(s, ScanLeadingField(s), result);
   return std::move(result.field);
 }
 
-bool TryCutLeadingField(TextVariable& s, CutFieldRoom& room, std::string_view& field) {
-  constexpr size_t kBlock = 16;
-  const size_t size = s.size();
-  if (size < kBlock / 2 || size > kLongestCutText) return false;
-  const char* const bytes = s.data();
-  if (bytes[0] == kBlank) return false;
-  // The field is stored as the block it was found in, so that the number read after the cut
-  // loads its words from one store; a field longer than the block is copied.
-  const __m128i block = FirstSixteenBytes(bytes, size);
-  const uint32_t blanks =
-      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(kBlank))));
-  const char* const blank = blanks != 0     ? bytes + __builtin_ctz(blanks)
-                            : size > kBlock ? FindBlank(s, kBlock)
-                                            : nullptr;
-  if (blank == nullptr) return false;
-  // The blank's position, 2 to 32767: the field with its blank.
-  const size_t p = static_cast<size_t>(blank - bytes) + 1;
-
-  // Called from the program's own module, as every cut of the conversion is, the routine
-  // leaves the module as it is (nothing the statement starts run changes it, and a module
-  // of the same name is not changed, whatever its address): entering and leaving keep and
-  // give back only the caller's statement number. The name is compared, not its address: a
-  // build that keeps each source's copy of the literal apart (the sanitizers') would
-  // otherwise never take this path.
-  const RunState& run = TheRunState();
-  if (run.currentModule != kModuleName) return false;
-  const uint16_t callerStatement = run.statementNumber;
-  // The cut's eleven statements, none of which can raise here, start in one step: 251 (not
-  // empty), 256 (not one blank), 261, 262 (no leading blank), 266 (a blank), 271 and 272
-  // (the length and the blank's position fit 16 bits), 273 (the field), 274 (the rest), 275
-  // and 277. See docs/behaviour.md, "A cut's statement starts are taken together".
-  StatementStarts(kLeadingFieldCutStarts);
-  if (p <= kBlock) [[likely]] {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(room.bytes), block);
-  } else {
-    MoveBytes(room.bytes, bytes, p);
-  }
-  KeepFrom(s, p);
-  SetStatementNumber(callerStatement);
-  field = std::string_view(room.bytes, p);
-  return true;
-}
-
-size_t LeadingFieldLength(std::string_view text) {
-  if (text.size() < 8 || text.size() > kLongestCutText || text[0] == kBlank) return 0;
-  const char* const blank = FindBlank(text, 1);
-  return blank == nullptr ? 0 : static_cast<size_t>(blank - text.data()) + 1;
-}
-
-// Flattened, so that the fast path is taken in line; the general cut stays out of line.
+// Flattened, so that the scan and the one-step cut are taken in line; the cut statement by
+// statement stays out of line.
 [[gnu::flatten]] std::string_view DATA_KIRIDASHI(TextVariable& s, CutFieldRoom& room) {
-  std::string_view field;
-  if (TryCutLeadingField(s, room, field)) [[likely]]
+  const LeadingField scan = ScanLeadingField(s);
+  if (CutsInOneStep(scan)) [[likely]]
+    return CutInOneStep(s, scan, room);
+  return CutIntoRoom(s, scan, room);
+}
+
+LeadingField ScanLeadingFieldInGeneral(std::string_view text) {
+  using Way = LeadingField::Way;
+  LeadingField field;
+  field.textSize = text.size();
+  if (text.empty()) return field;
+  if (text == kOneBlank) {
+    field.way = Way::kOneBlank;
+    field.fieldEnd = 1;
     return field;
-  return CutIntoRoom(s, room);
+  }
+  // Plain loops: the indentation and the first word of a line are short, and the line
+  // after the word is never looked at.
+  size_t start = 0;
+  while (start < text.size() && text[start] == kBlank) ++start;
+  field.leadingBlanks = start;
+  size_t blank = start;
+  while (blank < text.size() && text[blank] != kBlank) ++blank;
+  if (blank == text.size()) {
+    field.way = Way::kLastField;
+    field.fieldEnd = text.size();
+  } else {
+    field.way = Way::kCutOff;
+    field.fieldEnd = blank + 1;
+  }
+  return field;
 }
 
 CutPreview PreviewCut(std::string_view text) {
-  // The starts of CutFirstField's four ways out: 251 to 253; 251, 256 to 258; and, after
-  // 251, 256 and 261, three for each leading blank (262 to 264) and the loop's last 262,
-  // then 266 to 268 for the whole rest, or 266 and 271 to 277 but 276 for a part.
-  constexpr int kEmptyStarts = 3;
-  constexpr int kOneBlankStarts = 4;
-  constexpr int kLeadingBlankStarts = 3;
-  constexpr int kWholeStarts = 7;
-  constexpr int kPartStarts = 11;
-  if (text.empty()) return {{}, kEmptyStarts};
-  if (text == kOneBlank) return {kOneBlank, kOneBlankStarts};
-  // Plain loops: the indentation and the first word are short, and the line after the
-  // word is never looked at.
-  size_t start = 0;
-  while (start < text.size() && text[start] == kBlank) ++start;
-  const int blankStarts = kLeadingBlankStarts * static_cast<int>(start);
-  size_t blank = start;
-  while (blank < text.size() && text[blank] != kBlank) ++blank;
-  if (blank == text.size()) return {text.substr(start), kWholeStarts + blankStarts};
-  return {text.substr(start, blank - start + 1), kPartStarts + blankStarts};
+  const LeadingField scan = ScanLeadingField(text);
+  return {scan.FieldOf(text), scan.StatementStarts()};
 }
 
 int32_t toCount(long double x) {

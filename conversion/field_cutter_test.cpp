@@ -280,64 +280,42 @@ TEST(FieldCutter, CutsAsTheStatementListOnRandomLines) {
   }
 }
 
-// DATA_KIRIDASHI's fast path held to the general cut (the text form, which has none):
-// wherever TryCutLeadingField takes a line it gives the same field, rest, statement starts
-// and statement number afterwards; where it declines it has changed nothing and started no
-// statement. Seeded random lines, cut field by field, and the lines it must decline.
-CutOutcome TryOutcome(const std::string& line, bool& taken,
-                      std::string_view callerModule = kModuleName) {
-  taken = false;
-  return Outcome(
-      line,
-      [&taken](std::string& s) {
-        std::string_view field;
-        taken = TryCutLeadingField(s, room, field);
-        return std::string(field);
-      },
-      callerModule);
-}
-
-void ExpectAgreementOrNothingDone(const std::string& line, std::string_view callerModule) {
-  bool taken = false;
-  const CutOutcome got = TryOutcome(line, taken, callerModule);
-  // The test on a view takes what the cut takes from the program's module.
-  if (callerModule == kModuleName) {
-    EXPECT_EQ(LeadingFieldLength(line), taken ? got.field.size() : 0) << Hex(line);
-  }
-  if (taken) {
-    ExpectSameOutcome(got, TextOutcome(line), line, "fast path");
-  } else {
-    EXPECT_EQ(got.rest, line) << "declined, yet changed " << Hex(line);
-    EXPECT_EQ(got.statementStarts, 0) << "declined, yet ran statements on " << Hex(line);
-    EXPECT_EQ(got.statementAfter, kCallerStatement) << Hex(line);
-  }
-}
-
-TEST(TryCutLeadingField, AgreesWithTheGeneralCutOnSeededLines) {
+// The scan's fast path held to its general steps: wherever the one entry takes the fast
+// path it gives the general scan's answer. Seeded random lines, cut field by field. And
+// the cut whose statements start in one step (the view form from the program's module),
+// wherever the scan allows it, gives the field, rest, statement starts and statement
+// number afterwards of the cut statement by statement (the text form).
+TEST(ScanLeadingField, AgreesWithTheGeneralScanOnSeededLines) {
   std::mt19937 random(20261219);
-  int taken = 0;
+  int fast = 0;
+  int oneStep = 0;
   for (int i = 0; i < 30000; ++i) {
     std::string line = RandomLine(random);
     for (int cut = 0; cut < 6; ++cut) {
-      bool took = false;
-      TryOutcome(line, took);
-      taken += took ? 1 : 0;
-      ExpectAgreementOrNothingDone(line, kModuleName);
-      ExpectAgreementOrNothingDone(line, "CALLER");
-      if (testing::Test::HasFailure()) return;
+      const LeadingField general = ScanLeadingFieldInGeneral(line);
+      EXPECT_EQ(ScanLeadingField(line), general) << Hex(line);
+      LeadingField plain;
+      if (TryScanPlainLeadingField(line, plain)) {
+        ++fast;
+        EXPECT_EQ(plain, general) << Hex(line);
+      }
+      if (general.StartsInOneStep()) ++oneStep;
       const CutOutcome want = TextOutcome(line);
+      ExpectSameOutcome(ViewOutcome(line), want, line, "view");
+      if (testing::Test::HasFailure()) return;
       if (want.rest == line) break;
       line = want.rest;
     }
   }
-  EXPECT_GT(taken, 10000);
+  EXPECT_GT(fast, 10000);
+  EXPECT_GT(oneStep, 10000);
 }
 
-TEST(TryCutLeadingField, TakesTheCommonLineAndDeclinesTheRest) {
+TEST(ScanLeadingField, TakesTheCommonLineInOneStepAndNotTheRest) {
   const std::string x32766(32766, 'x');
   const struct {
     std::string line;
-    bool taken;
+    bool oneStep;
   } cases[] = {
       {"132.010565 41.169114", true},
       {"Region  1", true},
@@ -347,20 +325,60 @@ TEST(TryCutLeadingField, TakesTheCommonLineAndDeclinesTheRest) {
       {"", false},
       {" ", false},
       {"x", false},
-      {"1 ", false},           // shorter than a word: the general cut
+      {"1 ", false},           // shorter than a word: statement by statement
       {"1.5 2.5", false},      // 7 bytes
-      {"  1 2", false},        // leading blanks: the general cut drops them
+      {"  1 2", false},        // leading blanks: the loop drops them
       {"41.169114", false},    // the last field: no blank
       {x32766 + "x ", false},  // 32768 bytes: the general cut overflows
   };
   for (const auto& c : cases) {
-    bool taken = false;
-    TryOutcome(c.line, taken);
-    EXPECT_EQ(taken, c.taken) << c.line.substr(0, 24);
-    ExpectAgreementOrNothingDone(c.line, kModuleName);
-    TryOutcome(c.line, taken, "CALLER");
-    EXPECT_FALSE(taken) << "from another module: " << c.line.substr(0, 24);
+    const LeadingField scan = ScanLeadingField(c.line);
+    EXPECT_EQ(scan.StartsInOneStep(), c.oneStep) << c.line.substr(0, 24);
+    EXPECT_EQ(scan, ScanLeadingFieldInGeneral(c.line)) << c.line.substr(0, 24);
+    SetCurrentModule(kModuleName);
+    EXPECT_EQ(CutsInOneStep(scan), c.oneStep) << c.line.substr(0, 24);
+    SetCurrentModule("CALLER");
+    EXPECT_FALSE(CutsInOneStep(scan)) << "from another module: " << c.line.substr(0, 24);
+    SetCurrentModule(kModuleName);
   }
+}
+
+// Where the console's servicing falls in a cut that comes due at its fourth statement
+// start: at the cut's start, under the caller's statement number, where its statements
+// start in one step; at the start of 262, with 261 current, where they start one by one.
+TEST(FieldCutter, ServicingFallsAtTheStartOfACutTakenInOneStep) {
+  static uint16_t servicedAt;
+  RunEndings recording{};
+  recording.serviceConsole = [] { servicedAt = TheRunState().statementNumber; };
+  const struct {
+    std::string line;
+    std::string_view module;
+    bool textForm;
+    uint16_t servicedAt;
+  } cases[] = {
+      {"132.010565 41.169114", kModuleName, false, kCallerStatement},
+      {"132.010565 41.169114", "CALLER", false, 261},
+      {"132.010565 41.169114", kModuleName, true, 261},  // the text form: one by one
+      {"1.5 2.5", kModuleName, false, 261},
+  };
+  InstallRunEndings(&recording);
+  for (const auto& c : cases) {
+    const std::string_view before = TheRunState().currentModule;
+    SetCurrentModule(c.module);
+    SetStatementNumber(kCallerStatement);
+    TheRunState().serviceCountdown = 3;
+    servicedAt = 0;
+    std::string s = c.line;
+    if (c.textForm) {
+      DATA_KIRIDASHI(s);
+    } else {
+      DATA_KIRIDASHI(s, room);
+    }
+    EXPECT_EQ(servicedAt, c.servicedAt) << c.line << " from " << c.module;
+    SetCurrentModule(before);
+  }
+  InstallRunEndings(nullptr);
+  TheRunState().serviceCountdown = 0;
 }
 
 // Both sides of the 16-bit limit on the text the cutter cuts, with and without leading

@@ -65,23 +65,17 @@ constexpr LocationCode kFieldMissing = MakeLocation(0xE7, 2);
 // its blank.
 bool IsLastField(std::string_view field) { return field.empty() || field.back() != ' '; }
 
-// Whether a field that TextToNumber's fast path took, a number up to its first blank or its
-// end, has only blanks after that blank.
-bool OnlyBlanksAfterTheNumber(std::string_view field) {
-  const size_t blank = field.find(' ');
-  return blank == std::string_view::npos ||
-         field.find_first_not_of(' ', blank) == std::string_view::npos;
-}
-
-// Error 13 unless it has.
-void RequireOnlyBlanksAfterTheNumber(std::string_view field) {
-  if (!OnlyBlanksAfterTheNumber(field)) RaiseError(kTypeMismatch, kFieldNotANumber);
-}
-
-// Error 13 unless field holds one number.
-void RequireOneNumber(std::string_view field) {
-  if (!HoldsOneNumber(field)) [[unlikely]]
+// Error 13 unless the field holds one number.
+void RequireOneNumber(bool holds) {
+  if (!holds) [[unlikely]]
     RaiseError(kTypeMismatch, kFieldNotANumber);
+}
+
+// The number value of a coordinate or angle field; error 13 unless it holds one number.
+long double OneNumberValue(std::string_view field) {
+  const OneNumber number = TextToOneNumber(field);
+  RequireOneNumber(number.holds);
+  return number.value;
 }
 
 }  // namespace
@@ -109,7 +103,7 @@ int32_t CountValue(std::string_view field) {
     return count;
   // Converted before it is judged, so that a number out of range is error 6 as ever.
   const long double value = TextToNumber(field).value;
-  RequireOneNumber(field);
+  RequireOneNumber(HoldsOneNumber(field));
   return toCount(value);
 }
 
@@ -118,44 +112,30 @@ long double NextFieldValue(ConversionState& state) {
     RaiseError(kTypeMismatch, kFieldMissing);
   const std::string_view field = DATA_KIRIDASHI(state.lineText, coordinateField);
   state.lastFieldTaken = IsLastField(field);
-  bool plainNumber;
-  const long double value = TextToNumber(field, kDoubleNumber, &plainNumber).value;
-  // A cut field holds no blank but its last: a plain number up to it is the whole field.
-  if (!plainNumber) [[unlikely]]
-    RequireOneNumber(field);
-  return value;
+  return OneNumberValue(field);
 }
 
 long double RestFieldValue(ConversionState& state) {
   if (state.lastFieldTaken) [[unlikely]]
     RaiseError(kTypeMismatch, kFieldMissing);
-  const std::string_view rest = state.lineText;
-  bool plainNumber;
-  const long double value = TextToNumber(rest, kDoubleNumber, &plainNumber).value;
   // What the cutter left may hold more fields ("2 3" of a point line of three).
-  if (plainNumber) [[likely]] {
-    RequireOnlyBlanksAfterTheNumber(rest);
-  } else {
-    RequireOneNumber(rest);
-  }
-  return value;
+  return OneNumberValue(state.lineText);
 }
 
 bool TryPointLineValues(ConversionState& state, long double& x, long double& y) {
   WindowLine line;
   if (!PeekInputLine(state, line)) return false;
-  const size_t fieldLength = LeadingFieldLength(line.text);
-  if (fieldLength == 0 || TheRunState().currentModule != kModuleName) return false;
-  const std::string_view rest = line.text.substr(fieldLength);
+  const LeadingField cut = ScanLeadingField(line.text);
+  if (!CutsInOneStep(cut)) return false;
   double first;
   double second;
-  if (!TryCoordinateDouble(line.text.substr(0, fieldLength), first) ||
-      !TryCoordinateDouble(rest, second) || !OnlyBlanksAfterTheNumber(rest)) {
+  if (!TryPlainCoordinate(cut.FieldOf(line.text), first) ||
+      !TryPlainCoordinate(line.text.substr(cut.fieldEnd), second)) {
     return false;
   }
   TakePeekedLine(kInputChannel, line);
   state.lastFieldTaken = false;  // as the read into lineText leaves it
-  StatementStarts(kLeadingFieldCutStarts);
+  StatementStarts(cut.StatementStarts());
   x = first;
   y = second;
   return true;

@@ -59,14 +59,14 @@ long double NextFieldValue(ConversionState& state);
 long double RestFieldValue(ConversionState& state);
 
 // The fast path of a point line's read and its two fields (ReadInputLine of lineText, then
-// NextFieldValue and RestFieldValue), for the point loops alone: taken when no line is
-// held, the read window holds the whole line (PeekLineInWindow), the program's module is
-// current, the line is one the cut's fast path takes (LeadingFieldLength), and both numbers
-// are of a coordinate's shape (TryCoordinateDouble) with only blanks after the second. Then
-// none of those steps can raise: the line is taken as the read takes it, the cut's
-// statements start, and x and y are the values the steps give. lineText and the cut's room
-// are left as they were, since no step reads them before the next line is read into
-// lineText. False, with nothing done, for anything else.
+// NextFieldValue and RestFieldValue), for the point loops alone, which take the steps where
+// it declines: taken when no line is held, the read window holds the whole line
+// (PeekInputLine), the line's cut starts its statements in one step (CutsInOneStep on the
+// one scan of its leading field), and both fields are read by the fast path of the
+// one-number read (TryPlainCoordinate). Then none of those steps can raise: the line is
+// taken as the read takes it, the cut's statements start, and x and y are the values the
+// steps give. lineText and the cut's room are left as they were, since no step reads them
+// before the next line is read into lineText. False, with nothing done, for anything else.
 bool TryPointLineValues(ConversionState& state, long double& x, long double& y);
 
 }  // namespace geoshift

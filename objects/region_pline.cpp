@@ -28,36 +28,24 @@ constexpr PointLineStatements kPlinePoint{115, 116, 117, 118, 119, 120, 121};
 // 122), which raises nothing and so sets no number.
 constexpr int kPointLineStarts = 8;
 
-// Inlined into the two point loops, so that the statement numbers are constants there and
-// the point, the run's most frequent step, is not a call of its own.
+// A point line's values mapped and written, each value rounded straight into its variable
+// and checked there. The line's two numbers come from firstValue and secondValue, each
+// called at its own step, where its read may raise. Numbers read are finite, and so are the
+// transformation's terms: the point's values are sums, differences and products of finite
+// doubles, whose one possible failure is the store's overflow.
 // kPureShift: the transformation is a pure shift (IsPureShift), whose mapped values are
 // the two sums alone.
-template <bool kPureShift>
-[[gnu::always_inline]] inline void ConvertPointLine(ConversionState& state,
-                                                    const PointLineStatements& n) {
+template <bool kPureShift, typename FirstValue, typename SecondValue>
+[[gnu::always_inline]] inline void MapPointLine(ConversionState& state,
+                                                const PointLineStatements& n, FirstValue firstValue,
+                                                SecondValue secondValue) {
   const TransformParams& t = state.transform;
-  // The line's eight statement starts (read to print, and the loop's step) in one step.
-  // See docs/behaviour.md, "A point line's statement starts are taken together".
-  StatementStarts(kPointLineStarts);
-  // The line's two numbers straight from the read window where nothing can fail, else read
-  // and cut by the steps.
-  long double x;
-  long double y;
-  const bool fromWindow = TryPointLineValues(state, x, y);
-  if (!fromWindow) {
-    SetStatementNumber(n.read);
-    ReadInputLine(state, state.lineText);
-  }
-  // Each value is rounded straight into its variable and checked there. Numbers read are
-  // finite, and so are the transformation's terms: the point's values are sums, differences
-  // and products of finite doubles, whose one possible failure is the store's overflow.
   SetStatementNumber(n.x);
-  StoreFiniteArithmeticTo(state.x, fromWindow ? x : NextFieldValue(state));
+  StoreFiniteArithmeticTo(state.x, firstValue());
   SetStatementNumber(n.dx);
   StoreFiniteArithmeticTo(state.dx, static_cast<long double>(state.x) - t.oldX);
   SetStatementNumber(n.dy);
-  // What the cutter left after the first field: its number is the second field.
-  StoreFiniteArithmeticTo(state.dy, (fromWindow ? y : RestFieldValue(state)) - t.oldY);
+  StoreFiniteArithmeticTo(state.dy, secondValue() - t.oldY);
   SetStatementNumber(n.mappedX);
   StoreFiniteArithmeticTo(
       state.mappedX, kPureShift ? ShiftedXValue(t, state.dx) : MappedXValue(t, state.dx, state.dy));
@@ -66,6 +54,32 @@ template <bool kPureShift>
       state.mappedY, kPureShift ? ShiftedYValue(t, state.dy) : MappedYValue(t, state.dx, state.dy));
   SetStatementNumber(n.print);
   PicturePair(kCoordPicture, state.mappedX, state.mappedY, ItemEnding::kEndLine);
+}
+
+// One point line: read, cut into x and y, mapped and written. Inlined into the two point
+// loops, so that the statement numbers are constants there and the point, the run's most
+// frequent step, is not a call of its own.
+template <bool kPureShift>
+[[gnu::always_inline]] inline void ConvertPointLine(ConversionState& state,
+                                                    const PointLineStatements& n) {
+  // The line's eight statement starts (read to print, and the loop's step) in one step.
+  // See docs/behaviour.md, "A point line's statement starts are taken together".
+  StatementStarts(kPointLineStarts);
+  // The line's two numbers straight from the read window where nothing can fail.
+  long double x;
+  long double y;
+  if (TryPointLineValues(state, x, y)) [[likely]] {
+    MapPointLine<kPureShift>(
+        state, n, [x] { return x; }, [y] { return y; });
+    return;
+  }
+  // Else read and cut by the steps; what the cutter left after the first field is the
+  // second.
+  SetStatementNumber(n.read);
+  ReadInputLine(state, state.lineText);
+  MapPointLine<kPureShift>(
+      state, n, [&state] { return NextFieldValue(state); },
+      [&state] { return RestFieldValue(state); });
 }
 
 // The point line's steps for this run's transformation: the test is made outside the steps'

@@ -402,10 +402,14 @@ bool HoldsOneNumberInGeneral(std::string_view text) {
   return *at == '\0';
 }
 
-bool TryCoordinateDouble(std::string_view text, double& value) {
+namespace {
+
+// TryCoordinateDouble's steps: where the number ends in text (at its end or at a blank),
+// or null when text is not of a coordinate's shape.
+[[gnu::always_inline]] inline const char* ReadCoordinate(std::string_view text, double& value) {
   const char* at = text.data();
   const char* const end = at + text.size();
-  if (at == end) return false;
+  if (at == end) return nullptr;
   const bool negative = *at == '-';
   if (negative || *at == '+') ++at;
   // The integer digits, leading zeros included: they add nothing to M.
@@ -424,11 +428,28 @@ bool TryCoordinateDouble(std::string_view text, double& value) {
   }
   // No digit at all ("", "-", ".", "+."), or a ninth digit of either run, or anything but
   // a blank after the number: the text is not of this shape.
-  if (integerDigits + fractionDigits == 0 || (at != end && *at != kBlank)) return false;
+  if (integerDigits + fractionDigits == 0 || (at != end && *at != kBlank)) return nullptr;
   const uint64_t integerValue = integerDigits == 0 ? 0 : DigitsValue(integerWord, integerDigits);
   const uint64_t fractionValue =
       fractionDigits == 0 ? 0 : DigitsValue(fractionWord, fractionDigits);
   value = kCoordinateFromDigits[fractionDigits](integerValue, fractionValue, negative);
+  return at;
+}
+
+}  // namespace
+
+bool TryCoordinateDouble(std::string_view text, double& value) {
+  return ReadCoordinate(text, value) != nullptr;
+}
+
+bool TryPlainCoordinate(std::string_view text, double& value) {
+  const char* const end = text.data() + text.size();
+  double read;
+  const char* at = ReadCoordinate(text, read);
+  if (at == nullptr) return false;
+  while (at != end && *at == kBlank) ++at;
+  if (at != end) return false;
+  value = read;
   return true;
 }
 

@@ -39,13 +39,8 @@ bool ParseNumber(const char*& position, NumberTypeMask request, ParsedNumber& re
 // goes the general way. Inline, so that the read of every coordinate of a map calls the fast
 // path straight away.
 //
-// With plainNumber, it also tells whether the fast path took the text: then the text is one
-// number up to its first blank or its end (what follows may still be anything), and a
-// caller that must know whether it holds one number (HoldsOneNumber, below) need look only
-// past that blank.
 inline ParsedNumber TextToNumber(std::string_view text,
-                                 NumberTypeMask finalRequest = kAnyNumberType,
-                                 bool* plainNumber = nullptr);
+                                 NumberTypeMask finalRequest = kAnyNumberType);
 
 // TextToNumber's steps for any text: the general way.
 ParsedNumber TextToNumberInGeneral(std::string_view text, NumberTypeMask finalRequest);
@@ -61,12 +56,12 @@ ParsedNumber TextToNumberInGeneral(std::string_view text, NumberTypeMask finalRe
 // outside the text. Defined beside the general steps, in number_parse.cpp.
 bool TryCoordinateDouble(std::string_view text, double& value);
 
-// HoldsOneNumber's quick answer for the shape of nearly every field: blanks, an optional
-// sign, digits with at most one "." and at least one digit, then blanks. True with the
-// answer in holds when the text has that shape (such a text holds one number); false,
-// not having answered, for any other text, which the general steps then judge. Inline, as
-// every coordinate field of a map is judged: called, the judging costs as much as the cut.
-inline bool TryPlainNumberShape(std::string_view text, bool& holds) {
+// HoldsOneNumber's fast path, entered from it alone: the shape of nearly every field,
+// blanks, an optional sign, digits with at most one "." and at least one digit, then
+// blanks. A text of that shape holds one number; false for any other text, which the
+// general steps then judge. Inline, as every coordinate field of a map is judged: called,
+// the judging costs as much as the cut.
+inline bool HasPlainNumberShape(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p != end && *p == ' ') ++p;
@@ -81,9 +76,7 @@ inline bool TryPlainNumberShape(std::string_view text, bool& holds) {
   }
   if (!digit) return false;
   while (p != end && *p == ' ') ++p;
-  if (p != end) return false;
-  holds = true;
-  return true;
+  return p == end;
 }
 
 // HoldsOneNumber's steps for any text, which HoldsOneNumber takes when the quick answer
@@ -98,21 +91,40 @@ bool HoldsOneNumberInGeneral(std::string_view text);
 // judged). Raises nothing.
 // See docs/behaviour.md, "A field that is not a number stops the run".
 inline bool HoldsOneNumber(std::string_view text) {
-  bool holds = false;
-  if (TryPlainNumberShape(text, holds)) [[likely]]
-    return holds;
-  return HoldsOneNumberInGeneral(text);
+  return HasPlainNumberShape(text) || HoldsOneNumberInGeneral(text);
 }
 
-inline ParsedNumber TextToNumber(std::string_view text, NumberTypeMask finalRequest,
-                                 bool* plainNumber) {
+inline ParsedNumber TextToNumber(std::string_view text, NumberTypeMask finalRequest) {
   double coordinate;
-  if (finalRequest == kDoubleNumber && TryCoordinateDouble(text, coordinate)) [[likely]] {
-    if (plainNumber != nullptr) *plainNumber = true;
+  if (finalRequest == kDoubleNumber && TryCoordinateDouble(text, coordinate)) [[likely]]
     return ParsedNumber{coordinate, kDoubleNumber};
-  }
-  if (plainNumber != nullptr) *plainNumber = false;
   return TextToNumberInGeneral(text, finalRequest);
+}
+
+// A field that is to hold one number, read as a Double and judged in one: its value, as
+// TextToNumber's Double request gives it (error 6 when out of range), and whether the
+// field holds that one number and nothing else (HoldsOneNumber). The coordinate and angle
+// fields of the handlers are read so.
+struct OneNumber {
+  long double value = 0;
+  bool holds = false;
+};
+inline OneNumber TextToOneNumber(std::string_view text);
+
+// Its fast path, entered from TextToOneNumber alone, and by a caller that must know that
+// reading a field cannot fail: a text of a coordinate's shape (TryCoordinateDouble) with
+// only blanks after the number. Such a text holds one number, and its value is
+// TryCoordinateDouble's. False, with nothing delivered, for any other text. Defined beside
+// the general steps, in number_parse.cpp.
+bool TryPlainCoordinate(std::string_view text, double& value);
+
+inline OneNumber TextToOneNumber(std::string_view text) {
+  double coordinate;
+  if (TryPlainCoordinate(text, coordinate)) [[likely]]
+    return OneNumber{coordinate, true};
+  // Converted before it is judged, so that a number out of range is error 6 as ever.
+  const long double value = TextToNumberInGeneral(text, kDoubleNumber).value;
+  return OneNumber{value, HoldsOneNumber(text)};
 }
 
 }  // namespace geoshift

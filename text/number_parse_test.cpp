@@ -346,9 +346,9 @@ TEST(OneNumber, HoldsOneNumberAndOnlyBlanksAfterIt) {
   }
 }
 
-// The quick answer, where it answers, is the general steps' answer; it answers for the
+// The fast path, where it answers, gives the general steps' answer; it answers for the
 // plain fields and declines the rest.
-TEST(OneNumber, TryPlainNumberShapeAgreesWithTheGeneralSteps) {
+TEST(OneNumber, PlainNumberShapeAgreesWithTheGeneralSteps) {
   std::mt19937 random(13);
   const char alphabet[] = "0123456789 .-+eEdD%!#&Hx,";
   int answered = 0;
@@ -356,19 +356,16 @@ TEST(OneNumber, TryPlainNumberShapeAgreesWithTheGeneralSteps) {
     std::string text;
     const size_t length = random() % 12;
     for (size_t j = 0; j < length; ++j) text += alphabet[random() % (sizeof alphabet - 1)];
-    bool holds = false;
-    if (TryPlainNumberShape(text, holds)) {
+    if (HasPlainNumberShape(text)) {
       ++answered;
-      ASSERT_TRUE(holds) << '"' << text << '"';
       ASSERT_TRUE(HoldsOneNumberInGeneral(text)) << '"' << text << '"';
     }
   }
   EXPECT_GT(answered, 1000);
-  bool holds = false;
-  EXPECT_TRUE(TryPlainNumberShape(" 139.7671234 ", holds) && holds);
-  EXPECT_FALSE(TryPlainNumberShape("1e3", holds));
-  EXPECT_FALSE(TryPlainNumberShape("-", holds));
-  EXPECT_FALSE(TryPlainNumberShape("2 3", holds));
+  EXPECT_TRUE(HasPlainNumberShape(" 139.7671234 "));
+  EXPECT_FALSE(HasPlainNumberShape("1e3"));
+  EXPECT_FALSE(HasPlainNumberShape("-"));
+  EXPECT_FALSE(HasPlainNumberShape("2 3"));
 }
 
 // TextToNumber's fast path held to its general steps: wherever TryCoordinateDouble takes a
@@ -385,6 +382,36 @@ class TryCoordinateDoubleTest : public NumberConversionTest {
     EXPECT_EQ(TypeName(general.type), std::string(TypeName(kDoubleNumber))) << view;
     EXPECT_EQ(Hex(Bits(value)), Hex(Bits(general.value))) << '"' << view << '"';
     return true;
+  }
+  // Whether the one-number read's fast path took the view, after checking that the read
+  // gives what its general steps give: the general value and the general judgement.
+  static bool OneNumberAsInGeneral(std::string_view view) {
+    double value = -1;
+    const bool taken = TryPlainCoordinate(view, value);
+    // The value's bits, or the error its conversion raises.
+    auto outcome = [](auto read) {
+      try {
+        return Hex(Bits(read()));
+      } catch (const UnhandledRunError& e) {
+        return "error " + std::to_string(e.error);
+      }
+    };
+    bool holds = false;
+    const std::string number = outcome([&] {
+      const OneNumber one = TextToOneNumber(view);
+      holds = one.holds;
+      return one.value;
+    });
+    const std::string general =
+        outcome([&] { return TextToNumberInGeneral(view, kDoubleNumber).value; });
+    EXPECT_EQ(number, general) << '"' << view << '"';
+    if (number.starts_with("error")) return taken;
+    EXPECT_EQ(holds, HoldsOneNumberInGeneral(view)) << '"' << view << '"';
+    if (taken) {
+      EXPECT_TRUE(holds) << '"' << view << '"';
+      EXPECT_EQ(Hex(Bits(value)), general) << '"' << view << '"';
+    }
+    return taken;
   }
   // The text as a view at the start of a buffer with digits behind it.
   static bool TakenAsInGeneralWithDigitsBehind(const std::string& text) {
@@ -417,12 +444,16 @@ std::string RandomCoordinateText(std::mt19937& random) {
 TEST_F(TryCoordinateDoubleTest, SeededTextsAgreeWithTheGeneralSteps) {
   std::mt19937 random(13);
   int taken = 0;
+  int plainTaken = 0;
   for (int i = 0; i < 400000; ++i) {
     const std::string text = i % 2 == 0 ? RandomNumberBytes(random) : RandomCoordinateText(random);
     if (TakenAsInGeneralWithDigitsBehind(text)) ++taken;
+    const std::string buffer = text + "98765432109876543210";
+    if (OneNumberAsInGeneral(std::string_view(buffer.data(), text.size()))) ++plainTaken;
     if (HasFailure()) FAIL() << "at '" << text << "'";
   }
   EXPECT_GT(taken, 100000);
+  EXPECT_GT(plainTaken, 50000);
   EXPECT_NO_THROW(CheckFloatStatus());
 }
 
