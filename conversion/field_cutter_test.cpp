@@ -348,7 +348,7 @@ TEST(ScanLeadingField, TakesTheCommonLineInOneStepAndNotTheRest) {
 // start in one step; at the start of 262, with 261 current, where they start one by one.
 TEST(FieldCutter, ServicingFallsAtTheStartOfACutTakenInOneStep) {
   static uint16_t servicedAt;
-  RunEndings recording{};
+  RunControlHooks recording{};
   recording.serviceConsole = [] { servicedAt = TheRunState().statementNumber; };
   const struct {
     std::string line;
@@ -361,7 +361,7 @@ TEST(FieldCutter, ServicingFallsAtTheStartOfACutTakenInOneStep) {
       {"132.010565 41.169114", kModuleName, true, 261},  // the text form: one by one
       {"1.5 2.5", kModuleName, false, 261},
   };
-  InstallRunEndings(&recording);
+  InstallRunControlHooks(&recording);
   for (const auto& c : cases) {
     const std::string_view before = TheRunState().currentModule;
     SetCurrentModule(c.module);
@@ -377,7 +377,7 @@ TEST(FieldCutter, ServicingFallsAtTheStartOfACutTakenInOneStep) {
     EXPECT_EQ(servicedAt, c.servicedAt) << c.line << " from " << c.module;
     SetCurrentModule(before);
   }
-  InstallRunEndings(nullptr);
+  InstallRunControlHooks(nullptr);
   TheRunState().serviceCountdown = 0;
 }
 
