@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,7 @@
 #include "host/settings_store.h"
 #include "host/standard_streams.h"
 #include "parallel/capture_console.h"
+#include "parallel/chunk_frame.h"
 #include "parallel/chunk_result.h"
 #include "parallel/chunk_start.h"
 
@@ -96,7 +97,6 @@ constexpr size_t kChunksInFlightPerWorker = 3;
 // message instead. The slots take memory only where written, up to the longest output.
 constexpr uint64_t kSlotBytesPerChunkByte = 4;
 constexpr uint64_t kMostSlotBytes = uint64_t{256} << 20;
-constexpr uint64_t kNoStart = UINT64_MAX;
 // How long the main process waits for a chunk process at most before it looks whether the
 // run is to stop: a chunk process that was stopped must not hold up a break or a closed
 // window.
@@ -104,19 +104,11 @@ constexpr int kStopLookMs = 250;
 
 unsigned chunkWorkersWanted = 0;
 
-// A chunk's result as the main process receives it: its start and its message's length,
-// then the message.
+// A chunk's result as the main process receives it: its frame, and the result it holds.
 struct PendingChunk {
-  char head[16];
-  size_t headFilled = 0;
-  std::unique_ptr<char[]> message;
-  size_t messageCapacity = 0;
-  size_t messageLength = 0;
-  size_t messageFilled = 0;
+  ChunkFrameReader frame;
   bool ended = false;  // nothing more will come for it
-  bool haveStart = false;
   bool haveResult = false;
-  uint64_t start = kNoStart;
   ChunkResultView result;
 };
 
@@ -143,9 +135,7 @@ struct ChunkPlan {
   std::vector<ChunkForker> forkers;
   // The chunks' output, written by the chunk processes and handed over from there.
   SharedChunkSlots slots;
-  // Message buffers let go of, kept for the next ones: fresh memory for every chunk costs
-  // more in page faults than the copy into it.
-  std::vector<std::pair<std::unique_ptr<char[]>, size_t>> spareBuffers;
+  MessageBuffers buffers;
   size_t next = 0;  // the first chunk neither taken nor passed
 };
 
@@ -261,12 +251,12 @@ void BeginLaneChunk(size_t k, ConversionState& state) {
     // The chunk before may have limited the reading: the start is looked for in the whole
     // file.
     LimitInputSize(kInputChannel, plan.size);
-    const uint64_t start =
-        k == 0
-            ? plan.dataStart
-            : ChunkStartNear(kInputChannel, ChunkTarget(k), kKeywordSearchBytes).value_or(kNoStart);
-    SendToParent({reinterpret_cast<const char*>(&start), sizeof start});
-    if (start != kNoStart) return StartChunk(k, start, state);
+    const uint64_t start = k == 0
+                               ? plan.dataStart
+                               : ChunkStartNear(kInputChannel, ChunkTarget(k), kKeywordSearchBytes)
+                                     .value_or(kNoChunkStart);
+    SendToParent(EncodeChunkStart(start));
+    if (start != kNoChunkStart) return StartChunk(k, start, state);
     // No line was found to begin it: a result that is not clean, and the process, which has
     // converted nothing since its last clean chunk, goes on.
     SendToParent(EncodeChunkResult(ChunkResult()));
@@ -304,7 +294,7 @@ bool SendResult(ConversionState& state) {
   FlushOutputChannels();
   ChunkResult result;
   ChunkReport& report = result.report;
-  report.start = kNoStart;
+  report.start = kNoChunkStart;
   report.stop = at;
   report.lines = ChannelLineNumber(kInputChannel) - worker.linesAtStart;
   report.startColumn = worker.columnAtStart;
@@ -343,56 +333,31 @@ void WorkerEndTest(ConversionState& state) {
   }
 }
 
-// Room for the chunk's message: a spare buffer when one is large enough.
-void TakeBuffer(PendingChunk& chunk) {
-  auto& spare = plan.spareBuffers;
-  for (size_t i = 0; i < spare.size(); ++i) {
-    if (spare[i].second < chunk.messageLength) continue;
-    chunk.message = std::move(spare[i].first);
-    chunk.messageCapacity = spare[i].second;
-    spare.erase(spare.begin() + static_cast<std::ptrdiff_t>(i));
-    return;
-  }
-  chunk.messageCapacity = chunk.messageLength + chunk.messageLength / 4;
-  chunk.message.reset(new char[chunk.messageCapacity]);
-}
-
 // The message's buffer kept for the next chunk's.
 void ReleaseChunk(PendingChunk& chunk) {
-  if (chunk.message && plan.spareBuffers.size() < plan.window) {
-    plan.spareBuffers.emplace_back(std::move(chunk.message), chunk.messageCapacity);
-  }
-  chunk.message.reset();
+  chunk.frame.Release(plan.buffers);
   chunk.result = ChunkResultView();
 }
 
-// Reads what has come for the chunk through fd; false at the end of the pipe or when what
-// came is no result.
+// Reads what has come for the chunk through fd into its frame; false at the end of the pipe
+// or when the frame is broken.
+bool ReceiveSome(int fd, ChunkFrameReader& frame) {
+  const std::span<char> room = frame.Room();
+  const size_t got = ReadSomeFrom(fd, room.data(), room.size());
+  return got != 0 && frame.Filled(got, plan.buffers) != ChunkFrameReader::State::kBroken;
+}
+
+// Reads what has come for the chunk through fd: the rest of its head, and once that is
+// there some of its message; false at the end of the pipe or when what came is no result.
 bool Receive(int fd, PendingChunk& chunk) {
-  if (chunk.headFilled < sizeof chunk.head) {
-    const size_t got =
-        ReadSomeFrom(fd, chunk.head + chunk.headFilled, sizeof chunk.head - chunk.headFilled);
-    if (got == 0) return false;
-    chunk.headFilled += got;
-    if (chunk.headFilled < sizeof chunk.head) return true;
-    std::memcpy(&chunk.start, chunk.head, sizeof chunk.start);
-    chunk.haveStart = true;
-    const uint64_t length = ChunkMessageLength(chunk.head + sizeof chunk.start);
-    if (length < sizeof length || length > (uint64_t{1} << 40)) return false;
-    chunk.messageLength = static_cast<size_t>(length);
-    TakeBuffer(chunk);
-    std::memcpy(chunk.message.get(), chunk.head + sizeof chunk.start, sizeof length);
-    chunk.messageFilled = sizeof length;
+  ChunkFrameReader& frame = chunk.frame;
+  if (!frame.HaveStart()) {
+    if (!ReceiveSome(fd, frame)) return false;
+    if (!frame.HaveStart()) return true;
   }
-  if (chunk.messageFilled < chunk.messageLength) {
-    const size_t got = ReadSomeFrom(fd, chunk.message.get() + chunk.messageFilled,
-                                    chunk.messageLength - chunk.messageFilled);
-    if (got == 0) return false;
-    chunk.messageFilled += got;
-  }
-  if (chunk.messageFilled == chunk.messageLength) {
-    chunk.haveResult =
-        DecodeChunkResult(std::string_view(chunk.message.get(), chunk.messageLength), chunk.result);
+  if (frame.state() == ChunkFrameReader::State::kMessage && !ReceiveSome(fd, frame)) return false;
+  if (frame.state() == ChunkFrameReader::State::kWhole) {
+    chunk.haveResult = DecodeChunkResult(frame.Message(), chunk.result);
     if (!chunk.haveResult) return false;
   }
   return true;
@@ -402,21 +367,20 @@ bool Receive(int fd, PendingChunk& chunk) {
 
 // Sends one chunk's result on, or a result that is not clean when its process gave none.
 bool PassOn(int fd, PendingChunk& chunk) {
+  const ChunkFrameReader& frame = chunk.frame;
   if (!chunk.haveResult) {
-    ChunkResult failed;
-    const std::string message = EncodeChunkResult(failed);
-    const uint64_t start = chunk.haveStart ? chunk.start : kNoStart;
-    return WriteAllTo(fd, {reinterpret_cast<const char*>(&start), sizeof start}) &&
-           WriteAllTo(fd, message);
+    const uint64_t start = frame.HaveStart() ? frame.start() : kNoChunkStart;
+    return WriteAllTo(fd, EncodeChunkStart(start)) &&
+           WriteAllTo(fd, EncodeChunkResult(ChunkResult()));
   }
-  return WriteAllTo(fd, {chunk.head, sizeof chunk.start}) &&
-         WriteAllTo(fd, {chunk.message.get(), chunk.messageLength});
+  return WriteAllTo(fd, EncodeChunkStart(frame.start())) && WriteAllTo(fd, frame.Message());
 }
 
 // Whether a chunk process goes on after the chunk's result: after a clean one, and after a
 // chunk that had no start (it converted nothing); after any other it ends.
 bool GoesOnAfter(const PendingChunk& chunk) {
-  return chunk.haveResult && (chunk.result.report.clean == 1 || chunk.start == kNoStart);
+  return chunk.haveResult &&
+         (chunk.result.report.clean == 1 || chunk.frame.start() == kNoChunkStart);
 }
 
 // Runs the forker's loop. Returns only in a new chunk process, which goes on in the data
@@ -574,8 +538,7 @@ bool StartChunks(ConversionState& state, bool& started) {
   plan.window = static_cast<size_t>(plan.workers) * kChunksInFlightPerWorker;
   try {
     plan.chunks.resize(plan.count);
-    // A buffer let go of is kept without an allocation, even while a chunk is handed over.
-    plan.spareBuffers.reserve(plan.window);
+    plan.buffers = MessageBuffers(plan.window);
   } catch (const std::bad_alloc&) {
     plan = ChunkPlan();
     return false;
@@ -654,18 +617,19 @@ void MainEndTest(ConversionState& state) {
     const uint64_t at = ChannelReadOffset(kInputChannel);
     if (plan.next >= plan.count || at >= plan.size) return EndChunks();
     PendingChunk& chunk = plan.chunks[plan.next];
-    while (!chunk.haveStart && !chunk.ended) {
+    while (!chunk.frame.HaveStart() && !chunk.ended) {
       if (!Pump(true)) return GiveUpChunks();
     }
-    const bool passed = !chunk.haveStart || chunk.start == kNoStart || chunk.start < at ||
-                        (chunk.start == at && state.lineHeld);
+    const uint64_t start = chunk.frame.start();
+    const bool passed = !chunk.frame.HaveStart() || start == kNoChunkStart || start < at ||
+                        (start == at && state.lineHeld);
     if (passed) {
       // Its result is not looked at; it is let go of when it has come.
       if (chunk.ended) ReleaseChunk(chunk);
       MoveToNextChunk();
       continue;
     }
-    if (chunk.start > at) return;
+    if (start > at) return;
     while (!chunk.ended) {
       if (!Pump(true)) return GiveUpChunks();
     }
