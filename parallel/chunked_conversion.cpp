@@ -12,8 +12,8 @@
 #include "conversion/statement_forms.h"
 #include "core/run_state.h"
 #include "files/channels.h"
-#include "host/chunk_processes.h"
 #include "host/console_signals.h"
+#include "host/forked_processes.h"
 #include "host/process_pool.h"
 #include "host/settings_store.h"
 #include "host/standard_streams.h"
@@ -21,6 +21,8 @@
 #include "parallel/chunk_frame.h"
 #include "parallel/chunk_result.h"
 #include "parallel/chunk_start.h"
+#include "parallel/positional_file_system.h"
+#include "parallel/shared_chunk_slots.h"
 
 // How a chunk's result can stand for the sequential run, and why it is only ever taken
 // where it does.
@@ -388,7 +390,7 @@ bool GoesOnAfter(const PendingChunk& chunk) {
 void RunForker(size_t first, int toMain, ConversionState& state) {
   size_t k = first;
   while (k < plan.count) {
-    ForkedChunkProcess process = ForkChunkProcess();
+    ForkedProcess process = ForkWithPipe();
     if (process.pid == 0) return BecomeChunkProcess(k, process.fd, state);
     // The chunk process's results in order, until it ends: after a chunk whose result it did
     // not give or that is not clean, a new one goes on from the lane's next chunk.
@@ -548,7 +550,7 @@ bool StartChunks(ConversionState& state, bool& started) {
                                      std::min(chunkBytes, kMostSlotBytes / kSlotBytesPerChunkByte) *
                                      kSlotBytesPerChunkByte));
   for (size_t first = 0; first < plan.workers; ++first) {
-    const ForkedChunkProcess process = ForkChunkProcess();
+    const ForkedProcess process = ForkWithPipe();
     if (process.pid == 0) {
       // A forker that fails (no memory for a message) ends: the main process converts its
       // lane's chunks itself. It must never go on in the run it was forked from.
