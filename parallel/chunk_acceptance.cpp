@@ -85,6 +85,7 @@ void ChunkAcceptance::End(bool stopping) {
   *this = ChunkAcceptance();
 }
 
+// Its lane's chunks that have not come are the data loop's own: keeps I7.
 void ChunkAcceptance::ForkerEnded(ForkerLink& forker) {
   ReapProcessUnless(forker.pid, StopSignalled, kStopLookMs);
   CloseDescriptor(forker.fd);
@@ -93,7 +94,7 @@ void ChunkAcceptance::ForkerEnded(ForkerLink& forker) {
 }
 
 // A result whose output is in its slot shows it there; one that claims more than a slot
-// holds is no result.
+// holds is no result. Keeps I1 and I7.
 void ChunkAcceptance::TakeOutputFromSlot(size_t k, IncomingChunk& chunk) {
   const uint64_t bytes = chunk.result.report.slotBytes;
   if (bytes == 0) return;
@@ -125,7 +126,7 @@ void ChunkAcceptance::PumpOnce(bool wait) {
   for (size_t i = 0; i < fds.size(); ++i) {
     if (!ready[i]) continue;
     ForkerLink& forker = forkers_[which[i]];
-    IncomingChunk& chunk = chunks_[forker.receiving];
+    IncomingChunk& chunk = chunks_[forker.receiving];  // Keeps I4.
     if (!chunk.ReceiveFrom(forker.fd, buffers_)) {
       ForkerEnded(forker);
       continue;
@@ -152,7 +153,7 @@ bool ChunkAcceptance::Pump(bool wait) {
   return !wait || !StopSignalled();
 }
 
-// Hands over a clean chunk's result as the sequential run would have made it.
+// Hands over a clean chunk's result as the sequential run would have made it. Keeps I6.
 // See docs/behaviour.md, "A stop while chunks are taken comes between two chunks" and "A
 // write fault while a chunk is handed over is reported at statement 72".
 void ChunkAcceptance::TakeChunk(ConversionState& state, IncomingChunk& chunk) {
@@ -173,6 +174,7 @@ void ChunkAcceptance::TakeChunk(ConversionState& state, IncomingChunk& chunk) {
 }
 
 // On to the next chunk: every one before it is taken or passed, and its slot free.
+// Keeps I1: only now may the chunk a ring later write the slot.
 void ChunkAcceptance::MoveToNextChunk() {
   ++next_;
   slots_.DoneBelow(next_);
@@ -183,7 +185,7 @@ void ChunkAcceptance::MoveToNextChunk() {
 // process waits for a chunk, it services the console at its next statement, which honours
 // the stop where the run on one processor would; after a chunk that could not get its
 // memory, it converts the rest in the memory the chunks took.
-// See docs/behaviour.md, "A stopped chunk process does not hold up a stop".
+// Keeps I7. See docs/behaviour.md, "A stopped chunk process does not hold up a stop".
 void ChunkAcceptance::GiveUp() {
   End(true);
   if (StopSignalled()) TheRunState().serviceCountdown = 0;
@@ -197,6 +199,7 @@ void ChunkAcceptance::TakeResults(ConversionState& state) {
     while (!chunk.HaveStart() && !chunk.ended) {
       if (!Pump(true)) return GiveUp();
     }
+    // Keeps I5: a result that starts anywhere else is never taken.
     const uint64_t start = chunk.start();
     const bool passed = !chunk.HaveStart() || start == kNoChunkStart || start < at ||
                         (start == at && state.lineHeld);
@@ -210,11 +213,12 @@ void ChunkAcceptance::TakeResults(ConversionState& state) {
     while (!chunk.ended) {
       if (!Pump(true)) return GiveUp();
     }
+    // Keeps I5.
     const ChunkReport& report = chunk.result.report;
     const bool usable = chunk.haveResult && report.clean == 1 && report.stop >= at &&
                         report.startColumn == ChannelLinePosition(kOutputChannel).column;
     if (!usable) {
-      // The data loop converts this chunk itself, from here.
+      // The data loop converts this chunk itself, from here. Keeps I7.
       chunk.Release(buffers_);
       MoveToNextChunk();
       return;

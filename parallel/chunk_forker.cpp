@@ -33,6 +33,7 @@ void RunForker(const ChunkPlan& plan, SharedChunkSlots& slots, size_t first, int
   MessageBuffers buffers(plan.window);
   size_t k = first;
   while (k < plan.count) {
+    // Keeps I2: every chunk process is forked from the forker's unchanging state.
     const ForkedProcess process = ForkWithPipe();
     if (process.pid == 0) return chunkProcess.Begin(plan, slots, k, process.fd, state);
     // The chunk process's results in order, until it ends: after a chunk whose result it did
@@ -45,7 +46,7 @@ void RunForker(const ChunkPlan& plan, SharedChunkSlots& slots, size_t first, int
         }
         ended = !GoesOnAfter(chunk);
       }
-      if (!PassOn(toMain, chunk)) EndProcessNow(0);
+      if (!PassOn(toMain, chunk)) EndProcessNow(0);  // Keeps I4: one for each chunk, in order.
       chunk.Release(buffers);
       k += plan.workers;
     } while (!ended && k < plan.count);

@@ -77,6 +77,7 @@ std::optional<ChunkPlan> PlanChunks(unsigned workersWanted, const ConversionStat
   plan.chunkBytes = chunkBytes;
   plan.count = static_cast<size_t>(count);
   plan.workers = static_cast<unsigned>(std::min<uint64_t>(workers, count));
+  // The ring's slots, a multiple of the workers: keeps I1.
   plan.window = static_cast<size_t>(plan.workers) * kChunksInFlightPerWorker;
   return plan;
 }

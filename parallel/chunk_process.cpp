@@ -35,6 +35,7 @@ void ServiceChunkProcess() {
   if (serviced->PastReadingLimit()) EndChunkProcess(1);
 }
 
+// Every raise, interruption or end ends the chunk process, which gives no result: keeps I3.
 constexpr RunEndings kChunkEndings{
     .reportError = ChunkReportError,
     .showInterruption = ChunkShowInterruption,
@@ -72,22 +73,22 @@ void ChunkProcess::Begin(const ChunkPlan& plan, SharedChunkSlots& slots, size_t 
 
 // From an end test where no line is held, to the chunk's start: the chunk's end and the
 // limit of its reading, its slot once the chunk that had it is taken, and the read position,
-// the output and the counts as a process forked there would begin them.
+// the output and the counts as a process forked there would begin them. Keeps I2.
 void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) {
   chunk_ = k;
   end_ = k + 1 == plan_.count
              ? plan_.size
              : ChunkStartNear(kInputChannel, plan_.Target(k + 1), kKeywordSearchBytes)
                    .value_or(plan_.Target(k + 1));
-  // The chunk's conversion reads no further than a chunk past its end. It is clean only
-  // where it stopped short of that limit's last byte: the reader looks at no byte past where
-  // it stands (a line feed after a carriage return is taken when it is there), and the end
-  // test looks at the byte where it stands only when that is the last one. So a clean run
-  // never saw the limit, and read what the whole file holds.
+  // The chunk's conversion reads no further than a chunk past its end (keeps I3). It is
+  // clean only where it stopped short of that limit's last byte: the reader looks at no
+  // byte past where it stands (a line feed after a carriage return is taken when it is
+  // there), and the end test looks at the byte where it stands only when that is the last
+  // one. So a clean run never saw the limit, and read what the whole file holds.
   giveUpPast_ = std::min(plan_.size, std::max(end_, start) + plan_.chunkBytes);
   LimitInputSize(kInputChannel, giveUpPast_);
 
-  slots_->WaitUntilWritable(k);
+  slots_->WaitUntilWritable(k);  // Keeps I1.
   files_->WriteInto(slots_->Slot(k), slots_->slotBytes());
   console_.items.clear();
   RestartInputAt(kInputChannel, start);
@@ -141,7 +142,7 @@ bool ChunkProcess::AtChunkEnd(const ConversionState& state) const {
   return ChannelReadOffset(kInputChannel) >= end_ || AtEndOfFile(kInputChannel) != 0;
 }
 
-// The chunk's result, to the forker; whether it is clean.
+// The chunk's result, to the forker; whether it is clean. Keeps I3.
 bool ChunkProcess::SendResult(ConversionState& state) {
   const uint64_t at = ChannelReadOffset(kInputChannel);
   // Everything it handed over reaches the slot or the spilled bytes.
@@ -181,7 +182,7 @@ bool ChunkProcess::SendResult(ConversionState& state) {
 // 2 at the start of a line) is such a point: after any other the process ends.
 void ChunkProcess::AtEndTest(ConversionState& state) {
   while (AtChunkEnd(state)) {
-    if (!SendResult(state)) EndChunkProcess(0);
+    if (!SendResult(state)) EndChunkProcess(0);  // Keeps I2 and I3.
     BeginLaneChunk(chunk_ + plan_.workers, state);
   }
 }

@@ -6,63 +6,63 @@
 #include "parallel/chunk_plan.h"
 #include "parallel/chunk_process.h"
 
-// How a chunk's result can stand for the sequential run, and why it is only ever taken
-// where it does.
+// Why a chunked run writes exactly the bytes of the run on one processor.
 //
 // At the data loop's first end test the main process forks one forker per worker; each
-// forker forks from that unchanging state a chunk process for its chunks (every workers-th
-// one, its lane), which converts them one after the other. For each chunk the process puts
-// channel 1's read position at the chunk's start s (found by ChunkStartNear, a guess),
-// forgets the output gathered before, and goes on in the same data loop, with the same
-// handlers, over the same file, from the end test at s with no line held. It stops at the
-// first end test at or past the chunk's end e (or the map's end) where no line is held,
-// reports the output and console items of that run, its counts, its line count and the
-// position q where it stopped, and from that end test goes on to the lane's next chunk in
-// the same way. Its channel reads the file only up to a limit a chunk past e. It reports
-// nothing usable (it is not clean) when anything was raised, when it came to the limit's
-// last byte, or when it printed to the console anything other than items within a line; a
-// process whose chunk was not clean ends there (unless no start was found for it, so that
-// it converted nothing), and its forker forks a new one, from its own unchanging state, for
-// the lane's next chunk.
+// forker forks from that unchanging state a chunk process for its lane (every workers-th
+// chunk), which converts the lane's chunks one after the other in the same data loop, with
+// the same handlers, over the same file. Chunk k starts at s(k), found by ChunkStartNear (a
+// guess), and its process stops at the first end test at or past the chunk's end (also a
+// guess) where no line is held, at q(k). The parts keep these invariants, each cited where
+// it is kept:
 //
-// The output of a chunk is written into the chunk's slot in memory shared with the main
-// process, which hands it over from there (one that does not fit its slot comes in the
-// message). Chunk k has slot k modulo the ring's slots, a multiple of the workers, so the
-// chunk that has the slot next is the same lane's, written by the same process after it
-// finished chunk k (or by one forked after that process ended); and it writes the slot only
-// once the main process has moved past chunk k, taking or passing it. So the bytes handed
-// over are the ones the chunk process wrote.
+// I1 The slot's turn. Chunk k's process writes slot k modulo the ring's slots only once the
+//    main process is done with (has taken or passed) the chunk a ring before it, and the main
+//    process reads a slot for chunk k only until it is done with k. So the bytes it hands
+//    over from a slot are the ones chunk k's process wrote. (The ring's slots are a multiple
+//    of the workers, so the chunk that has a slot next is the same lane's.)
+// I2 A chunk begins as the sequential run stands. A chunk process begins a chunk only at an
+//    end test with no line held, where the sequential run would stand at that point: just
+//    forked from the main process's, or at the end of the lane's chunk before, which was
+//    clean. It puts the read position at s(k), holds no line, forgets the output gathered
+//    before and notes the counts, the lines and channel 2's column. The data loop's next step
+//    depends only on the read position, the held line (none), the file's bytes and the run's
+//    settings, which a fork copies and no conversion changes; every other value the handlers
+//    use is set within the object that uses it, and the counts only add up.
+// I3 A clean result is the sequential run's from s(k) to q(k). A result is clean only when
+//    nothing was raised (a raise ends the chunk process), its reading stopped short of the
+//    last byte of its limit (a chunk past the chunk's end), channel 2 is at a line's start
+//    and every console item lies within a line. The limit changes nothing in such a run: the
+//    reader looks at no byte past where it stands (the byte after a carriage return is taken
+//    only when it is the line feed), and the end test looks at the byte where it stands only
+//    when that is the last one, so the run never looked at a byte the limit hid. A raised
+//    error would have been the sequential run's too; the main process raises it for real by
+//    converting the chunk itself. After a result that is not clean the chunk process ends,
+//    and its forker forks a new one, from its own unchanging state, for the lane's next chunk.
+// I4 Results in order. Each lane's results come through its forker's pipe in the lane's
+//    order, and the main process receives the next one for the lane's next chunk: a result
+//    is always the chunk's it is taken for.
+// I5 A result is taken only where the main process stands: at an end test with no line held,
+//    its read position exactly s(k), channel 2's column the one the chunk began with, the
+//    result clean and q(k) not behind it.
+// I6 Taking a result is what the sequential run does from s(k) to q(k): the same output bytes
+//    through the ordinary output path, the same console items through the ordinary print
+//    (which places them from the console's real column), the counts and lines added, and the
+//    read position put at q(k) with no line held.
+// I7 Guesses decide no byte. A chunk whose start was not found, or lies behind the main
+//    process, or that is not clean, or whose result never came, or that cannot get its
+//    memory, is converted by the main process's own data loop, which is the sequential run;
+//    every guess (a chunk's start, its end) only decides how much of the work is used.
 //
-// The main process takes the result of chunk k only when its own data loop is at an end test
-// with no line held and its read position is exactly s(k) (and channel 2's column is the one
-// the chunk began with). Claim: every byte then handed over is the byte the sequential run
-// would write, and afterwards the main process is where the sequential run would be.
-// By induction over the end tests at which results are taken:
-// - Before the first one the main process has run the data loop itself, so it is where the
-//   sequential run is.
-// - At an end test where it is as the sequential run, at position s(k) with no line held,
-//   the sequential run goes on from exactly the state the chunk process started in: the data
-//   loop's next step depends only on the read position, the held line (none), the file's
-//   bytes and the run's settings, which a fork copies and no conversion changes; every other
-//   value the handlers use is set within the object that uses it, and the counts only add
-//   up. That holds as much for a chunk process at the end test that ended its lane's chunk
-//   before (a clean one) as for one just forked. The channel reader is the same, reading the
-//   same bytes. The limit changes nothing in a clean run: the reader looks at no byte past
-//   where it then stands (the byte after a carriage return is taken only when it is the line
-//   feed), and the end test looks at the byte where it stands only when that is the last
-//   one; a run that stopped short of the limit's last byte therefore never looked at a byte
-//   the limit hid or at the limit itself. So the chunk process is the sequential run from
-//   s(k), up to its end test at q. A raised error would have been the sequential run's too,
-//   so such a result is never taken; the main process then runs the data loop itself, which
-//   raises it for real.
-// - Taking the result hands over the same output bytes through the ordinary output path,
-//   prints the same console items through the ordinary print (which places them on the
-//   console as the sequential run would, from the console's real column), adds the counts and
-//   the lines, and puts the read position at q: the sequential run's state at its end test
-//   at q, with no line held. So the induction goes on from q.
-// Where no result starts at its position the main process simply runs the data loop, which is
-// the sequential run. Every guess (a chunk's start, its end) only decides how much of the
-// work is used; none decides a byte.
+// Claim: every byte handed over is the byte the sequential run writes, and afterwards the
+// main process is where the sequential run is. By induction over the end tests at which
+// results are taken: before the first, the main process has run the data loop itself (I7).
+// At an end test where it stands as the sequential run does, at s(k) with no line held, the
+// result it takes is chunk k's (I4, I1), which began in the state the sequential run has
+// there (I2) and is that run's from s(k) to q(k) (I3); it is taken only there (I5), and
+// taking it leaves the main process at the sequential run's state at its end test at q(k)
+// (I6), from where the induction goes on. Everywhere else the main process runs the data
+// loop itself (I7).
 
 namespace geoshift {
 

@@ -7,11 +7,12 @@ namespace geoshift {
 
 // One large map converted on several processors. When the data loop first reaches its end
 // test, and the map is large enough and more than one worker is wanted, the rest of the map
-// is cut into chunks (see chunk_plan.h), each starting (as a guess) at an object's keyword
-// line. Each chunk is converted by a forked process running the same data loop over it
-// (chunk_process.h; for why the result is the sequential one, see chunked_conversion.cpp),
-// and the data loop, at each of its end tests, takes the results that start exactly where
-// it stands, in order (chunk_acceptance.h); everywhere else it simply goes on itself.
+// is cut into chunks (chunk_plan.h), each starting (as a guess) at an object's keyword line.
+// Each chunk is converted by a forked process running the same data loop over it
+// (chunk_process.h), and the data loop, at each of its end tests, takes the results that
+// start exactly where it stands, in order (chunk_acceptance.h); everywhere else it simply
+// goes on itself. The invariants I1 to I7 that the files of parallel/ cite ("Keeps I2.") are
+// listed, with why they make the result the sequential one, in chunked_conversion.cpp.
 
 // The workers of the runs in this process, as --jobs of the command line gives them; 0
 // (the default) lets the settings store or the processors decide.

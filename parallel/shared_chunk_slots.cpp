@@ -45,6 +45,7 @@ char* SharedChunkSlots::Slot(uint64_t chunk) const {
 // main process stores the turn and then looks whether anyone waits. Both in one total order
 // (seq_cst), so either the chunk process sees the new turn or the main process sees it
 // waiting and wakes it: no wake is lost, and a slot nobody waits for costs no system call.
+// Keeps I1.
 void SharedChunkSlots::DoneBelow(uint64_t count) {
   if (turns_ == nullptr) return;
   for (; doneBelow_ < count && doneBelow_ < kMostChunks; ++doneBelow_) {
@@ -55,6 +56,7 @@ void SharedChunkSlots::DoneBelow(uint64_t count) {
   }
 }
 
+// Keeps I1.
 void SharedChunkSlots::WaitForTurn(size_t slot, uint32_t wanted) {
   SlotTurn& turn = turns_[slot];
   for (;;) {

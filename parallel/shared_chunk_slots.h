@@ -15,7 +15,8 @@ namespace geoshift {
 // the main process, so that the bytes are neither copied into a pipe nor out of one. Chunk k
 // has slot k modulo the slots; the main process tells through a word of each slot, in the
 // same memory, which chunk may write the slot next (the slot's turn), and a chunk process
-// writes a slot only once the chunk that had it before is done with.
+// writes a slot only once the chunk that had it before is done with (I1 of
+// chunked_conversion.cpp).
 class SharedChunkSlots {
  public:
   SharedChunkSlots() = default;
