@@ -22,7 +22,9 @@ void SetChunkWorkers(unsigned workers);
 void PrepareChunkedConversion();
 
 namespace chunk_detail {
-// False once this run's data loop is known to go on alone.
+// False once this run's data loop is known to go on alone. The one value of a chunked
+// conversion kept outside its state object (chunked_conversion.cpp): the data loop tests it
+// inline at every end test, so that a run on one processor pays a single test for them.
 inline constinit bool engaged = true;
 void TakeChunksAtEndTest(ConversionState& state);
 }  // namespace chunk_detail
