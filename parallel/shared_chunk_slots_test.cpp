@@ -1,9 +1,6 @@
-// The host's side of converting chunks in forked processes: a chunk process's output goes to
-// the room it is given while it fits and on in memory of its own after that, and a shared
-// slot is written again only once its parent is done with the chunk it held.
-#include "host/chunk_processes.h"
-
-#include <unistd.h>
+// The ring of shared slots: a slot is written again only once the main process is done with
+// the chunk it held.
+#include "parallel/shared_chunk_slots.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,49 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "host/forked_processes.h"
+#include "host/shared_memory.h"
 #include "host/standard_streams.h"
 
 namespace geoshift {
 namespace {
-
-TEST(PositionalFileSystem, WritesIntoItsRoomWhileTheBytesFitAndOnInMemoryAfter) {
-  PositionalFileSystem files(TheFileSystem());
-  char room[10];
-  struct Step {
-    std::string_view bytes;
-    std::string_view output;  // everything written since the room was given
-    bool inRoom;
-  };
-  const Step steps[] = {
-      {"abcd", "abcd", true},         {"", "abcd", true},
-      {"efghij", "abcdefghij", true},  // exactly full
-      {"k", "abcdefghijk", false},    {"lm", "abcdefghijklm", false},
-  };
-  files.WriteInto(room, sizeof room);
-  for (const Step& step : steps) {
-    SCOPED_TRACE(std::string(step.bytes));
-    size_t written = 99;
-    EXPECT_EQ(files.Write(3, step.bytes.data(), step.bytes.size(), written), 0);
-    EXPECT_EQ(written, step.bytes.size());
-    EXPECT_EQ(files.Output(), step.output);
-    EXPECT_EQ(files.InRoom(), step.inRoom);
-    uint64_t size = 0;
-    EXPECT_EQ(files.Size(3, size), 0);
-    EXPECT_EQ(size, step.output.size());
-  }
-  EXPECT_EQ(std::string_view(room, sizeof room), "abcdefghij");
-  EXPECT_EQ(files.TakeSpilled(), "abcdefghijklm");
-
-  // A new room forgets what was written; without one everything goes to memory at once.
-  files.WriteInto(room, sizeof room);
-  EXPECT_EQ(files.Output(), "");
-  EXPECT_TRUE(files.InRoom());
-  files.WriteInto(nullptr, 0);
-  size_t written = 0;
-  EXPECT_EQ(files.Write(3, "xy", 2, written), 0);
-  EXPECT_FALSE(files.InRoom());
-  EXPECT_EQ(files.Output(), "xy");
-}
 
 TEST(SharedChunkSlots, AChunkProcessWritesASlotAgainOnlyOnceItsChunkIsDoneWith) {
   constexpr int kChunks = 7;
@@ -63,7 +23,7 @@ TEST(SharedChunkSlots, AChunkProcessWritesASlotAgainOnlyOnceItsChunkIsDoneWith) 
   EXPECT_EQ(slots.slotBytes(), 16u);
   EXPECT_EQ(slots.Slot(2), slots.Slot(0));
   EXPECT_NE(slots.Slot(1), slots.Slot(0));
-  const ForkedChunkProcess child = ForkChunkProcess();
+  const ForkedProcess child = ForkWithPipe();
   ASSERT_GE(child.pid, 0);
   if (child.pid == 0) {
     for (int k = 0; k < kChunks; ++k) {
@@ -97,7 +57,7 @@ TEST(SharedChunkSlots, AChunkProcessWritesASlotAgainOnlyOnceItsChunkIsDoneWith) 
 // A slot given back reads as 0 in its whole pages; its neighbours and the bits of pages at
 // its ends keep their bytes.
 TEST(SharedChunkSlots, ASlotGivenBackLosesItsWholePagesOnly) {
-  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t page = PageBytes();
   const size_t slotBytes = 2 * page + 100;
   SharedChunkSlots slots;
   ASSERT_TRUE(slots.Create(2, slotBytes));

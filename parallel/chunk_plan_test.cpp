@@ -1,6 +1,6 @@
 // The chunk size a run takes from its setting: bounded below, so that no setting cuts a map
 // into more chunks than they are worth.
-#include "parallel/chunked_conversion.h"
+#include "parallel/chunk_plan.h"
 
 #include <cstdint>
 #include <optional>

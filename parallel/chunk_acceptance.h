@@ -1,0 +1,68 @@
+#ifndef GEOSHIFT_PARALLEL_CHUNK_ACCEPTANCE_H_
+#define GEOSHIFT_PARALLEL_CHUNK_ACCEPTANCE_H_
+
+#include <cstddef>
+#include <vector>
+
+#include "conversion/driver_state.h"
+#include "parallel/chunk_frame.h"
+#include "parallel/chunk_plan.h"
+#include "parallel/chunk_process.h"
+#include "parallel/incoming_chunk.h"
+#include "parallel/shared_chunk_slots.h"
+
+namespace geoshift {
+
+// Which part a process plays once chunks were started at the first end test.
+enum class ChunkRole {
+  kAlone,         // no chunks after all: the data loop goes on alone
+  kMain,          // chunks are converted elsewhere, and this process takes their results
+  kChunkProcess,  // a new chunk process, at the start of its first chunk
+};
+
+// The main process's side of a chunked conversion: it forks a forker for each lane, receives
+// the results they pass on, and at each of its end tests takes the results that start
+// exactly where it stands, in order; everywhere else its data loop simply goes on itself.
+class ChunkAcceptance {
+ public:
+  // Forks the forkers of plan's lanes, from the first end test.
+  ChunkRole Start(const ChunkPlan& plan, ConversionState& state, ChunkProcess& chunkProcess);
+  // At each end test after that: the results that start where the data loop stands, taken.
+  // False once the chunks are over (all taken or passed, or given up) and the data loop goes
+  // on alone.
+  bool AtEndTest(ConversionState& state);
+  // No chunk is looked at any more: the chunk processes end (at once when stopping) and
+  // everything they held is let go of.
+  void End(bool stopping = false);
+
+ private:
+  // A forker as the main process sees it.
+  struct ForkerLink {
+    int pid = -1;
+    int fd = -1;
+    size_t receiving = 0;  // the chunk whose result comes next through its pipe
+    bool ended = false;
+  };
+
+  void TakeResults(ConversionState& state);
+  void ForkerEnded(ForkerLink& forker);
+  void TakeOutputFromSlot(size_t k, IncomingChunk& chunk);
+  void PumpOnce(bool wait);
+  bool Pump(bool wait);
+  void TakeChunk(ConversionState& state, IncomingChunk& chunk);
+  void MoveToNextChunk();
+  void GiveUp();
+
+  bool running_ = false;
+  ChunkPlan plan_;
+  std::vector<IncomingChunk> chunks_;
+  std::vector<ForkerLink> forkers_;
+  // The chunks' output, written by the chunk processes and handed over from there.
+  SharedChunkSlots slots_;
+  MessageBuffers buffers_;
+  size_t next_ = 0;  // the first chunk neither taken nor passed
+};
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_PARALLEL_CHUNK_ACCEPTANCE_H_

@@ -1,0 +1,59 @@
+#ifndef GEOSHIFT_PARALLEL_CHUNK_PROCESS_H_
+#define GEOSHIFT_PARALLEL_CHUNK_PROCESS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "conversion/driver_state.h"
+#include "parallel/capture_console.h"
+#include "parallel/chunk_plan.h"
+#include "parallel/positional_file_system.h"
+#include "parallel/shared_chunk_slots.h"
+
+namespace geoshift {
+
+// A process forked by a forker that converts its lane's chunks one after the other, in the
+// same data loop as the main process, over the same file: for each chunk it puts the read
+// position at the chunk's start, goes on to the first end test at or past the chunk's end,
+// sends its result to the forker and goes on at the lane's next chunk. It ends after a
+// chunk that is not clean and at the lane's end.
+class ChunkProcess {
+ public:
+  // In the new process, at the main process's end test where it was forked: from there to
+  // the start of the lane's chunk k, after which the data loop goes on. fd is the pipe to
+  // the forker; slots the main process's, which the fork shares.
+  void Begin(const ChunkPlan& plan, SharedChunkSlots& slots, size_t k, int fd,
+             ConversionState& state);
+  // At each of the data loop's end tests after that.
+  void AtEndTest(ConversionState& state);
+  // Whether the data loop has read up to the limit of its reading, short of the map's end.
+  bool PastReadingLimit() const;
+
+ private:
+  void BeginLaneChunk(size_t k, ConversionState& state);
+  void StartChunk(size_t k, uint64_t start, ConversionState& state);
+  bool AtChunkEnd(const ConversionState& state) const;
+  bool SendResult(ConversionState& state);
+  void SendToForker(std::string_view bytes) const;
+  void GiveBackLaneSlots();
+
+  ChunkPlan plan_;
+  SharedChunkSlots* slots_ = nullptr;
+  int fd_ = -1;
+  size_t lane_ = 0;  // its chunks are those that leave this over when divided by the workers
+  size_t chunk_ = 0;
+  uint64_t end_ = 0;
+  uint64_t giveUpPast_ = 0;  // the limit of its reading
+  uint64_t linesAtStart_ = 0;
+  ObjectCounts countsAtStart_{};
+  UnmovedLines unmovedAtStart_;
+  uint16_t columnAtStart_ = 0;
+  // Where the chunk's output and console items go instead of the file and the console.
+  std::optional<PositionalFileSystem> files_;
+  CaptureConsole console_;
+};
+
+}  // namespace geoshift
+
+#endif  // GEOSHIFT_PARALLEL_CHUNK_PROCESS_H_
