@@ -12,7 +12,7 @@
 
 namespace geoshift {
 
-ForkedProcess ForkWithPipe() {
+ForkedProcess ForkWithPipe(ProcessGroup group) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return {};
   // A large report passes in a few large pieces rather than many small ones.
@@ -24,6 +24,8 @@ ForkedProcess ForkWithPipe() {
     close(ends[1]);
     return {};
   }
+  // Both sides set the group, so that it stands before either goes on.
+  if (group == ProcessGroup::kOwn) setpgid(pid > 0 ? pid : 0, 0);
   if (pid > 0) {
     close(ends[1]);
     return {pid, ends[0]};
@@ -67,7 +69,7 @@ void CloseDescriptor(int fd) {
 
 void ReapProcess(int pid, bool kill) {
   if (pid <= 0) return;
-  if (kill) ::kill(pid, SIGKILL);
+  if (kill) ::kill(getpgid(pid) == pid ? -pid : pid, SIGKILL);
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
 }

@@ -16,10 +16,13 @@ struct ForkedProcess {
   int pid = -1;
   int fd = -1;
 };
+// Whether a new process leads a process group of its own, which everything it forks joins,
+// or stays in its parent's.
+enum class ProcessGroup { kParents, kOwn };
 // The new process ends when its parent does, takes the default action of every fault
 // signal (its parent reports faults, it does not) and ignores the stop signals, which its
 // parent honours.
-ForkedProcess ForkWithPipe();
+ForkedProcess ForkWithPipe(ProcessGroup group = ProcessGroup::kParents);
 
 // Reads what fd has now, up to room bytes, into bytes (blocking only when it has nothing
 // yet); 0 at the end of the pipe or on a failure.
@@ -28,7 +31,9 @@ size_t ReadSomeFrom(int fd, char* bytes, size_t room);
 // which. Returns false when the wait failed.
 bool WaitUntilReadable(const std::vector<int>& fds, std::vector<bool>& ready, int timeoutMs);
 void CloseDescriptor(int fd);
-// Waits for the process to end (after killing it when kill), so that it leaves nothing.
+// Waits for the process to end (after killing it when kill), so that it leaves nothing. A
+// process that leads its own group is killed with the whole group: what it forked ends
+// too, even a process stopped (SIGSTOP) before it could set its death signal.
 void ReapProcess(int pid, bool kill);
 // Waits for the process to end by itself, looking at stop() after every signal and at least
 // every lookMs; once stop() holds, kills the process and reaps it: a process that was

@@ -37,7 +37,9 @@ ChunkRole ChunkAcceptance::Start(const ChunkPlan& plan, ConversionState& state,
   slots_.Create(plan_.window, plan_.SlotBytes());
   running_ = true;
   for (size_t first = 0; first < plan_.workers; ++first) {
-    const ForkedProcess process = ForkWithPipe();
+    // A forker leads a group of its own, so that ending it ends every chunk process of its
+    // lane at once. See docs/behaviour.md, "A stopped chunk process does not hold up a stop".
+    const ForkedProcess process = ForkWithPipe(ProcessGroup::kOwn);
     if (process.pid == 0) {
       // A forker that fails (no memory for a message) ends: the main process converts its
       // lane's chunks itself. It must never go on in the run it was forked from.
