@@ -17,6 +17,24 @@ namespace geoshift {
 
 namespace {
 
+// Reads with readStep(bytes already got) until count bytes are there or the file ends,
+// going on after an interruption by a signal. The bytes got before a failure stay counted
+// in got: the caller keeps them.
+template <typename ReadStep>
+int ReadUntilFullOrEnd(size_t count, size_t& got, ReadStep readStep) {
+  got = 0;
+  while (got < count) {
+    const ssize_t n = readStep(got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 // The host's own files through POSIX calls. Interrupted calls are repeated: a signal is no
 // failure of the file.
 class PosixFileSystem final : public FileSystem {
@@ -89,31 +107,14 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int Read(FileHandle handle, char* buffer, size_t count, size_t& got) override {
-    got = 0;
-    while (got < count) {
-      const ssize_t n = read(handle, buffer + got, count - got);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-    }
-    return 0;
+    return ReadUntilFullOrEnd(
+        count, got, [&](size_t done) { return read(handle, buffer + done, count - done); });
   }
 
   int ReadAt(FileHandle handle, uint64_t offset, char* buffer, size_t count, size_t& got) override {
-    got = 0;
-    while (got < count) {
-      const ssize_t n = pread(handle, buffer + got, count - got, static_cast<off_t>(offset + got));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-    }
-    return 0;
+    return ReadUntilFullOrEnd(count, got, [&](size_t done) {
+      return pread(handle, buffer + done, count - done, static_cast<off_t>(offset + done));
+    });
   }
   bool ReadsAtOffsets() const override { return true; }
 
