@@ -355,6 +355,17 @@ TEST(ChunkedConversion, TheCommandLineCountsAndReportsAsWithOneJob) {
   }
 }
 
+// What a run stopped midway leaves: whole lines of the converted map, short of its end, and
+// the closing byte.
+void ExpectWholeLinesOfAStoppedRun(const RepeatedMap& map, const std::string& written) {
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written.back(), '\x1a');
+  const std::string kept = written.substr(0, written.size() - 1);
+  EXPECT_TRUE(kept.ends_with("\r\n"));
+  EXPECT_TRUE(map.IsConvertedPrefix(kept)) << kept.size() << " bytes";
+  EXPECT_LT(kept.size() + 1, map.converted.size());
+}
+
 // A run stopped with SIGTERM while chunks are taken leaves whole lines of the converted map
 // and the closing byte: a file the run on one processor could have left.
 TEST(ChunkedConversion, AStopInTheMiddleLeavesWholeLinesOfTheConvertedMap) {
@@ -382,12 +393,7 @@ TEST(ChunkedConversion, AStopInTheMiddleLeavesWholeLinesOfTheConvertedMap) {
     }
     stoppedMidway = true;
     EXPECT_EQ(status, 2);
-    ASSERT_FALSE(written.empty());
-    EXPECT_EQ(written.back(), '\x1a');
-    const std::string kept = written.substr(0, written.size() - 1);
-    EXPECT_TRUE(kept.ends_with("\r\n"));
-    EXPECT_TRUE(map.IsConvertedPrefix(kept)) << kept.size() << " bytes";
-    EXPECT_LT(kept.size() + 1, map.converted.size());
+    ExpectWholeLinesOfAStoppedRun(map, written);
   }
   EXPECT_TRUE(stoppedMidway) << "every run ended before it was stopped";
 }
@@ -465,12 +471,7 @@ TEST(ChunkedConversion, AStoppedChunkProcessDoesNotHoldUpAStop) {
     })) << "the run waits for the stopped chunk process";
     EXPECT_EQ(program.Wait(), 2);
     const std::string written = folder.Read("town_new.mif").value_or("");
-    ASSERT_FALSE(written.empty());
-    EXPECT_EQ(written.back(), '\x1a');
-    const std::string kept = written.substr(0, written.size() - 1);
-    EXPECT_TRUE(kept.ends_with("\r\n"));
-    EXPECT_TRUE(map.IsConvertedPrefix(kept)) << kept.size() << " bytes";
-    EXPECT_LT(kept.size() + 1, map.converted.size());
+    ExpectWholeLinesOfAStoppedRun(map, written);
     for (pid_t worker : workers) {
       EXPECT_TRUE(WaitUntil([&] { return Gone(worker); }))
           << "worker " << worker << " is left, in state " << ProcessStatField(worker, 0)
