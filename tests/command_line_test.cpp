@@ -431,6 +431,16 @@ struct HeldBatch {
   }
 };
 
+// Each of the batch's two held maps said on standard error where it stopped, and stopped.
+void ExpectBothMapsSayWhereTheyStopped(HeldBatch& batch, const std::string& errors) {
+  for (const char* name : {"m0", "m1"}) {
+    const size_t line = errors.find(std::string(name) + ".mif:");
+    EXPECT_NE(line, std::string::npos) << name << errors;
+    EXPECT_NE(errors.find(" GEOSHIFT [", line), std::string::npos) << errors;
+    EXPECT_TRUE(batch.Stopped(name)) << name;
+  }
+}
+
 // Every deadly signal that is no fault stops a batch as SIGTERM does: its maps' processes
 // are stopped before it ends, each running map says where it stopped and leaves whole
 // lines with the closing byte, each map never begun says so, and the status is 2.
@@ -446,12 +456,7 @@ TEST(CommandLine, EveryDeadlySignalStopsABatchAndItsMaps) {
     EXPECT_EQ(batch.process->Wait(), kInterrupted);
     EXPECT_FALSE(batch.AnyMapRuns()) << "a map's process outlived its batch";
     const std::string errors = batch.process->Errors();
-    for (const char* name : {"m0", "m1"}) {
-      const size_t line = errors.find(std::string(name) + ".mif:");
-      EXPECT_NE(line, std::string::npos) << name << errors;
-      EXPECT_NE(errors.find(" GEOSHIFT [", line), std::string::npos) << errors;
-      EXPECT_TRUE(batch.Stopped(name)) << name;
-    }
+    ExpectBothMapsSayWhereTheyStopped(batch, errors);
     for (const char* name : {"m2", "m3"}) {
       EXPECT_NE(errors.find(std::string(name) + ": not converted: interrupted\n"),
                 std::string::npos)
@@ -471,13 +476,7 @@ TEST(CommandLine, AKilledBatchLeavesNoMapRunning) {
       << "the maps' processes were not told that their batch is gone";
   batch.Each(SIGCONT);
   EXPECT_TRUE(WaitUntil([&] { return !batch.AnyMapRuns(); }));
-  const std::string errors = batch.process->Errors();
-  for (const char* name : {"m0", "m1"}) {
-    const size_t line = errors.find(std::string(name) + ".mif:");
-    EXPECT_NE(line, std::string::npos) << name << errors;
-    EXPECT_NE(errors.find(" GEOSHIFT [", line), std::string::npos) << errors;
-    EXPECT_TRUE(batch.Stopped(name)) << name;
-  }
+  ExpectBothMapsSayWhereTheyStopped(batch, batch.process->Errors());
 }
 
 // With few descriptors (ulimit -n 64) and many jobs, the batch cannot hold a process for
