@@ -15,6 +15,7 @@
 #include "core/run_state.h"
 #include "files/channels.h"
 #include "testing/channel_test_folder.h"
+#include "testing/scripted_console_host.h"
 
 namespace geoshift {
 namespace {
@@ -128,6 +129,32 @@ TEST_F(CopiedLines, TheFastPathAgreesWithTheStatements) {
   EXPECT_EQ(TheConversionState().unmoved.counts, stepsUnmoved.counts);
   EXPECT_GT(stepsUnmoved.counts[0], 0u);
   EXPECT_GT(fastTaken, 35000);  // a third of the lines are a kind's word alone
+}
+
+// A map of copied lines that ends with a text cut off after its Justify line: with the fast
+// path tried at every end test or never, the same file and the same state after every
+// line, and the text ends with the angle line of an empty fifth line.
+TEST_F(CopiedLines, TheFastPathAgreesAtATextCutOffByTheMapsEnd) {
+  ScriptedConsole console;
+  {
+    std::ofstream out(Path("in.mif"), std::ios::binary);
+    for (size_t i = 0; i < 3000; ++i) out << kCopiedLines[i % std::size(kCopiedLines)] << "\r\n";
+    out << "Text\r\n    \"A\"\r\n    1 2 3 4\r\n    Font (\"Arial\",0,9,0)\r\n    Justify left\r\n";
+  }
+  std::vector<AfterLine> stepsAfter, fastAfter;
+  int stepsTaken = 0;
+  int fastTaken = 0;
+  const std::string steps = Run(false, stepsAfter, stepsTaken);
+  const std::string fast = Run(true, fastAfter, fastTaken);
+  EXPECT_TRUE(fast == steps) << "the files differ";
+  ASSERT_EQ(fastAfter.size(), stepsAfter.size());
+  for (size_t line = 0; line < stepsAfter.size(); ++line) {
+    ASSERT_TRUE(fastAfter[line] == stepsAfter[line]) << "after line " << line + 1;
+  }
+  EXPECT_GT(fastTaken, 1000);
+  constexpr std::string_view kEnding = "    Justify left\r\n    Angle     0.0\r\n\x1a";
+  ASSERT_GE(steps.size(), kEnding.size());
+  EXPECT_EQ(steps.substr(steps.size() - kEnding.size()), kEnding);
 }
 
 // Where the steps might do more than copy the line, the fast path declines with nothing

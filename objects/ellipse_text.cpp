@@ -46,6 +46,21 @@ void CorrectTextAngle(ConversionState& state, const AngleCorrectionStatements& n
   if (state.a > 360) state.a = StoreDouble(static_cast<long double>(state.a) - 360);
 }
 
+// Reads the next of the lines that may follow a text's box (its font, option and angle
+// lines) into lineText; where the map ends there instead, lineText is the empty text, which
+// ends the text as an empty fifth line does. The angle line is optional, so a map may end
+// with a text that has none; only the box line is required, and its read stops the run
+// past the end as ever.
+// See docs/behaviour.md, "A text cut off by the map's end".
+void ReadLineAfterTheBox(ConversionState& state) {
+  if (InputAtEnd(state)) {
+    state.lineText.clear();
+    state.lastFieldTaken = false;
+    return;
+  }
+  ReadInputLine(state, state.lineText);
+}
+
 }  // namespace
 
 bool IsTextWithItsStringOnTheKeywordLine(const ConversionState& state) {
@@ -144,7 +159,7 @@ void convertText(ConversionState& state) {
   ComputedPicturePair(kCoordPicture, static_cast<long double>(state.mappedX) + state.w,
                       static_cast<long double>(state.mappedY) + state.h, ItemEnding::kEndLine);
   Statement(219);
-  ReadInputLine(state, state.lineText);  // the font
+  ReadLineAfterTheBox(state);  // the font
   // A text may have no font line (GDAL writes none for a text without a font): a line
   // that is none is then the one that follows the font line.
   // See docs/behaviour.md, "A text without its font line".
@@ -152,14 +167,14 @@ void convertText(ConversionState& state) {
     Statement(220);
     FileLine(state.lineText);
     Statement(221);
-    ReadInputLine(state, state.lineText);  // the angle line, if the object has one
+    ReadLineAfterTheBox(state);  // the angle line, if the object has one
   }
   // Spacing and Justify lines belong to the text: each is copied, and the line after them
   // is its fifth line. See docs/behaviour.md, "Text option lines before the angle".
   while (IsTextOptionLine(state.lineText)) {
     Statement(221);
     FileLine(state.lineText);
-    ReadInputLine(state, state.lineText);
+    ReadLineAfterTheBox(state);
   }
   Statement(222);
   // Only an empty line or an angle line belongs to the object. Any other line (the next

@@ -12,7 +12,7 @@ namespace geoshift {
 void convertEllipse(ConversionState& state);
 // Text and its four lines (string, box, font, angle): the box's first corner mapped, its
 // size stretched, the angle turned. A fifth line that is not an angle line is left for the
-// data loop.
+// data loop; the map's end after the box ends the text as an empty fifth line does.
 void convertText(ConversionState& state);
 // Whether the data line is a text whose string stands on its keyword line, as in
 // Text "label": a first field Text (any letter case), then blanks and a double quote.

@@ -379,17 +379,8 @@ INSTANTIATE_TEST_SUITE_P(
                     110,
                     54,
                     CrLf({"Pline Multiple 2", "1", "   1.0000000   2.0000000"})},
-        FailureCase{"FileEndsAfterTextBox",
-                    {"Text", "\"A\"", "    0 0 1 1"},
-                    219,
-                    54,
-                    CrLf({"Text", "\"A\"", "      0.0000000   0.0000000   1.0000000   1.0000000"})},
-        FailureCase{"FileEndsBeforeTextAngleLine",
-                    {"Text", "\"A\"", "    0 0 1 1", "    Font (\"Arial\",0,9,0)"},
-                    221,
-                    54,
-                    CrLf({"Text", "\"A\"", "      0.0000000   0.0000000   1.0000000   1.0000000",
-                          "    Font (\"Arial\",0,9,0)"})},
+        // A file that ends after a text's box or font line is no failure: the text ends
+        // as an empty fifth line ends it (tests/text_at_map_end_test.cpp).
         // The box line loses only its blanks and tabs, so a short one is no longer cut
         // short of its bytes: what is left must be numbers.
         FailureCase{"TextBoxLineOfTwoBytes",

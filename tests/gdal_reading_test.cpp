@@ -249,6 +249,22 @@ const GdalCase kGdalCases[] = {
       {1, "POLYGON", {{-116.8659, -27.00003}, {-116.8675, -27.00091}}},
       {2, "LINESTRING", {{-100, -1000.5}, {-99.5, -999.5}}},
       {3, "POINT", {{-117.25, 33.5}}}}},
+    // Maps that end with a text cut off after its Justify line and after its box: each text
+    // is read as a point at its box's moved corner. Point, Text; Text, Text.
+    {"TextEndingAfterJustify",
+     ReadSourceFile("tests/fixtures/text_ending_after_justify.mif"),
+     "0.25",
+     "-0.125",
+     2,
+     kSeventhDecimal,
+     {{1, "POINT", {{12.5, 55.7}}}}},
+    {"TextEndingAfterItsBox",
+     ReadSourceFile("tests/fixtures/text_ending_after_its_box.mif"),
+     "0.25",
+     "-0.125",
+     2,
+     kSeventhDecimal,
+     {{1, "POINT", {{24.5, 60.25}}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(

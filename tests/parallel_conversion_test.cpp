@@ -71,6 +71,8 @@ void ExpectSameInChunks(std::string_view map, std::string_view answers,
 constexpr std::string_view kHeader =
     "Version 300\r\nCharset \"WindowsJapanese\"\r\nDelimiter \",\"\r\n"
     "CoordSys Earth Projection 1, 0\r\nColumns 1\r\n  ID Integer\r\nData\r\n\r\n";
+// The least chunk size a setting may ask for.
+constexpr size_t kLeastChunkSetting = 32;
 constexpr std::string_view kTurnAndStretch = "map\n139.5\n35.3\n-0.0032\n0.0032\n30\n2\n0.5\n";
 
 // A map of every object kind and copied lines between them, from a seed: keywords in either
@@ -269,6 +271,31 @@ TEST(ChunkedConversion, ALineGivenBackBeforeAChunkKeepsItsPlace) {
            std::to_string(1000 + i) + " 35.5\r\n    Symbol (35,0,12)\r\n";
   }
   ExpectSameInChunks(map, kTurnAndStretch, {97, 300, 1000});
+}
+
+// A map that ends with a text cut off after its box, font or option lines: the chunk that
+// holds the text ends it as the run on one processor does, at the map's end, while a chunk
+// whose reading limit (a chunk past its end) falls among the text's lines, which the reader
+// then takes for the map's end, is given back to the main process. Chunk sizes from the
+// least up by single bytes put the chunks' ends and limits at every line of the text.
+TEST(ChunkedConversion, ATextCutOffByTheMapsEndIsConvertedAsByOneProcessor) {
+  MapWriter writer(13, "\r\n");
+  const std::string objects = writer.Objects(25);
+  const std::string cutTexts[] = {
+      "Text\r\n    \"" + std::string(100, 'x') + "\"\r\n    139.1 35.1 139.2 35.2\r\n",
+      "Text\r\n    \"label\"\r\n    139.1 35.1 139.2 35.2\r\n    FONT(\"Arial\",0,0,0)\r\n"
+      "    Justify left\r\n",
+  };
+  std::vector<size_t> chunkSizes;
+  for (size_t bytes = kLeastChunkSetting; bytes <= 100; ++bytes) chunkSizes.push_back(bytes);
+  for (const std::string& text : cutTexts) {
+    SCOPED_TRACE(text.substr(0, 12));
+    ExpectSameInChunks(objects + text, kTurnAndStretch, chunkSizes);
+    // The run does convert the map, so the comparison above covers a complete run.
+    MapFolder folder;
+    folder.Write("map.mif", objects + text);
+    EXPECT_EQ(Convert(folder, kTurnAndStretch, ChunkSettings(2, 40)).run.exitStatus, kComplete);
+  }
 }
 
 // A coordinate that overflows when it is stretched is error 6 at its point line: in the

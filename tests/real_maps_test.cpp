@@ -439,12 +439,12 @@ const RealMapCase kRealMaps[] = {
               "\tspacing 2",
               "    Angle    45.0",
               "Point   -0.7071068   2.1213203"})},
+    // The map's end after an option line ends the text as an empty fifth line does.
     {"TextEndingAfterAnOptionLine",
      CrLfMap({"Text", "\"A\"", "    0 0 1 1", "    Font (\"Arial\",0,9,0)", "    Justify Center"}),
      kIdentity,
      CrLfMap({"Text", "\"A\"", "      0.0000000   0.0000000   1.0000000   1.0000000",
-              "    Font (\"Arial\",0,9,0)", "    Justify Center"}),
-     221, 54},
+              "    Font (\"Arial\",0,9,0)", "    Justify Center", "    Angle     0.0"})},
     // The box line and the angle line lose their leading blanks and tabs, however many.
     {"TextLinesIndentedAnyWay",
      CrLfMap({"Text", "\"A\"", "  0 1 2 3",       "    Font (\"Arial\",0,9,0)", "  Angle 30",
