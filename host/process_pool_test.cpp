@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/shared_memory.h"
 #include "host/standard_streams.h"
 
 namespace geoshift {
