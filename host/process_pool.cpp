@@ -95,8 +95,8 @@ ChildSetup TaskSetup(const PoolSignals& signals) {
 
 // Starts the task; 0, or the error that kept a process from being made. The new process
 // runs the task and ends.
-int Start(const ProcessPlan& plan, size_t task, const ChildSetup& setup, SubprocessSet& set,
-          Slot& slot) {
+int StartTask(const ProcessPlan& plan, size_t task, const ChildSetup& setup, SubprocessSet& set,
+              Slot& slot) {
   const SubprocessSet::Started started = set.Start(setup, task);
   if (started.inChild) EndProcessNow(plan.run(task));
   slot.process = started.process;
@@ -161,7 +161,7 @@ int RunInProcesses(const ProcessPlan& plan) {
   for (;;) {
     while (poolSignal == 0 && !shortOfRoom && running < jobs && next < plan.count) {
       Slot& slot = slots[next];
-      const int error = Start(plan, next, setup, set, slot);
+      const int error = StartTask(plan, next, setup, set, slot);
       if (error != 0 && IsShortage(error) && running > 0) {
         shortOfRoom = true;
         break;
