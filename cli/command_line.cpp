@@ -14,6 +14,7 @@
 #include "host/clock.h"
 #include "host/file_system.h"
 #include "host/process_pool.h"
+#include "host/shared_memory.h"
 #include "host/standard_streams.h"
 #include "parallel/chunked_conversion.h"
 #include "run/error_report.h"

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +22,7 @@
 #include "core/run_state.h"
 #include "host/fault_handler.h"
 #include "host/file_system.h"
+#include "host/subprocess.h"
 #include "testing/raised_by.h"
 
 namespace geoshift {
@@ -777,9 +777,9 @@ class FaultAfterFirstWrite : public CountingFileSystem {
 
 TEST_F(ChannelsTest, AFaultRightAfterAWriteDoesNotWriteTheBytesTwice) {
   const std::string piece = "0123456789\r\n";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  SubprocessSet set;
+  const SubprocessSet::Started child = set.Start(ChildSetup{}, 0);
+  if (child.inChild) {
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     freopen("/dev/null", "w", stderr);  // the report's text
@@ -790,10 +790,8 @@ TEST_F(ChannelsTest, AFaultRightAfterAWriteDoesNotWriteTheBytesTwice) {
     for (int i = 0; i < 10000; ++i) WriteToChannel(2, piece, kSomePrint);
     _exit(0);  // not reached: the first full buffer's write faults
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGBUS);
+  ASSERT_NE(child.process, nullptr);
+  EXPECT_EQ(child.process->Finish().signal, SIGBUS);
   // The first block was written when a piece filled the buffer; every piece handed over up
   // to that one is in the file once (the block's rest written by the fault report).
   std::string expected;

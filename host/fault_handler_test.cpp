@@ -6,9 +6,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/subprocess.h"
 #include "testing/temp_config_home.h"
 
 namespace geoshift {
@@ -100,14 +100,14 @@ TEST(FaultReport, ReportsAndRecordsTheFaultThenEndsByTheSignal) {
     std::ofstream(record) << "CODE=63\nXLINE=1\nLINE=57\n";
     int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(errFd, 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) FaultInChild(c, record, errFd);
+    SubprocessSet set;
+    const SubprocessSet::Started child = set.Start(ChildSetup{}, 0);
+    if (child.inChild) FaultInChild(c, record, errFd);
     close(errFd);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), c.signal);
+    ASSERT_NE(child.process, nullptr);
+    const ProcessEnd end = child.process->Finish();
+    ASSERT_NE(end.signal, 0) << "exit " << end.exitCode;
+    EXPECT_EQ(end.signal, c.signal);
     EXPECT_EQ(ReadWholeFile(errPath), "[flush][restore]" + c.text);
     std::string expected =
         "CODE=63\nLINE=57\nXMODL=" + c.xmodl + "\nXLINE=123\nXMODE=独立型\nXRTL=GEOSHIFT RT 1.00\n";
@@ -140,13 +140,12 @@ TEST(FaultReport, WritesNoFileThroughALinkAtTheTemporaryName) {
   const Case c{"link", Fault::kBadAddress, "GEOSHIFT", "C", SIGSEGV, "", "GEOSHIFT"};
   int errFd = open("/dev/null", O_WRONLY);
   ASSERT_GE(errFd, 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) FaultInChild(c, record, errFd);
+  SubprocessSet set;
+  const SubprocessSet::Started child = set.Start(ChildSetup{}, 0);
+  if (child.inChild) FaultInChild(c, record, errFd);
   close(errFd);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_NE(child.process, nullptr);
+  ASSERT_NE(child.process->Finish().signal, 0);
   EXPECT_EQ(ReadWholeFile(victim), "keep me");
   EXPECT_NE(ReadWholeFile(record).find("XLINE=123\n"), std::string::npos);
   struct stat info {};
