@@ -26,6 +26,7 @@ std::string NumberAnswerNote(std::string_view mapName, const NumberAnswer& answe
   const bool replaced = answer.scale && ScaleReplacedByOne(answer.read);
   if (!replaced && !answer.answered.textAfterNumber) return {};
   const double used = replaced ? 1 : answer.read;
+  // See docs/behaviour.md, "Names on standard error show their control bytes escaped".
   return EscapedName(mapName, ShownCharset::kCp932) + ": " + std::string(kNotUsedAsTyped) + ": " +
          std::string(answer.question) + " " +
          QuotedArgument(answer.answered.typed, ShownCharset::kCp932) + " -> " + ShownValue(used) +
