@@ -47,6 +47,8 @@ struct OptionCase {
 };
 
 const std::string kSee = " (see geoshift --help)";
+const std::string kNoMirror =
+    "geoshift: option '--scale' takes a scale above 0 (there is no mirror): ";
 const std::string kVerbose =
     "town.mif -> town_new.mif: Region 1, Pline 2, Line 1, Point 1, Arc 1, Ellipse 1, Text 1\n";
 
@@ -60,7 +62,7 @@ const std::vector<OptionCase> kOptionCases = {
     {{"TOWN.MIF"}, 0, "", "", "TOWN_new.mif", "TOWN.MIF"},
     {{"-v", "town"}, 0, "", kVerbose, "town_new.mif", "town.mif"},
     {{"--verbose", "--jobs=2", "town"}, 0, "", kVerbose, "town_new.mif", "town.mif"},
-    {{"-j", "1", "--scale=0", "--angle", "12abc", "town"}, 0, "", "", "town_new.mif", "town.mif"},
+    {{"-j", "1", "--scale=0.5", "--angle", " 12 ", "town"}, 0, "", "", "town_new.mif", "town.mif"},
     {{"--", "-odd"}, 0, "", "", "-odd_new.mif", "-odd.mif"},
     {{"--bogus", "town"}, kUsage, "geoshift: unknown option '--bogus'" + kSee, "", "", ""},
     {{"-x"}, kUsage, "geoshift: unknown option '-x'" + kSee, "", "", ""},
@@ -96,6 +98,21 @@ const std::vector<OptionCase> kOptionCases = {
      "",
      "",
      ""},
+    {{"--angle", "12abc", "town"},
+     kUsage,
+     "geoshift: option '--angle': not a number: '12abc'" + kSee,
+     "",
+     "",
+     ""},
+    {{"--from=0..5,0", "town"},
+     kUsage,
+     "geoshift: option '--from': not a number: '0..5'" + kSee,
+     "",
+     "",
+     ""},
+    {{"--scale=0", "town"}, kUsage, kNoMirror + "'0'" + kSee, "", "", ""},
+    {{"--scale", "-1", "town"}, kUsage, kNoMirror + "'-1'" + kSee, "", "", ""},
+    {{"--scale=2,0", "town"}, kUsage, kNoMirror + "'0'" + kSee, "", "", ""},
     {{"--scale", "\"1\"", "town"},
      kUsage,
      "geoshift: option '--scale': not a number: '\"1\"'" + kSee,
