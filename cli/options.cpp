@@ -72,8 +72,8 @@ struct Parser {
     return false;
   }
 
-  // A scale answer the run would replace by 1 is refused: a scale of 0 or below would make
-  // no mirror, as its sign asks.
+  // A scale the run would replace by 1 is refused: 0 or below would be taken as 1, so a
+  // mirror asked for would silently be none.
   // See docs/behaviour.md, "Options take whole numbers only".
   bool Number(std::string_view option, std::string_view text, std::string& answer,
               bool scale = false) {
