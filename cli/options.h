@@ -21,7 +21,8 @@ struct MapArgument {
 };
 
 // What the command line asks for. The numbers are kept as the texts to type at the
-// dialogue's questions: each was checked to be an answer the question takes.
+// dialogue's questions: each was checked to be one number that its question takes whole,
+// and each scale to be above 0, so that the run uses every number as it was given.
 struct CommandLine {
   enum class Action { kConvert, kHelp, kVersion };
   Action action = Action::kConvert;

@@ -10,6 +10,7 @@
 #include "conversion/statement_forms.h"
 #include "conversion/transform.h"
 #include "core/run_state.h"
+#include "driver/answer_notes.h"
 #include "driver/dialogue_texts.h"
 #include "files/attribute_table.h"
 #include "files/channels.h"
@@ -80,17 +81,25 @@ void AskText(std::string_view prompt, TextVariable& answer) {
   ReadAnswers({{&answer, ValueType::kText}});
 }
 
-void AskNumber(std::string_view prompt, double& answer) {
-  BeginQuestion(0, PromptMode::kPromptAndMark, prompt);
-  ReadAnswers({{&answer, ValueType::kDouble}});
-}
-
 // The typed folder and name with a suffix: the map, the new map, their attribute tables.
 TextVariable NameWithSuffix(const ConversionState& state, std::string_view suffix) {
   return ConcatTexts(ConcatTexts(state.folderPrefix, state.baseName), suffix);
 }
 
 TextVariable InputName(const ConversionState& state) { return NameWithSuffix(state, inputSuffix); }
+
+enum class NumberKind { kPlain, kScale };
+
+// A number question. An answer that the run uses otherwise than typed is noted at once,
+// so that every way the run ends says it, whatever happens after the answer.
+// See docs/behaviour.md, "Answers not used as typed are noted".
+void AskNumber(const ConversionState& state, std::string_view prompt, double& answer,
+               NumberKind kind = NumberKind::kPlain) {
+  BeginQuestion(0, PromptMode::kPromptAndMark, prompt);
+  const AnsweredLine answered = ReadAnswers({{&answer, ValueType::kDouble}});
+  HoldNoteForStandardError(
+      NumberAnswerNote(InputName(state), {prompt, answered, answer, kind == NumberKind::kScale}));
+}
 
 // Statements 16 to 32: the banner, then the file name and the seven numbers.
 void HoldDialogue(ConversionState& state) {
@@ -111,30 +120,30 @@ void HoldDialogue(ConversionState& state) {
   AskText(kAskFileName, state.baseName);
   NameReportedFile(InputName(state));
   Statement(25);
-  AskNumber(kAskOldX, t.oldX);
+  AskNumber(state, kAskOldX, t.oldX);
   Statement(26);
-  AskNumber(kAskOldY, t.oldY);
+  AskNumber(state, kAskOldY, t.oldY);
   Statement(27);
-  AskNumber(kAskNewX, t.newX);
+  AskNumber(state, kAskNewX, t.newX);
   Statement(28);
-  AskNumber(kAskNewY, t.newY);
+  AskNumber(state, kAskNewY, t.newY);
   Statement(29);
   ConsoleLine(kRotationNote);
   Statement(30);
-  AskNumber(kAskAngle, t.angleDeg);
+  AskNumber(state, kAskAngle, t.angleDeg);
   Statement(31);
-  AskNumber(kAskScaleX, t.scaleX);
+  AskNumber(state, kAskScaleX, t.scaleX, NumberKind::kScale);
   Statement(32);
-  AskNumber(kAskScaleY, t.scaleY);
+  AskNumber(state, kAskScaleY, t.scaleY, NumberKind::kScale);
 }
 
 // Statements 38 to 43: a scale that is not positive becomes 1 (never a mirror), and the
 // sine and cosine are derived once for the run.
 void PrepareTransformation(TransformParams& t) {
   Statement(38);
-  if (t.scaleX <= 0) t.scaleX = 1;
+  if (ScaleReplacedByOne(t.scaleX)) t.scaleX = 1;
   Statement(39);
-  if (t.scaleY <= 0) t.scaleY = 1;
+  if (ScaleReplacedByOne(t.scaleY)) t.scaleY = 1;
   Statement(42);
   t.sinA = SineOfAngle(t.angleDeg);
   Statement(43);

@@ -47,6 +47,8 @@ struct OptionCase {
 };
 
 const std::string kSee = " (see geoshift --help)";
+const std::string kNoMirror =
+    "geoshift: option '--scale' takes a scale above 0 (there is no mirror): ";
 const std::string kVerbose =
     "town.mif -> town_new.mif: Region 1, Pline 2, Line 1, Point 1, Arc 1, Ellipse 1, Text 1\n";
 
@@ -60,7 +62,7 @@ const std::vector<OptionCase> kOptionCases = {
     {{"TOWN.MIF"}, 0, "", "", "TOWN_new.mif", "TOWN.MIF"},
     {{"-v", "town"}, 0, "", kVerbose, "town_new.mif", "town.mif"},
     {{"--verbose", "--jobs=2", "town"}, 0, "", kVerbose, "town_new.mif", "town.mif"},
-    {{"-j", "1", "--scale=0", "--angle", "12abc", "town"}, 0, "", "", "town_new.mif", "town.mif"},
+    {{"-j", "1", "--scale=0.5", "--angle", " 12 ", "town"}, 0, "", "", "town_new.mif", "town.mif"},
     {{"--", "-odd"}, 0, "", "", "-odd_new.mif", "-odd.mif"},
     {{"--bogus", "town"}, kUsage, "geoshift: unknown option '--bogus'" + kSee, "", "", ""},
     {{"-x"}, kUsage, "geoshift: unknown option '-x'" + kSee, "", "", ""},
@@ -96,6 +98,21 @@ const std::vector<OptionCase> kOptionCases = {
      "",
      "",
      ""},
+    {{"--angle", "12abc", "town"},
+     kUsage,
+     "geoshift: option '--angle': not a number: '12abc'" + kSee,
+     "",
+     "",
+     ""},
+    {{"--from=0..5,0", "town"},
+     kUsage,
+     "geoshift: option '--from': not a number: '0..5'" + kSee,
+     "",
+     "",
+     ""},
+    {{"--scale=0", "town"}, kUsage, kNoMirror + "'0'" + kSee, "", "", ""},
+    {{"--scale", "-1", "town"}, kUsage, kNoMirror + "'-1'" + kSee, "", "", ""},
+    {{"--scale=2,0", "town"}, kUsage, kNoMirror + "'0'" + kSee, "", "", ""},
     {{"--scale", "\"1\"", "town"},
      kUsage,
      "geoshift: option '--scale': not a number: '\"1\"'" + kSee,
@@ -169,9 +186,17 @@ TEST(CommandLine, HelpIsInTheLocalesCharacterSet) {
 // One transformation as the dialogue's answers and as options.
 struct Transformation {
   std::string oldX, oldY, newX, newY, angle, scaleX, scaleY;
+  // The values the dialogue's run uses, where some answers are not used as typed (a number
+  // with text after it, a scale of 0 or below): the command line takes only those. Each such
+  // answer leaves one note line on the dialogue's standard error.
+  std::vector<std::string> used = {};
+  size_t notes = 0;
   std::vector<std::string> Options() const {
-    return {"--from=" + oldX + "," + oldY, "--to=" + newX + "," + newY, "--angle=" + angle,
-            "--scale=" + scaleX + "," + scaleY};
+    const std::vector<std::string> v =
+        used.empty() ? std::vector<std::string>{oldX, oldY, newX, newY, angle, scaleX, scaleY}
+                     : used;
+    return {"--from=" + v[0] + "," + v[1], "--to=" + v[2] + "," + v[3], "--angle=" + v[4],
+            "--scale=" + v[5] + "," + v[6]};
   }
   std::string Answers(std::string_view name) const {
     return testing::Answers(name, oldX, oldY, newX, newY, angle, scaleX, scaleY);
@@ -182,10 +207,36 @@ const std::vector<Transformation> kTransformations = {
     {"0", "0", "0", "0", "0", "1", "1"},
     {"0", "0", "-0.0032", "0.0032", "0", "1", "1"},
     {"139.5", "35.5", "140.25", "36", "30", "0.5", "2"},
-    {"139.7671234", "35.6895", "0", "0", "-123.456", "-2", "0"},
-    {"12abc", ".5", "&H1F", "1D-3", "1e1", "3.25", "0.75"},
+    {"139.7671234",
+     "35.6895",
+     "0",
+     "0",
+     "-123.456",
+     "-2",
+     "0",
+     {"139.7671234", "35.6895", "0", "0", "-123.456", "1", "1"},
+     2},
+    {"12abc",
+     ".5",
+     "&H1F",
+     "1D-3",
+     "1e1",
+     "3.25",
+     "0.75",
+     {"12", ".5", "&H1F", "1D-3", "1e1", "3.25", "0.75"},
+     1},
     {"1E300", "1", "1E300", "0", "0", "1E10", "1"},  // overflows in the arithmetic: an error
 };
+
+// The standard error of a dialogue after its first lines (its answers' notes).
+std::string AfterLines(const std::string& errors, size_t lines) {
+  size_t at = 0;
+  for (size_t i = 0; i < lines && at != std::string::npos; ++i) {
+    at = errors.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  return at == std::string::npos ? "<too few lines>" : errors.substr(at);
+}
 
 // The maps the equivalence is shown on: the sample, a generated one of every object kind
 // many times over, and ones that stop with an error.
@@ -215,7 +266,8 @@ TEST(CommandLine, WritesTheSameBytesAsTheDialogue) {
       EXPECT_TRUE(SameBytes(commandLine.Read("town_new.mif").value_or("<none>"),
                             dialogue.Read("town_new.mif").value_or("<none>")));
       EXPECT_EQ(commandLine.Read("town_new.mid"), dialogue.Read("town_new.mid"));
-      EXPECT_EQ(given.errors, asked.errors);  // the error's line, when there is one
+      // The error's line, when there is one, after the dialogue's notes on its answers.
+      EXPECT_EQ(given.errors, AfterLines(asked.errors, t.notes));
     }
   }
 }
