@@ -195,9 +195,23 @@ TEST_F(SignalledConversion, EveryDeadlySignalThatIsNoFaultEndsTheRunWithWholeLin
 // Another program cuts the new map short while it is written: the next write-out finds the
 // file shorter than what was written to it and reports a write fault at the print, where it
 // would have left a hole of NUL bytes and a run that ended as complete.
+//
+// The check is made before each write-out, so a cut that comes between the check and the
+// write cannot be seen: a stop is delivered as a call into the system returns, and the
+// check's is one of them, so a few stops in a hundred land there. Such a run, which ends
+// as complete, is taken again; a check that never sees the cut fails every attempt.
 TEST_F(SignalledConversion, AnOutputCutShortByAnotherProgramIsReportedAs67) {
-  ASSERT_EQ(truncate(output_.c_str(), 0), 0);
-  EXPECT_EQ(SignalAndWait(SIGCONT), 1);
+  constexpr int kAttempts = 4;
+  for (int attempt = 1;; ++attempt) {
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(truncate(output_.c_str(), 0), 0);
+    const int status = SignalAndWait(SIGCONT);
+    if (status != 0 || attempt == kAttempts) {
+      EXPECT_EQ(status, 1);
+      break;
+    }
+    StartOver();
+  }
   std::smatch header;
   const std::string console = program_->Console();
   EXPECT_TRUE(std::regex_search(console, header, ReportPattern(67)));
