@@ -95,7 +95,7 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
                std::atomic<uint64_t>* bytesRead, unsigned chunkWorkers) {
   // See docs/behaviour.md, "A map the file name question cannot take fails alone".
   if (!map.refusal.empty()) {
-    WriteStandardError(map.shown + ": not converted: " + map.refusal + "\n");
+    TheStandardStreams().WriteError(map.shown + ": not converted: " + map.refusal + "\n");
     return kExitErrorReport;
   }
   const bool utf8 = LocaleIsUtf8();
@@ -109,7 +109,7 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
     console = CreateConsoleWindow(std::make_unique<WorkerHost>(in, out, 2, utf8, bytesRead));
   }
   const int status = RunProgram(programPath, runConversion, std::move(console));
-  if (status == kExitComplete && line.verbose) WriteStandardOutput(VerboseLine(map));
+  if (status == kExitComplete && line.verbose) TheStandardStreams().WriteOutput(VerboseLine(map));
   return status;
 }
 
@@ -123,13 +123,14 @@ class ProgressLine {
     if (elapsed < kProgressDelayNanoseconds) return;
     BatchProgress now = progress;
     now.seconds = static_cast<double>(elapsed) / 1e9;
-    WriteStandardError("\r" + FormatProgressLine(now, StandardErrorColumns()) + "\x1b[K");
+    TheStandardStreams().WriteError(
+        "\r" + FormatProgressLine(now, TheStandardStreams().ErrorColumns()) + "\x1b[K");
     shown_ = true;
   }
   // Before anything else is written, and at the end.
   void Clear() {
     if (!shown_) return;
-    WriteStandardError("\r\x1b[K");
+    TheStandardStreams().WriteError("\r\x1b[K");
     shown_ = false;
   }
 
@@ -152,7 +153,7 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
     }
     progress.bytes += sizes[i];
   }
-  ProgressLine progressLine(StandardErrorIsTerminal());
+  ProgressLine progressLine(TheStandardStreams().ErrorIsTerminal());
   std::vector<bool> done(maps.size(), false);
   int worst = kExitComplete;
 
@@ -189,8 +190,8 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
                 std::to_string(status - 128) + "\n";
       status = EndedByStopSignal(status) ? kExitInterrupted : kExitErrorReport;
     }
-    WriteStandardOutput(result.out);
-    WriteStandardError(errors);
+    TheStandardStreams().WriteOutput(result.out);
+    TheStandardStreams().WriteError(errors);
     worst = std::max(worst, status);
   };
   plan.tick = [&] {
@@ -216,14 +217,14 @@ int RunCommandLine(std::string_view programPath, const std::vector<std::string>&
   UseEnvironmentLocale();
   const ParsedCommandLine parsed = ParseCommandLine(arguments, LocaleIsUtf8());
   if (!parsed.error.empty()) {
-    WriteStandardError("geoshift: " + parsed.error + " (see geoshift --help)\n");
+    TheStandardStreams().WriteError("geoshift: " + parsed.error + " (see geoshift --help)\n");
     return kExitUsage;
   }
   switch (parsed.line.action) {
     case CommandLine::Action::kHelp:
-      return WriteStandardOutput(Shown(kHelp)) ? 0 : 1;
+      return TheStandardStreams().WriteOutput(Shown(kHelp)) ? 0 : 1;
     case CommandLine::Action::kVersion:
-      return WriteStandardOutput("geoshift " GEOSHIFT_VERSION "\n") ? 0 : 1;
+      return TheStandardStreams().WriteOutput("geoshift " GEOSHIFT_VERSION "\n") ? 0 : 1;
     case CommandLine::Action::kConvert:
       break;
   }

@@ -378,7 +378,7 @@ void TerminalHost::BoxToStandardError(std::string_view caption, std::string_view
   CharsetStream toLocale("CP932", LocaleCodeset(), "?");
   toLocale.Convert(box, shown);
   toLocale.Finish(shown);
-  WriteStandardError(shown);
+  TheStandardStreams().WriteError(shown);
 }
 
 // A framed box over the grid with the caption in its top edge and an OK mark; any key or
@@ -476,8 +476,8 @@ void TerminalHost::LeavePictureOnScreen() {
     for (const std::string& line : lines) picture += line + "\n";
   }
   // A terminal that is gone has nobody to read it.
-  WriteStandardOutput(picture);
-  WriteStandardError(localeWarning_);
+  TheStandardStreams().WriteOutput(picture);
+  TheStandardStreams().WriteError(localeWarning_);
 }
 
 }  // namespace
@@ -503,7 +503,7 @@ std::unique_ptr<ConsoleHost> CreateTerminalHost(std::string_view title) {
   }
   auto host = std::make_unique<TerminalHost>(screen, terminal, std::string(title));
   // Before the alternate screen covers it; said again when the window closes.
-  WriteStandardError(NoJapaneseWarning());
+  TheStandardStreams().WriteError(NoJapaneseWarning());
   host->Start();
   return host;
 }

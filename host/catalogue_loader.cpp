@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "catalogue/error_texts.h"
+#include "host/seam_replacement.h"
 #include "host/settings_store.h"
 
 namespace geoshift {
@@ -27,7 +28,8 @@ inline constexpr char kLibraryFolderBelowPrefix[] = "/lib/geoshift";
 
 std::vector<std::string> CandidateFolders() {
   std::vector<std::string> folders;
-  if (std::optional<std::string> named = ReadSetting(kSettingsFile, kCatalogueFolderSetting)) {
+  if (std::optional<std::string> named =
+          TheSettingsStore().Read(kSettingsFile, kCatalogueFolderSetting)) {
     if (!named->empty()) folders.push_back(*named);
   }
   std::string own = ProgramLibraryFolder();
@@ -245,6 +247,30 @@ CatalogueAnswer AskCatalogue(int error, size_t bufferSize) {
   }
   dlclose(library);
   return answer;
+}
+
+namespace {
+
+class HostErrorTextCatalogue final : public ErrorTextCatalogue {
+ public:
+  CatalogueAnswer Ask(int error, size_t bufferSize) override {
+    return AskCatalogue(error, bufferSize);
+  }
+};
+
+HostErrorTextCatalogue& HostCatalogue() {
+  static HostErrorTextCatalogue catalogue;
+  return catalogue;
+}
+
+SeamReplacement<ErrorTextCatalogue> replacement;
+
+}  // namespace
+
+ErrorTextCatalogue& TheErrorTextCatalogue() { return replacement.InUse(HostCatalogue()); }
+
+ErrorTextCatalogue* ReplaceErrorTextCatalogue(ErrorTextCatalogue* catalogue) {
+  return replacement.Replace(catalogue);
 }
 
 std::optional<std::string> LookUpErrorText(int error, size_t bufferSize) {

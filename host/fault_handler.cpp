@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/charset.h"
+#include "host/seam_replacement.h"
 
 namespace geoshift {
 namespace {
@@ -315,6 +316,30 @@ void RemoveFaultReport() {
   }
   sigaltstack(&previousStack, nullptr);
   installed = false;
+}
+
+namespace {
+
+class HostFaultReporter final : public FaultReporter {
+ public:
+  void Install(const FaultReportSetup& setup) override { InstallFaultReport(setup); }
+  void Remove() override { RemoveFaultReport(); }
+  void SetModule(std::string_view cp932Module) override { SetFaultModule(cp932Module); }
+};
+
+HostFaultReporter& HostReporter() {
+  static HostFaultReporter reporter;
+  return reporter;
+}
+
+SeamReplacement<FaultReporter> replacement;
+
+}  // namespace
+
+FaultReporter& TheFaultReporter() { return replacement.InUse(HostReporter()); }
+
+FaultReporter* ReplaceFaultReporter(FaultReporter* reporter) {
+  return replacement.Replace(reporter);
 }
 
 }  // namespace geoshift

@@ -31,6 +31,23 @@ struct FaultReportSetup {
   const uint16_t* statementNumber = nullptr;  // read at the moment of the fault
 };
 
+// The fault report as a run sets it up and tells it the module. Abstract so that a test can
+// see what a run asks of it, without signal handlers put in the test's own process.
+class FaultReporter {
+ public:
+  virtual ~FaultReporter() = default;
+  virtual void Install(const FaultReportSetup& setup) = 0;
+  virtual void Remove() = 0;
+  virtual void SetModule(std::string_view cp932Module) = 0;
+};
+
+// The fault report in use: the host's own (below) unless a replacement was installed.
+FaultReporter& TheFaultReporter();
+// Installs replacement (nullptr: the host's own again) and returns the one it replaces
+// (nullptr when that was the host's own), so that installing the result restores it.
+FaultReporter* ReplaceFaultReporter(FaultReporter* replacement);
+
+// The host's own report.
 // Installs the report for the four signals (and the alternate stack); the texts are made
 // ready here, since the handler may not convert or allocate.
 void InstallFaultReport(const FaultReportSetup& setup);

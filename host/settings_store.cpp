@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/seam_replacement.h"
 #include "host/standard_streams.h"
 
 namespace geoshift {
@@ -113,11 +114,52 @@ SettingValues ReadSettingsFile(std::string_view fileName) {
   return values;
 }
 
-std::optional<std::string> ReadSetting(std::string_view fileName, std::string_view name) {
-  for (SettingValue& v : ReadSettingsFile(fileName)) {
+void MergeSettingValues(SettingValues& values, const SettingValues& changes) {
+  for (const SettingValue& change : changes) {
+    bool replaced = false;
+    for (SettingValue& old : values) {
+      if (old.name == change.name) {
+        old.value = change.value;
+        replaced = true;
+      }
+    }
+    if (!replaced) values.push_back(change);
+  }
+}
+
+std::optional<std::string> SettingsStore::Read(std::string_view fileName, std::string_view name) {
+  for (SettingValue& v : ReadFile(fileName)) {
     if (v.name == name) return std::move(v.value);
   }
   return std::nullopt;
+}
+
+namespace {
+
+class HostSettingsStore final : public SettingsStore {
+ public:
+  SettingValues ReadFile(std::string_view fileName) override { return ReadSettingsFile(fileName); }
+  bool UpdateFile(std::string_view fileName, const SettingValues& values) override {
+    return UpdateSettingsFile(fileName, values);
+  }
+  std::string FilePath(std::string_view fileName) override { return SettingsFilePath(fileName); }
+};
+
+HostSettingsStore& HostStore() {
+  static HostSettingsStore store;
+  return store;
+}
+
+SeamReplacement<SettingsStore> replacement;
+
+}  // namespace
+
+SettingsStore& TheSettingsStore() { return replacement.InUse(HostStore()); }
+
+SettingsStore* ReplaceSettingsStore(SettingsStore* store) { return replacement.Replace(store); }
+
+std::optional<std::string> ReadSetting(std::string_view fileName, std::string_view name) {
+  return HostStore().Read(fileName, name);
 }
 
 bool UpdateSettingsFile(std::string_view fileName, const SettingValues& values) {
@@ -127,16 +169,7 @@ bool UpdateSettingsFile(std::string_view fileName, const SettingValues& values) 
   if (!MakeFolder(base) || !MakeFolder(folder)) return false;
 
   SettingValues merged = ReadSettingsFile(fileName);
-  for (const SettingValue& v : values) {
-    bool replaced = false;
-    for (SettingValue& old : merged) {
-      if (old.name == v.name) {
-        old.value = v.value;
-        replaced = true;
-      }
-    }
-    if (!replaced) merged.push_back(v);
-  }
+  MergeSettingValues(merged, values);
   std::string content;
   for (const SettingValue& v : merged) content += v.name + "=" + OneLine(v.value) + "\n";
   return ReplaceFile(folder + "/" + std::string(fileName), content);

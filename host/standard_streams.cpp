@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "host/seam_replacement.h"
+
 namespace geoshift {
 
 static_assert(kStandardInput == STDIN_FILENO && kStandardOutput == STDOUT_FILENO &&
@@ -64,6 +66,31 @@ bool WriteStandardError(std::string_view bytes) {
 void SetStandardStreamStandIns(int out, int err) {
   Replace(outStandIn, out);
   Replace(errStandIn, err);
+}
+
+namespace {
+
+class HostStandardStreams final : public StandardStreams {
+ public:
+  bool WriteOutput(std::string_view bytes) override { return WriteStandardOutput(bytes); }
+  bool WriteError(std::string_view bytes) override { return WriteStandardError(bytes); }
+  bool ErrorIsTerminal() override { return StandardErrorIsTerminal(); }
+  int ErrorColumns() override { return StandardErrorColumns(); }
+};
+
+HostStandardStreams& HostStreams() {
+  static HostStandardStreams streams;
+  return streams;
+}
+
+SeamReplacement<StandardStreams> replacement;
+
+}  // namespace
+
+StandardStreams& TheStandardStreams() { return replacement.InUse(HostStreams()); }
+
+StandardStreams* ReplaceStandardStreams(StandardStreams* streams) {
+  return replacement.Replace(streams);
 }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
