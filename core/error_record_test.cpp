@@ -8,6 +8,7 @@
 
 #include "host/settings_store.h"
 #include "run/run_control.h"
+#include "testing/memory_settings_store.h"
 #include "testing/temp_config_home.h"
 #include "testing/transcript_console.h"
 
@@ -33,10 +34,17 @@ mode_t ModeOf(const std::string& path) {
   return info.st_mode & 07777;
 }
 
+// The record as a list of NAME=value lines.
+std::string Lines(const SettingValues& values) {
+  std::string lines;
+  for (const SettingValue& v : values) lines += v.name + "=" + v.value + "\n";
+  return lines;
+}
+
 TEST(ErrorRecord, HoldsTheReportsValuesAndTheHostError) {
-  TempConfigHome home;
+  MemorySettingsStore store;
   ASSERT_EQ(RunOnce(OpenFailsAt58), kExitErrorReport);
-  std::string record = ReadWholeFile(home.store() + "/error-record");
+  const std::string record = Lines(store.ReadFile(kErrorRecordFile));
   // Local time of the report; the exact second is not known to the test.
   std::regex expected(
       "APIERR=80\n"
@@ -51,6 +59,15 @@ TEST(ErrorRecord, HoldsTheReportsValuesAndTheHostError) {
   EXPECT_TRUE(std::regex_match(record, expected)) << record;
 }
 
+// The same record in the host's own store: its file, as ordinary tools read it.
+TEST(ErrorRecord, IsATextFileOfTheseLinesInTheHostsStore) {
+  TempConfigHome home;
+  ASSERT_EQ(RunOnce(OpenFailsAt58), kExitErrorReport);
+  const std::string record = ReadWholeFile(home.store() + "/error-record");
+  EXPECT_EQ(record, Lines(ReadSettingsFile(kErrorRecordFile)));
+  EXPECT_EQ(record.rfind("APIERR=80\nMODL=GEOSHIFT\nLINE=58\n", 0), 0u) << record;
+}
+
 TEST(ErrorRecord, IsPrivateToTheUser) {
   TempConfigHome home;
   RunOnce(OpenFailsAt58);
@@ -59,11 +76,11 @@ TEST(ErrorRecord, IsPrivateToTheUser) {
 }
 
 TEST(ErrorRecord, KeepsOtherValuesAndOnlyTheLatestError) {
-  TempConfigHome home;
-  ASSERT_TRUE(UpdateSettingsFile(kErrorRecordFile, {{"XLINE", "12"}, {"LINE", "1"}}));
+  MemorySettingsStore store;
+  ASSERT_TRUE(store.UpdateFile(kErrorRecordFile, {{"XLINE", "12"}, {"LINE", "1"}}));
   RunOnce(OpenFailsAt58);
-  EXPECT_EQ(ReadSetting(kErrorRecordFile, "XLINE"), "12");
-  EXPECT_EQ(ReadSetting(kErrorRecordFile, "LINE"), "58");
+  EXPECT_EQ(store.Read(kErrorRecordFile, "XLINE"), "12");
+  EXPECT_EQ(store.Read(kErrorRecordFile, "LINE"), "58");
 }
 
 TEST(ErrorRecord, ThatCannotBeWrittenLeavesTheReportGoingOn) {
@@ -76,12 +93,21 @@ TEST(ErrorRecord, ThatCannotBeWrittenLeavesTheReportGoingOn) {
   EXPECT_EQ(ReadWholeFile(home.store()), "not a folder");
 }
 
+TEST(ErrorRecord, ThatAStoreRefusesLeavesTheReportGoingOn) {
+  MemorySettingsStore store;
+  store.refusesWrites = true;
+  ConsoleScript script;
+  EXPECT_EQ(RunProgram("geoshift", OpenFailsAt58, MakeTranscriptConsole(script)), kExitErrorReport);
+  EXPECT_EQ(script.written.rfind("\r\nGEOSHIFT [58", 0), 0u);
+  EXPECT_FALSE(store.Holds(kErrorRecordFile));
+}
+
 TEST(ErrorRecord, HostErrorOutsideARunIsKeptButNotWritten) {
-  TempConfigHome home;
+  MemorySettingsStore store;
   TheRunState() = RunState{};
   RecordHostError(2);
   EXPECT_EQ(LastHostError(), 2);
-  EXPECT_FALSE(ReadSetting(kErrorRecordFile, "APIERR").has_value());
+  EXPECT_FALSE(store.Holds(kErrorRecordFile));
 }
 
 TEST(ErrorRecord, TimeIsFormattedWithZeroPaddedFields) {
