@@ -95,7 +95,7 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
                std::atomic<uint64_t>* bytesRead, unsigned chunkWorkers) {
   // See docs/behaviour.md, "A map the file name question cannot take fails alone".
   if (!map.refusal.empty()) {
-    TheStandardStreams().WriteError(map.shown + ": not converted: " + map.refusal + "\n");
+    WriteStandardError(map.shown + ": not converted: " + map.refusal + "\n");
     return kExitErrorReport;
   }
   const bool utf8 = LocaleIsUtf8();
@@ -109,7 +109,7 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
     console = CreateConsoleWindow(std::make_unique<WorkerHost>(in, out, 2, utf8, bytesRead));
   }
   const int status = RunProgram(programPath, runConversion, std::move(console));
-  if (status == kExitComplete && line.verbose) TheStandardStreams().WriteOutput(VerboseLine(map));
+  if (status == kExitComplete && line.verbose) WriteStandardOutput(VerboseLine(map));
   return status;
 }
 
@@ -123,14 +123,13 @@ class ProgressLine {
     if (elapsed < kProgressDelayNanoseconds) return;
     BatchProgress now = progress;
     now.seconds = static_cast<double>(elapsed) / 1e9;
-    TheStandardStreams().WriteError(
-        "\r" + FormatProgressLine(now, TheStandardStreams().ErrorColumns()) + "\x1b[K");
+    WriteStandardError("\r" + FormatProgressLine(now, StandardErrorColumns()) + "\x1b[K");
     shown_ = true;
   }
   // Before anything else is written, and at the end.
   void Clear() {
     if (!shown_) return;
-    TheStandardStreams().WriteError("\r\x1b[K");
+    WriteStandardError("\r\x1b[K");
     shown_ = false;
   }
 
@@ -153,7 +152,7 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
     }
     progress.bytes += sizes[i];
   }
-  ProgressLine progressLine(TheStandardStreams().ErrorIsTerminal());
+  ProgressLine progressLine(StandardErrorIsTerminal());
   std::vector<bool> done(maps.size(), false);
   int worst = kExitComplete;
 
@@ -190,8 +189,8 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
                 std::to_string(status - 128) + "\n";
       status = EndedByStopSignal(status) ? kExitInterrupted : kExitErrorReport;
     }
-    TheStandardStreams().WriteOutput(result.out);
-    TheStandardStreams().WriteError(errors);
+    WriteStandardOutput(result.out);
+    WriteStandardError(errors);
     worst = std::max(worst, status);
   };
   plan.tick = [&] {
@@ -217,14 +216,14 @@ int RunCommandLine(std::string_view programPath, const std::vector<std::string>&
   UseEnvironmentLocale();
   const ParsedCommandLine parsed = ParseCommandLine(arguments, LocaleIsUtf8());
   if (!parsed.error.empty()) {
-    TheStandardStreams().WriteError("geoshift: " + parsed.error + " (see geoshift --help)\n");
+    WriteStandardError("geoshift: " + parsed.error + " (see geoshift --help)\n");
     return kExitUsage;
   }
   switch (parsed.line.action) {
     case CommandLine::Action::kHelp:
-      return TheStandardStreams().WriteOutput(Shown(kHelp)) ? 0 : 1;
+      return WriteStandardOutput(Shown(kHelp)) ? 0 : 1;
     case CommandLine::Action::kVersion:
-      return TheStandardStreams().WriteOutput("geoshift " GEOSHIFT_VERSION "\n") ? 0 : 1;
+      return WriteStandardOutput("geoshift " GEOSHIFT_VERSION "\n") ? 0 : 1;
     case CommandLine::Action::kConvert:
       break;
   }

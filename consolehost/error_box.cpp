@@ -37,7 +37,7 @@ void ShowBoxWithoutConsole(std::string_view caption, std::string_view cp932Text)
   std::string line = Shown(caption) + ": " + Shown(WithLineFeeds(cp932Text));
   if (line.back() != '\n') line += '\n';
   // Nowhere to show it: the run goes on without the box.
-  TheStandardStreams().WriteError(line);
+  WriteStandardError(line);
 }
 
 }  // namespace geoshift

@@ -24,7 +24,7 @@ void WriteHeldNotes() {
   const std::string shown = Cp932ToLocale(notes).value_or(notes);
   notes.clear();
   // Nowhere to say it is no failure: the run is over all the same.
-  TheStandardStreams().WriteError(shown);
+  WriteStandardError(shown);
 }
 
 }  // namespace geoshift

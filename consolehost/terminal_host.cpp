@@ -378,7 +378,7 @@ void TerminalHost::BoxToStandardError(std::string_view caption, std::string_view
   CharsetStream toLocale("CP932", LocaleCodeset(), "?");
   toLocale.Convert(box, shown);
   toLocale.Finish(shown);
-  TheStandardStreams().WriteError(shown);
+  WriteStandardError(shown);
 }
 
 // A framed box over the grid with the caption in its top edge and an OK mark; any key or
@@ -476,8 +476,8 @@ void TerminalHost::LeavePictureOnScreen() {
     for (const std::string& line : lines) picture += line + "\n";
   }
   // A terminal that is gone has nobody to read it.
-  TheStandardStreams().WriteOutput(picture);
-  TheStandardStreams().WriteError(localeWarning_);
+  WriteStandardOutput(picture);
+  WriteStandardError(localeWarning_);
 }
 
 }  // namespace
@@ -503,7 +503,7 @@ std::unique_ptr<ConsoleHost> CreateTerminalHost(std::string_view title) {
   }
   auto host = std::make_unique<TerminalHost>(screen, terminal, std::string(title));
   // Before the alternate screen covers it; said again when the window closes.
-  TheStandardStreams().WriteError(NoJapaneseWarning());
+  WriteStandardError(NoJapaneseWarning());
   host->Start();
   return host;
 }

@@ -25,7 +25,7 @@ std::string RecordText(std::string_view cp932) {
 void RecordHostError(int hostError) {
   lastHostError = hostError;
   if (!TheRunState().running) return;
-  TheSettingsStore().UpdateFile(kErrorRecordFile, {{"APIERR", std::to_string(hostError)}});
+  UpdateSettingsFile(kErrorRecordFile, {{"APIERR", std::to_string(hostError)}});
 }
 
 int LastHostError() { return lastHostError; }
@@ -40,18 +40,18 @@ std::string FormatRecordTime(int year, int month, int day, int hour, int minute,
 void WriteErrorRecord(std::string_view module, uint16_t statement, uint16_t error,
                       LocationCode location) {
   LocalDateTime now = LocalNow();
-  TheSettingsStore().UpdateFile(
-      kErrorRecordFile, {
-                            {"MODL", RecordText(module)},
-                            {"LINE", std::to_string(statement)},
-                            {"CODE", std::to_string(error)},
-                            {"FUNC", std::to_string(location >> 8)},
-                            {"INFO", std::to_string(location & 0xFF)},
-                            {"TIME", FormatRecordTime(now.year, now.month, now.day, now.hour,
-                                                      now.minute, now.second)},
-                            {"MODE", RecordText(kRecordModeCp932)},
-                            {"RTL", std::string(kRuntimeVersion)},
-                        });
+  UpdateSettingsFile(kErrorRecordFile,
+                     {
+                         {"MODL", RecordText(module)},
+                         {"LINE", std::to_string(statement)},
+                         {"CODE", std::to_string(error)},
+                         {"FUNC", std::to_string(location >> 8)},
+                         {"INFO", std::to_string(location & 0xFF)},
+                         {"TIME", FormatRecordTime(now.year, now.month, now.day, now.hour,
+                                                   now.minute, now.second)},
+                         {"MODE", RecordText(kRecordModeCp932)},
+                         {"RTL", std::string(kRuntimeVersion)},
+                     });
 }
 
 }  // namespace geoshift

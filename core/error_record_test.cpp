@@ -44,7 +44,7 @@ std::string Lines(const SettingValues& values) {
 TEST(ErrorRecord, HoldsTheReportsValuesAndTheHostError) {
   MemorySettingsStore store;
   ASSERT_EQ(RunOnce(OpenFailsAt58), kExitErrorReport);
-  const std::string record = Lines(store.ReadFile(kErrorRecordFile));
+  const std::string record = Lines(ReadSettingsFile(kErrorRecordFile));
   // Local time of the report; the exact second is not known to the test.
   std::regex expected(
       "APIERR=80\n"
@@ -77,10 +77,10 @@ TEST(ErrorRecord, IsPrivateToTheUser) {
 
 TEST(ErrorRecord, KeepsOtherValuesAndOnlyTheLatestError) {
   MemorySettingsStore store;
-  ASSERT_TRUE(store.UpdateFile(kErrorRecordFile, {{"XLINE", "12"}, {"LINE", "1"}}));
+  ASSERT_TRUE(UpdateSettingsFile(kErrorRecordFile, {{"XLINE", "12"}, {"LINE", "1"}}));
   RunOnce(OpenFailsAt58);
-  EXPECT_EQ(store.Read(kErrorRecordFile, "XLINE"), "12");
-  EXPECT_EQ(store.Read(kErrorRecordFile, "LINE"), "58");
+  EXPECT_EQ(ReadSetting(kErrorRecordFile, "XLINE"), "12");
+  EXPECT_EQ(ReadSetting(kErrorRecordFile, "LINE"), "58");
 }
 
 TEST(ErrorRecord, ThatCannotBeWrittenLeavesTheReportGoingOn) {
@@ -93,21 +93,12 @@ TEST(ErrorRecord, ThatCannotBeWrittenLeavesTheReportGoingOn) {
   EXPECT_EQ(ReadWholeFile(home.store()), "not a folder");
 }
 
-TEST(ErrorRecord, ThatAStoreRefusesLeavesTheReportGoingOn) {
-  MemorySettingsStore store;
-  store.refusesWrites = true;
-  ConsoleScript script;
-  EXPECT_EQ(RunProgram("geoshift", OpenFailsAt58, MakeTranscriptConsole(script)), kExitErrorReport);
-  EXPECT_EQ(script.written.rfind("\r\nGEOSHIFT [58", 0), 0u);
-  EXPECT_FALSE(store.Holds(kErrorRecordFile));
-}
-
 TEST(ErrorRecord, HostErrorOutsideARunIsKeptButNotWritten) {
   MemorySettingsStore store;
   TheRunState() = RunState{};
   RecordHostError(2);
   EXPECT_EQ(LastHostError(), 2);
-  EXPECT_FALSE(store.Holds(kErrorRecordFile));
+  EXPECT_FALSE(ReadSetting(kErrorRecordFile, "APIERR").has_value());
 }
 
 TEST(ErrorRecord, TimeIsFormattedWithZeroPaddedFields) {

@@ -93,7 +93,7 @@ void ChangeCurrentModule(std::string_view module) {
   std::string_view& current = TheRunState().currentModule;
   if (current == module) return;
   current = module;
-  TheFaultReporter().SetModule(module);
+  SetFaultModule(module);
 }
 
 }  // namespace geoshift

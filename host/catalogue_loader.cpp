@@ -26,10 +26,11 @@ inline constexpr char kCatalogueFolderSetting[] = "CatalogueFolder";
 // The library folder relative to the folder above the executable's bin/.
 inline constexpr char kLibraryFolderBelowPrefix[] = "/lib/geoshift";
 
+SeamReplacement<ErrorTextCatalogue> replacement;
+
 std::vector<std::string> CandidateFolders() {
   std::vector<std::string> folders;
-  if (std::optional<std::string> named =
-          TheSettingsStore().Read(kSettingsFile, kCatalogueFolderSetting)) {
+  if (std::optional<std::string> named = ReadSetting(kSettingsFile, kCatalogueFolderSetting)) {
     if (!named->empty()) folders.push_back(*named);
   }
   std::string own = ProgramLibraryFolder();
@@ -224,8 +225,14 @@ bool IsTrustedCatalogueFile(const std::string& path) {
   return file.get() >= 0;
 }
 
+ErrorTextCatalogue* ReplaceErrorTextCatalogue(ErrorTextCatalogue* catalogue) {
+  return replacement.Replace(catalogue);
+}
+
 // See docs/behaviour.md, "The catalogue is loaded only when it is safe".
 CatalogueAnswer AskCatalogue(int error, size_t bufferSize) {
+  if (ErrorTextCatalogue* installed = replacement.Installed()) [[unlikely]]
+    return installed->Ask(error, bufferSize);
   CatalogueAnswer answer;
   const std::string file = FindCatalogueFile();
   if (file.empty()) return answer;
@@ -247,30 +254,6 @@ CatalogueAnswer AskCatalogue(int error, size_t bufferSize) {
   }
   dlclose(library);
   return answer;
-}
-
-namespace {
-
-class HostErrorTextCatalogue final : public ErrorTextCatalogue {
- public:
-  CatalogueAnswer Ask(int error, size_t bufferSize) override {
-    return AskCatalogue(error, bufferSize);
-  }
-};
-
-HostErrorTextCatalogue& HostCatalogue() {
-  static HostErrorTextCatalogue catalogue;
-  return catalogue;
-}
-
-SeamReplacement<ErrorTextCatalogue> replacement;
-
-}  // namespace
-
-ErrorTextCatalogue& TheErrorTextCatalogue() { return replacement.InUse(HostCatalogue()); }
-
-ErrorTextCatalogue* ReplaceErrorTextCatalogue(ErrorTextCatalogue* catalogue) {
-  return replacement.Replace(catalogue);
 }
 
 std::optional<std::string> LookUpErrorText(int error, size_t bufferSize) {

@@ -31,24 +31,20 @@ struct CatalogueAnswer {
   // none for the number or the text does not fit.
   std::optional<std::string> text;
 };
+CatalogueAnswer AskCatalogue(int error, size_t bufferSize);
 
-// The error texts as the reports ask for them. Abstract so that a test can give texts of
-// its own, without a library built, found and trusted.
+// An error-text catalogue in place of the library. Abstract so that a test can give texts
+// of its own, without a library built, found and trusted. Ask is AskCatalogue.
 class ErrorTextCatalogue {
  public:
   virtual ~ErrorTextCatalogue() = default;
   virtual CatalogueAnswer Ask(int error, size_t bufferSize) = 0;
 };
 
-// The catalogue in use: the host's own (AskCatalogue) unless a replacement was installed.
-ErrorTextCatalogue& TheErrorTextCatalogue();
-// Installs replacement (nullptr: the host's own again) and returns the one it replaces
-// (nullptr when that was the host's own), so that installing the result restores it.
+// Installs replacement (nullptr: the library again) and returns the one it replaces
+// (nullptr when that was the library), so that installing the result restores it.
+// AskCatalogue and LookUpErrorText then ask it.
 ErrorTextCatalogue* ReplaceErrorTextCatalogue(ErrorTextCatalogue* replacement);
-
-// The host's own catalogue: the library found, checked and loaded as described above, for
-// this one question.
-CatalogueAnswer AskCatalogue(int error, size_t bufferSize);
 
 // The catalogue's text for the error (AskCatalogue's text): nothing when there is no
 // trusted, whole catalogue or it has no text for the number.

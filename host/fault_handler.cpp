@@ -69,6 +69,8 @@ bool installed = false;
 alignas(64) char alternateStack[128 * 1024];
 volatile sig_atomic_t faultUnderWay = 0;
 
+SeamReplacement<FaultReporter> replacement;
+
 constexpr char kLeadCp932[] =
     "\x91\xb1\x8ds\x95s\x89\xc2\x94\x5c\x82\xc8\x83G\x83\x89\x81[\x82\xaa\x94\xad\x90\xb6"
     "\x82\xb5\x82\xdc\x82\xb5\x82\xbd ";
@@ -261,7 +263,13 @@ FaultReportHold::~FaultReportHold() { pthread_sigmask(SIG_SETMASK, &previous_, n
 void SetFaultTerminalRestoreHook(FaultHook hook) { terminalRestoreHook.store(hook); }
 void SetFaultOutputFlushHook(FaultHook hook) { outputFlushHook.store(hook); }
 
+FaultReporter* ReplaceFaultReporter(FaultReporter* reporter) {
+  return replacement.Replace(reporter);
+}
+
 void SetFaultModule(std::string_view cp932Module) {
+  if (FaultReporter* reporter = replacement.Installed()) [[unlikely]]
+    return reporter->SetModule(cp932Module);
   if (cp932Module == lastModule) return;
   int next = 1 - activeModuleSlot.load(std::memory_order_relaxed);
   FillModuleSlot(moduleSlots[next], cp932Module);
@@ -271,6 +279,8 @@ void SetFaultModule(std::string_view cp932Module) {
 }
 
 void InstallFaultReport(const FaultReportSetup& setup) {
+  if (FaultReporter* reporter = replacement.Installed()) [[unlikely]]
+    return reporter->Install(setup);
   if (installed) RemoveFaultReport();
   std::string_view record = setup.recordPath;
   SetPath(prepared.recordPath, record);
@@ -310,36 +320,14 @@ void InstallFaultReport(const FaultReportSetup& setup) {
 }
 
 void RemoveFaultReport() {
+  if (FaultReporter* reporter = replacement.Installed()) [[unlikely]]
+    return reporter->Remove();
   if (!installed) return;
   for (size_t i = 0; i < kSignalCount; ++i) {
     sigaction(kFaultSignals[i], &previousActions[i], nullptr);
   }
   sigaltstack(&previousStack, nullptr);
   installed = false;
-}
-
-namespace {
-
-class HostFaultReporter final : public FaultReporter {
- public:
-  void Install(const FaultReportSetup& setup) override { InstallFaultReport(setup); }
-  void Remove() override { RemoveFaultReport(); }
-  void SetModule(std::string_view cp932Module) override { SetFaultModule(cp932Module); }
-};
-
-HostFaultReporter& HostReporter() {
-  static HostFaultReporter reporter;
-  return reporter;
-}
-
-SeamReplacement<FaultReporter> replacement;
-
-}  // namespace
-
-FaultReporter& TheFaultReporter() { return replacement.InUse(HostReporter()); }
-
-FaultReporter* ReplaceFaultReporter(FaultReporter* reporter) {
-  return replacement.Replace(reporter);
 }
 
 }  // namespace geoshift

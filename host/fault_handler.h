@@ -31,8 +31,15 @@ struct FaultReportSetup {
   const uint16_t* statementNumber = nullptr;  // read at the moment of the fault
 };
 
-// The fault report as a run sets it up and tells it the module. Abstract so that a test can
-// see what a run asks of it, without signal handlers put in the test's own process.
+// Installs the report for the four signals (and the alternate stack); the texts are made
+// ready here, since the handler may not convert or allocate.
+void InstallFaultReport(const FaultReportSetup& setup);
+// Puts back the handlers and the stack that were there before.
+void RemoveFaultReport();
+
+// A fault report in place of the host's. Abstract so that a test can see what a run asks of
+// the report without signal handlers put in the test's own process. Each operation is the
+// function of the same meaning above.
 class FaultReporter {
  public:
   virtual ~FaultReporter() = default;
@@ -41,18 +48,10 @@ class FaultReporter {
   virtual void SetModule(std::string_view cp932Module) = 0;
 };
 
-// The fault report in use: the host's own (below) unless a replacement was installed.
-FaultReporter& TheFaultReporter();
-// Installs replacement (nullptr: the host's own again) and returns the one it replaces
-// (nullptr when that was the host's own), so that installing the result restores it.
+// Installs replacement (nullptr: the host's own report again) and returns the one it
+// replaces (nullptr when that was the host's own), so that installing the result restores
+// it. InstallFaultReport, RemoveFaultReport and SetFaultModule then go to it.
 FaultReporter* ReplaceFaultReporter(FaultReporter* replacement);
-
-// The host's own report.
-// Installs the report for the four signals (and the alternate stack); the texts are made
-// ready here, since the handler may not convert or allocate.
-void InstallFaultReport(const FaultReportSetup& setup);
-// Puts back the handlers and the stack that were there before.
-void RemoveFaultReport();
 
 // Holds the fault report off while it lives: a fault signal sent meanwhile is reported as
 // soon as it ends. For the few steps whose half-done state the report must not see, such

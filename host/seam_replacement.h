@@ -6,8 +6,12 @@
 namespace geoshift {
 
 // Where a test's replacement of one of the host's seams (the files, the clock, the
-// settings store, ...) is installed: each seam's Replace function hands it here, and its
-// accessor asks here which implementation is in use. One slot per seam, for the process.
+// settings store, the error texts, the standard streams, the fault report) is installed:
+// each seam's Replace function hands it here, and the seam's functions ask here whether one
+// is in use. One slot per seam, for the process. Where the host's own implementation is on
+// the program's path it is called directly, never through the interface, when nothing is
+// installed: a call through an interface there costs more than the check, and changes how
+// the link inlines the hot steps around it.
 template <typename Seam>
 class SeamReplacement {
  public:

@@ -77,27 +77,21 @@ std::string ReadSmallFile(const std::string& path) {
   return content;
 }
 
-}  // namespace
+SeamReplacement<SettingsStore> replacement;
 
-std::string SettingsFolder() {
-  std::string base = AbsoluteEnv("XDG_CONFIG_HOME");
-  if (base.empty()) {
-    std::string home = AbsoluteEnv("HOME");
-    if (home.empty()) return {};
-    base = home + "/.config";
-  }
-  return base + "/geoshift";
-}
+// The host's own store. The functions of the header ask a replacement when one is
+// installed and come here directly otherwise: no virtual call on the program's path,
+// whose inlining across the libraries a call through an interface can upset.
 
-std::string SettingsFilePath(std::string_view fileName) {
+std::string HostFilePath(std::string_view fileName) {
   std::string folder = SettingsFolder();
   if (folder.empty()) return {};
   return folder + "/" + std::string(fileName);
 }
 
-SettingValues ReadSettingsFile(std::string_view fileName) {
+SettingValues HostReadFile(std::string_view fileName) {
   SettingValues values;
-  std::string path = SettingsFilePath(fileName);
+  std::string path = HostFilePath(fileName);
   if (path.empty()) return values;
   const std::string content = ReadSmallFile(path);
   for (size_t start = 0; start < content.size();) {
@@ -114,6 +108,58 @@ SettingValues ReadSettingsFile(std::string_view fileName) {
   return values;
 }
 
+bool HostUpdateFile(std::string_view fileName, const SettingValues& values) {
+  std::string folder = SettingsFolder();
+  if (folder.empty()) return false;
+  std::string base = folder.substr(0, folder.rfind('/'));
+  if (!MakeFolder(base) || !MakeFolder(folder)) return false;
+
+  SettingValues merged = HostReadFile(fileName);
+  MergeSettingValues(merged, values);
+  std::string content;
+  for (const SettingValue& v : merged) content += v.name + "=" + OneLine(v.value) + "\n";
+  return ReplaceFile(folder + "/" + std::string(fileName), content);
+}
+
+}  // namespace
+
+SettingsStore* ReplaceSettingsStore(SettingsStore* store) { return replacement.Replace(store); }
+
+std::string SettingsFolder() {
+  std::string base = AbsoluteEnv("XDG_CONFIG_HOME");
+  if (base.empty()) {
+    std::string home = AbsoluteEnv("HOME");
+    if (home.empty()) return {};
+    base = home + "/.config";
+  }
+  return base + "/geoshift";
+}
+
+std::string SettingsFilePath(std::string_view fileName) {
+  if (SettingsStore* installed = replacement.Installed()) [[unlikely]]
+    return installed->FilePath(fileName);
+  return HostFilePath(fileName);
+}
+
+SettingValues ReadSettingsFile(std::string_view fileName) {
+  if (SettingsStore* installed = replacement.Installed()) [[unlikely]]
+    return installed->ReadFile(fileName);
+  return HostReadFile(fileName);
+}
+
+std::optional<std::string> ReadSetting(std::string_view fileName, std::string_view name) {
+  for (SettingValue& v : ReadSettingsFile(fileName)) {
+    if (v.name == name) return std::move(v.value);
+  }
+  return std::nullopt;
+}
+
+bool UpdateSettingsFile(std::string_view fileName, const SettingValues& values) {
+  if (SettingsStore* installed = replacement.Installed()) [[unlikely]]
+    return installed->UpdateFile(fileName, values);
+  return HostUpdateFile(fileName, values);
+}
+
 void MergeSettingValues(SettingValues& values, const SettingValues& changes) {
   for (const SettingValue& change : changes) {
     bool replaced = false;
@@ -125,54 +171,6 @@ void MergeSettingValues(SettingValues& values, const SettingValues& changes) {
     }
     if (!replaced) values.push_back(change);
   }
-}
-
-std::optional<std::string> SettingsStore::Read(std::string_view fileName, std::string_view name) {
-  for (SettingValue& v : ReadFile(fileName)) {
-    if (v.name == name) return std::move(v.value);
-  }
-  return std::nullopt;
-}
-
-namespace {
-
-class HostSettingsStore final : public SettingsStore {
- public:
-  SettingValues ReadFile(std::string_view fileName) override { return ReadSettingsFile(fileName); }
-  bool UpdateFile(std::string_view fileName, const SettingValues& values) override {
-    return UpdateSettingsFile(fileName, values);
-  }
-  std::string FilePath(std::string_view fileName) override { return SettingsFilePath(fileName); }
-};
-
-HostSettingsStore& HostStore() {
-  static HostSettingsStore store;
-  return store;
-}
-
-SeamReplacement<SettingsStore> replacement;
-
-}  // namespace
-
-SettingsStore& TheSettingsStore() { return replacement.InUse(HostStore()); }
-
-SettingsStore* ReplaceSettingsStore(SettingsStore* store) { return replacement.Replace(store); }
-
-std::optional<std::string> ReadSetting(std::string_view fileName, std::string_view name) {
-  return HostStore().Read(fileName, name);
-}
-
-bool UpdateSettingsFile(std::string_view fileName, const SettingValues& values) {
-  std::string folder = SettingsFolder();
-  if (folder.empty()) return false;
-  std::string base = folder.substr(0, folder.rfind('/'));
-  if (!MakeFolder(base) || !MakeFolder(folder)) return false;
-
-  SettingValues merged = ReadSettingsFile(fileName);
-  MergeSettingValues(merged, values);
-  std::string content;
-  for (const SettingValue& v : merged) content += v.name + "=" + OneLine(v.value) + "\n";
-  return ReplaceFile(folder + "/" + std::string(fileName), content);
 }
 
 }  // namespace geoshift

@@ -54,12 +54,22 @@ void Replace(int& standIn, int fd) {
   standIn = fd;
 }
 
+SeamReplacement<StandardStreams> replacement;
+
 }  // namespace
 
+StandardStreams* ReplaceStandardStreams(StandardStreams* streams) {
+  return replacement.Replace(streams);
+}
+
 bool WriteStandardOutput(std::string_view bytes) {
+  if (StandardStreams* installed = replacement.Installed()) [[unlikely]]
+    return installed->WriteOutput(bytes);
   return WriteStandardStream(STDOUT_FILENO, outStandIn, bytes);
 }
 bool WriteStandardError(std::string_view bytes) {
+  if (StandardStreams* installed = replacement.Installed()) [[unlikely]]
+    return installed->WriteError(bytes);
   return WriteStandardStream(STDERR_FILENO, errStandIn, bytes);
 }
 
@@ -68,38 +78,19 @@ void SetStandardStreamStandIns(int out, int err) {
   Replace(errStandIn, err);
 }
 
-namespace {
-
-class HostStandardStreams final : public StandardStreams {
- public:
-  bool WriteOutput(std::string_view bytes) override { return WriteStandardOutput(bytes); }
-  bool WriteError(std::string_view bytes) override { return WriteStandardError(bytes); }
-  bool ErrorIsTerminal() override { return StandardErrorIsTerminal(); }
-  int ErrorColumns() override { return StandardErrorColumns(); }
-};
-
-HostStandardStreams& HostStreams() {
-  static HostStandardStreams streams;
-  return streams;
+bool StandardErrorIsTerminal() {
+  if (StandardStreams* installed = replacement.Installed()) [[unlikely]]
+    return installed->ErrorIsTerminal();
+  return isatty(STDERR_FILENO) == 1;
 }
-
-SeamReplacement<StandardStreams> replacement;
-
-}  // namespace
-
-StandardStreams& TheStandardStreams() { return replacement.InUse(HostStreams()); }
-
-StandardStreams* ReplaceStandardStreams(StandardStreams* streams) {
-  return replacement.Replace(streams);
-}
-
-bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 bool StandardInputAndOutputAreTerminals() {
   return isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
 }
 
 int StandardErrorColumns() {
+  if (StandardStreams* installed = replacement.Installed()) [[unlikely]]
+    return installed->ErrorColumns();
   winsize size{};
   if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;

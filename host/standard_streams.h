@@ -17,32 +17,29 @@ inline constexpr int kStandardInput = 0;
 inline constexpr int kStandardOutput = 1;
 inline constexpr int kStandardError = 2;
 
-// The standard streams as the program writes its plain texts to them. Abstract so that a
-// test can take what is written, and say what kind of stream standard error is, without
-// redirecting the process's own descriptors. The console itself is not written here: a
-// console host writes its descriptors directly (console_io.h).
+// Standard streams in place of the host's, for what the program writes to them by the
+// functions below. Abstract so that a test can take what is written, and say what kind of
+// stream standard error is, without redirecting the process's own descriptors. Each
+// operation is the function of the same meaning below.
 class StandardStreams {
  public:
   virtual ~StandardStreams() = default;
-  // The bytes as they are, to the end; false when they could not all be written.
   virtual bool WriteOutput(std::string_view bytes) = 0;
   virtual bool WriteError(std::string_view bytes) = 0;
   virtual bool ErrorIsTerminal() = 0;
-  // The terminal's width behind standard error, 0 when it has none.
   virtual int ErrorColumns() = 0;
 };
 
-// The streams in use: the host's own (below) unless a replacement was installed.
-StandardStreams& TheStandardStreams();
-// Installs replacement (nullptr: the host's own again) and returns the one it replaces
-// (nullptr when that was the host's own), so that installing the result restores it.
+// Installs replacement (nullptr: the process's own streams again) and returns the one it
+// replaces (nullptr when those were the process's own), so that installing the result
+// restores it. WriteStandardOutput, WriteStandardError, StandardErrorIsTerminal and
+// StandardErrorColumns then use it; the descriptors handed to a console host, and a console
+// host's own writes to them (console_io.h), stay the process's.
 StandardStreams* ReplaceStandardStreams(StandardStreams* replacement);
 
 // Writes the bytes as they are to any descriptor (a stream, a pipe, a file), to the end
 // however the host splits the writes; false when they could not all be written.
 bool WriteAllTo(int fd, std::string_view bytes);
-
-// The host's own streams, the process's descriptors 1 and 2.
 bool WriteStandardOutput(std::string_view bytes);
 bool WriteStandardError(std::string_view bytes);
 // For a process whose standard output and error are pipes that its parent collects: the
@@ -50,12 +47,11 @@ bool WriteStandardError(std::string_view bytes);
 // that what the process still says is not lost. Each is taken over (-1: none).
 void SetStandardStreamStandIns(int out, int err);
 bool StandardErrorIsTerminal();
-// The terminal's width behind standard error, 0 when it has none.
-int StandardErrorColumns();
-
 // Whether standard input and standard output are both terminals: then the console can be
 // drawn on them.
 bool StandardInputAndOutputAreTerminals();
+// The terminal's width behind standard error, 0 when it has none.
+int StandardErrorColumns();
 
 // A descriptor to read the bytes from, up to their end (a pipe holding them); -1 when none
 // could be made.

@@ -22,7 +22,7 @@ constexpr uint64_t kSlotBytesPerChunkByte = 4;
 constexpr uint64_t kMostSlotBytes = uint64_t{256} << 20;
 
 std::optional<uint64_t> NumberSetting(std::string_view name) {
-  const std::optional<std::string> text = TheSettingsStore().Read(kSettingsFile, name);
+  const std::optional<std::string> text = ReadSetting(kSettingsFile, name);
   if (!text) return std::nullopt;
   uint64_t value = 0;
   const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);

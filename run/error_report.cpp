@@ -53,7 +53,7 @@ constexpr std::string_view kTextsMissing =
 // catalogue is missing; nothing when the catalogue has no text for the number that fits.
 // See docs/behaviour.md, "A catalogue that cannot be used is said to be missing".
 std::optional<std::string> ReportText(uint16_t error, size_t bufferSize) {
-  CatalogueAnswer answer = TheErrorTextCatalogue().Ask(error, bufferSize);
+  CatalogueAnswer answer = AskCatalogue(error, bufferSize);
   if (!answer.loaded) return std::string(kTextsMissing);
   return std::move(answer.text);
 }

@@ -41,14 +41,14 @@ std::string ProgramNameOf(std::string_view path) {
 
 void InstallRunFaultReport(RunState& run) {
   FaultReportSetup setup;
-  setup.recordPath = TheSettingsStore().FilePath(kErrorRecordFile);
+  setup.recordPath = SettingsFilePath(kErrorRecordFile);
   setup.modeText = RecordText(kRecordModeCp932);
   setup.versionText = std::string(kRuntimeVersion);
   setup.statementNumber = &run.statementNumber;
   SetFaultTerminalRestoreHook(RestoreTerminalAfterFault);
   SetFaultOutputFlushHook(FlushOutputChannelsAfterFault);
-  TheFaultReporter().Install(setup);
-  TheFaultReporter().SetModule(run.currentModule);
+  InstallFaultReport(setup);
+  SetFaultModule(run.currentModule);
 }
 
 // The driver, and a report for an exception that escapes it. Ends by unwinding.
@@ -109,12 +109,12 @@ int RunProgram(std::string_view programPath, DriverFunction driver,
     status = end.exitStatus;
   }
   InstallRunControlHooks(nullptr);
-  TheFaultReporter().Remove();
+  RemoveFaultReport();
   SetCurrentConsole(nullptr);
   console.reset();
   // The state of this run is gone; a later run (or test) starts from a clean one.
   run = RunState{};
-  TheFaultReporter().SetModule("");
+  SetFaultModule("");
   return status;
 }
 

@@ -26,18 +26,11 @@ class MemorySettingsStore final : public SettingsStore {
     return file == files_.end() ? SettingValues() : file->second;
   }
   bool UpdateFile(std::string_view fileName, const SettingValues& values) override {
-    if (refusesWrites) return false;
     MergeSettingValues(files_[std::string(fileName)], values);
     return true;
   }
   // No file on the host: a fault records nothing.
   std::string FilePath(std::string_view /*fileName*/) override { return {}; }
-
-  // Whether the file exists at all (written, even with no values).
-  bool Holds(std::string_view fileName) const { return files_.contains(fileName); }
-
-  // Every update fails, as on a store that cannot be written.
-  bool refusesWrites = false;
 
  private:
   SettingsStore* replaced_;

@@ -222,7 +222,7 @@ class FaultInjection : public ::testing::Test {
       if (c.operation == FileOperation::kClose && status == kExitComplete) {
         EXPECT_EQ(files.failedStatement(), kCloseStatement);
         EXPECT_TRUE(SameBytes(output, map_.converted));
-        EXPECT_EQ(store.ReadFile(kErrorRecordFile).size(), 0u);
+        EXPECT_EQ(ReadSettingsFile(kErrorRecordFile).size(), 0u);
         continue;
       }
       // The attribute table is carried over after the new map is complete (the sample has
@@ -233,7 +233,7 @@ class FaultInjection : public ::testing::Test {
         EXPECT_EQ(status, kExitErrorReport);
         EXPECT_TRUE(SameBytes(output, map_.converted));
         EXPECT_EQ(script.written.find(ReportHeader(kEndStatement, c.error)), std::string::npos);
-        EXPECT_EQ(store.ReadFile(kErrorRecordFile).size(), 0u);
+        EXPECT_EQ(ReadSettingsFile(kErrorRecordFile).size(), 0u);
         continue;
       }
       EXPECT_EQ(status, kExitErrorReport);
@@ -246,9 +246,9 @@ class FaultInjection : public ::testing::Test {
       EXPECT_NE(script.written.find(ReportHeader(statement, error)), std::string::npos)
           << script.written.substr(script.written.size() -
                                    std::min<size_t>(200, script.written.size()));
-      EXPECT_EQ(store.Read(kErrorRecordFile, "LINE"), std::to_string(statement));
-      EXPECT_EQ(store.Read(kErrorRecordFile, "CODE"), std::to_string(error));
-      EXPECT_EQ(store.Read(kErrorRecordFile, "APIERR"), std::to_string(c.hostError));
+      EXPECT_EQ(ReadSetting(kErrorRecordFile, "LINE"), std::to_string(statement));
+      EXPECT_EQ(ReadSetting(kErrorRecordFile, "CODE"), std::to_string(error));
+      EXPECT_EQ(ReadSetting(kErrorRecordFile, "APIERR"), std::to_string(c.hostError));
       switch (c.operation) {
         case FileOperation::kOpen:
         case FileOperation::kLock:
@@ -349,17 +349,17 @@ class ReadErrorRule : public ::testing::Test {
   Outcome Convert(bool chunked, uint64_t unreadableFrom,
                   FileOperation operation = FileOperation::kRead) {
     MemorySettingsStore store;
-    store.UpdateFile(kSettingsFile, chunked ? SettingValues{{"ConversionJobs", "4"},
-                                                            {"ChunkBytes", "2000"},
-                                                            {"ChunkedFromBytes", "0"}}
-                                            : SettingValues{{"ConversionJobs", "1"}});
+    UpdateSettingsFile(kSettingsFile, chunked ? SettingValues{{"ConversionJobs", "4"},
+                                                              {"ChunkBytes", "2000"},
+                                                              {"ChunkedFromBytes", "0"}}
+                                              : SettingValues{{"ConversionJobs", "1"}});
     run_.RemoveOutput();
     ConsoleScript script;
     CountdownFileSystem files(CountdownFileSystem::BadSpot{operation, unreadableFrom, EIO});
     Outcome outcome;
     outcome.status = run_.Run(script);
     outcome.output = run_.Output().value_or("");
-    outcome.statement = store.Read(kErrorRecordFile, "LINE").value_or("");
+    outcome.statement = ReadSetting(kErrorRecordFile, "LINE").value_or("");
     outcome.line = ChannelLineNumber(kInputChannel);
     outcome.failed = files.Failed();
     outcome.readHere = files.bytesRead();
@@ -556,7 +556,7 @@ TEST(ShrinkingInput, EndsWithError54AtTheReadPastItsNewEnd) {
     EXPECT_NE(script.written.find(ReportHeader(statement, kReadPastEnd)), std::string::npos)
         << script.written.substr(script.written.size() -
                                  std::min<size_t>(200, script.written.size()));
-    EXPECT_EQ(store.Read(kErrorRecordFile, "LINE"), std::to_string(statement));
+    EXPECT_EQ(ReadSetting(kErrorRecordFile, "LINE"), std::to_string(statement));
     const std::string output = run.Output().value_or("");
     ExpectWholeLinesAndClosingByte(map, output);
     EXPECT_GE(output.size(), map.LeastOutputBefore(c.cut));
