@@ -185,7 +185,10 @@ bool LocaleIsPlain() {
 
 }  // namespace
 
-FileSystem& TheFileSystem() { return replacement.InUse(HostFiles()); }
+FileSystem& TheFileSystem() {
+  FileSystem* installed = replacement.Installed();
+  return installed != nullptr ? *installed : HostFiles();
+}
 
 FileSystem* ReplaceFileSystem(FileSystem* files) { return replacement.Replace(files); }
 

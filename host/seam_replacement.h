@@ -8,15 +8,14 @@ namespace geoshift {
 // Where a test's replacement of one of the host's seams (the files, the clock, the
 // settings store, the error texts, the standard streams, the fault report) is installed:
 // each seam's Replace function hands it here, and the seam's functions ask here whether one
-// is in use. One slot per seam, for the process. Where the host's own implementation is on
-// the program's path it is called directly, never through the interface, when nothing is
-// installed: a call through an interface there costs more than the check, and changes how
-// the link inlines the hot steps around it.
+// is in use. One slot per seam, for the process. When none is, a seam's functions do the
+// host's work themselves, never through the interface: a call through an interface costs
+// more than the check where the clock is read, and changes how the link inlines the hot
+// steps of a line around the code that calls it. Only the file system is always used
+// through its interface (TheFileSystem()): each of its calls moves a window of bytes.
 template <typename Seam>
 class SeamReplacement {
  public:
-  // The replacement when one is installed, else the host's own.
-  Seam& InUse(Seam& hostOwn) const { return replacement_ != nullptr ? *replacement_ : hostOwn; }
   // The replacement installed; nullptr when the host's own is in use.
   Seam* Installed() const { return replacement_; }
   // Installs replacement (nullptr: the host's own again) and returns the one it replaces
