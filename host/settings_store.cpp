@@ -79,9 +79,8 @@ std::string ReadSmallFile(const std::string& path) {
 
 SeamReplacement<SettingsStore> replacement;
 
-// The host's own store. The functions of the header ask a replacement when one is
-// installed and come here directly otherwise: no virtual call on the program's path,
-// whose inlining across the libraries a call through an interface can upset.
+// The host's own store, where the functions of the header come directly when no
+// replacement is installed (see SeamReplacement).
 
 std::string HostFilePath(std::string_view fileName) {
   std::string folder = SettingsFolder();
