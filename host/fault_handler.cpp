@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/charset.h"
+#include "host/seam_replacement.h"
 
 namespace geoshift {
 namespace {
@@ -67,6 +68,8 @@ bool installed = false;
 // Large enough for the handler's own buffers below plus the kernel's signal frame.
 alignas(64) char alternateStack[128 * 1024];
 volatile sig_atomic_t faultUnderWay = 0;
+
+SeamReplacement<FaultReporter> replacement;
 
 constexpr char kLeadCp932[] =
     "\x91\xb1\x8ds\x95s\x89\xc2\x94\x5c\x82\xc8\x83G\x83\x89\x81[\x82\xaa\x94\xad\x90\xb6"
@@ -260,7 +263,13 @@ FaultReportHold::~FaultReportHold() { pthread_sigmask(SIG_SETMASK, &previous_, n
 void SetFaultTerminalRestoreHook(FaultHook hook) { terminalRestoreHook.store(hook); }
 void SetFaultOutputFlushHook(FaultHook hook) { outputFlushHook.store(hook); }
 
+FaultReporter* ReplaceFaultReporter(FaultReporter* reporter) {
+  return replacement.Replace(reporter);
+}
+
 void SetFaultModule(std::string_view cp932Module) {
+  if (FaultReporter* reporter = replacement.Installed()) [[unlikely]]
+    return reporter->SetModule(cp932Module);
   if (cp932Module == lastModule) return;
   int next = 1 - activeModuleSlot.load(std::memory_order_relaxed);
   FillModuleSlot(moduleSlots[next], cp932Module);
@@ -270,6 +279,8 @@ void SetFaultModule(std::string_view cp932Module) {
 }
 
 void InstallFaultReport(const FaultReportSetup& setup) {
+  if (FaultReporter* reporter = replacement.Installed()) [[unlikely]]
+    return reporter->Install(setup);
   if (installed) RemoveFaultReport();
   std::string_view record = setup.recordPath;
   SetPath(prepared.recordPath, record);
@@ -309,6 +320,8 @@ void InstallFaultReport(const FaultReportSetup& setup) {
 }
 
 void RemoveFaultReport() {
+  if (FaultReporter* reporter = replacement.Installed()) [[unlikely]]
+    return reporter->Remove();
   if (!installed) return;
   for (size_t i = 0; i < kSignalCount; ++i) {
     sigaction(kFaultSignals[i], &previousActions[i], nullptr);

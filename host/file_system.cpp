@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "host/charset.h"
+#include "host/seam_replacement.h"
 
 namespace geoshift {
 
@@ -173,7 +174,7 @@ PosixFileSystem& HostFiles() {
   return files;
 }
 
-FileSystem* installed = nullptr;
+SeamReplacement<FileSystem> replacement;
 
 // The C and POSIX locales name no character set for the bytes of a name: they pass as
 // they are, as every program in those locales sees them.
@@ -184,13 +185,12 @@ bool LocaleIsPlain() {
 
 }  // namespace
 
-FileSystem& TheFileSystem() { return installed != nullptr ? *installed : HostFiles(); }
-
-FileSystem* ReplaceFileSystem(FileSystem* replacement) {
-  FileSystem* previous = &TheFileSystem();
-  installed = replacement;
-  return previous == &HostFiles() ? nullptr : previous;
+FileSystem& TheFileSystem() {
+  FileSystem* installed = replacement.Installed();
+  return installed != nullptr ? *installed : HostFiles();
 }
+
+FileSystem* ReplaceFileSystem(FileSystem* files) { return replacement.Replace(files); }
 
 // See docs/behaviour.md, "Slash and backslash both separate folders".
 int HostFileName(std::string_view typedName, std::string& hostName) {

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,7 +25,7 @@
 #include "files/channels.h"
 #include "host/settings_store.h"
 #include "run/run_control.h"
-#include "testing/temp_config_home.h"
+#include "testing/memory_settings_store.h"
 #include "testing/transcript_console.h"
 #include "tests/countdown_file_system.h"
 #include "tests/map_run.h"
@@ -208,7 +207,7 @@ class FaultInjection : public ::testing::Test {
       SCOPED_TRACE(std::string(FileOperationName(c.operation)) + " " + std::to_string(n) +
                    (persistent ? " and after" : " only"));
       ASSERT_LT(n, 100) << "the countdown never ends";
-      TempConfigHome home;
+      MemorySettingsStore store;
       run_.RemoveOutput();
       ConsoleScript script;
       CountdownFileSystem files({c.operation, n, persistent, c.hostError});
@@ -291,7 +290,7 @@ TEST(AttributeTableFaults, AFailedCopyLeavesNoTable) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(std::string(FileOperationName(operation)) + " " + std::to_string(n));
       ASSERT_LT(n, 100) << "the countdown never ends";
-      TempConfigHome home;
+      MemorySettingsStore store;
       run.RemoveOutput();
       std::filesystem::remove(run.OutputPath().substr(0, run.OutputPath().size() - 4) + ".mid");
       ConsoleScript script;
@@ -316,7 +315,7 @@ TEST(AttributeTableFaults, AFailedCopyLeavesNoTable) {
 // never fails anything would pass the tests above for nothing.
 TEST_F(FaultInjection, TheSampleUsesSeveralReadsAndWrites) {
   for (FileOperation operation : {FileOperation::kRead, FileOperation::kWrite}) {
-    TempConfigHome home;
+    MemorySettingsStore store;
     run_.RemoveOutput();
     ConsoleScript script;
     CountdownFileSystem files({operation, 3, false, EIO});
@@ -349,12 +348,11 @@ class ReadErrorRule : public ::testing::Test {
 
   Outcome Convert(bool chunked, uint64_t unreadableFrom,
                   FileOperation operation = FileOperation::kRead) {
-    TempConfigHome home;
-    const std::string store = home.store();
-    std::filesystem::create_directories(store);
-    std::ofstream(store + "/settings")
-        << (chunked ? "ConversionJobs=4\nChunkBytes=2000\nChunkedFromBytes=0\n"
-                    : "ConversionJobs=1\n");
+    MemorySettingsStore store;
+    UpdateSettingsFile(kSettingsFile, chunked ? SettingValues{{"ConversionJobs", "4"},
+                                                              {"ChunkBytes", "2000"},
+                                                              {"ChunkedFromBytes", "0"}}
+                                              : SettingValues{{"ConversionJobs", "1"}});
     run_.RemoveOutput();
     ConsoleScript script;
     CountdownFileSystem files(CountdownFileSystem::BadSpot{operation, unreadableFrom, EIO});
@@ -548,7 +546,7 @@ TEST(ShrinkingInput, EndsWithError54AtTheReadPastItsNewEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempConfigHome home;
+    MemorySettingsStore store;
     InProcessRun run(map);  // a fresh copy of the whole map each time
     ConsoleScript script;
     ShrinkingInput files(c.way, c.cut);
@@ -570,7 +568,7 @@ TEST(ShrinkingInput, EndsWithError54AtTheReadPastItsNewEnd) {
 // buffer is far from full: with every servicing taking 25 ms, the file grows within any
 // run of servicings that spans more than 0.2 s and the conversion of a few lines.
 TEST(TimedFlush, AConversionSlowerThanTheFlushIntervalWritesAsItGoes) {
-  TempConfigHome home;
+  MemorySettingsStore store;
   const RepeatedMap map = RepeatedSampleMap(1);
   InProcessRun run(map);
   struct Seen {
