@@ -10,6 +10,7 @@
 #include "console/console_window.h"
 #include "consolehost/console_host.h"
 #include "driver/conversion_driver.h"
+#include "files/extension_spellings.h"
 #include "host/charset.h"
 #include "host/clock.h"
 #include "host/file_system.h"
@@ -28,7 +29,7 @@ namespace {
 #define GEOSHIFT_VERSION "1.0"
 #endif
 
-constexpr std::string_view kNewSuffix = "_new.mif";
+constexpr std::string_view kNewMark = "_new";
 // The progress line waits this long, so that a short batch shows none.
 constexpr int64_t kProgressDelayNanoseconds = 1'000'000'000;
 
@@ -79,10 +80,12 @@ std::string AnswerLines(const MapArgument& map, const CommandLine& line, bool ut
   return Cp932ToUtf8(answers).value_or(answers);
 }
 
-// "town.mif -> town_new.mif: Region 1, Pline 2, ..."
+// "town.mif -> town_new.mif: Region 1, Pline 2, ...", with the extension the map was found
+// under.
 std::string VerboseLine(const MapArgument& map) {
-  std::string line =
-      Shown(map.base + map.suffix) + " -> " + Shown(map.base + std::string(kNewSuffix)) + ":";
+  const std::string extension(MapExtension());
+  std::string line = Shown(map.base + extension) + " -> " +
+                     Shown(map.base + std::string(kNewMark) + extension) + ":";
   const ObjectCounts& counts = ConvertedObjects();
   for (size_t kind = 0; kind < counts.size(); ++kind) {
     line += (kind == 0 ? " " : ", ") + std::string(ObjectKindName(kind)) + " " +
@@ -149,7 +152,8 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
   progress.maps = maps.size();
   for (size_t i = 0; i < maps.size(); ++i) {
     std::string hostName;
-    if (HostFileName(maps[i].base + maps[i].suffix, hostName) == 0) {
+    const std::string map = maps[i].base + FoundExtension(maps[i].base, maps[i].suffix);
+    if (HostFileName(map, hostName) == 0) {
       sizes[i] = HostFileSize(hostName).value_or(0);
     }
     progress.bytes += sizes[i];

@@ -1,10 +1,9 @@
 #include "files/attribute_table.h"
 
-#include <cctype>
 #include <cerrno>
 #include <memory>
-#include <vector>
 
+#include "files/extension_spellings.h"
 #include "files/host_errors.h"
 #include "host/file_system.h"
 
@@ -13,28 +12,6 @@ namespace geoshift {
 namespace {
 
 constexpr size_t kCopyBlock = 65536;
-
-// The suffix as given, then every other spelling of its letters' cases.
-std::vector<std::string> Spellings(std::string_view suffix) {
-  std::vector<size_t> letters;
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    if (std::isalpha(static_cast<unsigned char>(suffix[i]))) letters.push_back(i);
-  }
-  std::vector<std::string> spellings{std::string(suffix)};
-  for (unsigned mask = 1; mask < (1u << letters.size()); ++mask) {
-    std::string spelling(suffix);
-    for (size_t bit = 0; bit < letters.size(); ++bit) {
-      if ((mask >> bit) & 1u) {
-        char& c = spelling[letters[bit]];
-        c = static_cast<char>(std::isupper(static_cast<unsigned char>(c))
-                                  ? std::tolower(static_cast<unsigned char>(c))
-                                  : std::toupper(static_cast<unsigned char>(c)));
-      }
-    }
-    spellings.push_back(std::move(spelling));
-  }
-  return spellings;
-}
 
 // The host's absolute path of a typed name, or the host error.
 int HostPath(std::string_view typedName, std::string& path) {
@@ -74,7 +51,7 @@ TableCopy CopyAttributeTable(std::string_view base, std::string_view suffix,
   FileSystem& files = TheFileSystem();
   FileHandle from = -1;
   std::string fromName;
-  for (const std::string& spelling : Spellings(suffix)) {
+  for (const std::string& spelling : ExtensionSpellings(suffix)) {
     const std::string name = std::string(base) + spelling;
     std::string path;
     int error = HostPath(name, path);
@@ -121,7 +98,7 @@ TableCopy CopyAttributeTable(std::string_view base, std::string_view suffix,
 
 std::string AttributeTableThatIsNoFile(std::string_view base, std::string_view suffix) {
   FileSystem& files = TheFileSystem();
-  for (const std::string& spelling : Spellings(suffix)) {
+  for (const std::string& spelling : ExtensionSpellings(suffix)) {
     const std::string name = std::string(base) + spelling;
     std::string path;
     bool regular = false;

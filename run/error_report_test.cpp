@@ -136,5 +136,15 @@ TEST(ReportTextOfARun, IsTheCataloguesOwnOrSaysTheCatalogueIsMissing) {
   }
 }
 
+// What the dialogue says at the terminal about a file before it is opened: the words of
+// the report's standard error line, without the statement that is not under way.
+TEST(FileErrorNote, NamesTheFileTheErrorAndItsWords) {
+  TempConfigHome home;
+  EXPECT_EQ(FormatFileErrorNote("town_new.mif", kFileExists),
+            "town_new.mif: \x83G\x83\x89\x81[[64] " + kText64);
+  // A number the catalogue has no text for: the number alone.
+  EXPECT_EQ(FormatFileErrorNote("x.mif", 999), "x.mif: \x83G\x83\x89\x81[[999]");
+}
+
 }  // namespace
 }  // namespace geoshift
