@@ -13,13 +13,6 @@ namespace {
 
 constexpr size_t kCopyBlock = 65536;
 
-// The host's absolute path of a typed name, or the host error.
-int HostPath(std::string_view typedName, std::string& path) {
-  std::string hostName;
-  if (const int error = HostFileName(typedName, hostName)) return error;
-  return TheFileSystem().AbsolutePath(hostName, path);
-}
-
 TableCopy Failed(int hostError, HostOperation operation, std::string_view name) {
   return TableCopy{ErrorForHostError(hostError, operation), std::string(name)};
 }
@@ -54,7 +47,7 @@ TableCopy CopyAttributeTable(std::string_view base, std::string_view suffix,
   for (const std::string& spelling : ExtensionSpellings(suffix)) {
     const std::string name = std::string(base) + spelling;
     std::string path;
-    int error = HostPath(name, path);
+    int error = HostPathOfTypedName(name, path);
     if (error == 0) error = files.OpenForReading(path, from);
     // A name that is not there is no table; anything else is a failure.
     if (error == ENOENT || error == ENOTDIR) continue;
@@ -75,7 +68,7 @@ TableCopy CopyAttributeTable(std::string_view base, std::string_view suffix,
 
   std::string toPath;
   FileHandle to = -1;
-  int error = HostPath(newName, toPath);
+  int error = HostPathOfTypedName(newName, toPath);
   if (error == 0) error = files.CreateNew(toPath, to);
   if (error != 0) {
     files.Close(from);
@@ -102,7 +95,7 @@ std::string AttributeTableThatIsNoFile(std::string_view base, std::string_view s
     const std::string name = std::string(base) + spelling;
     std::string path;
     bool regular = false;
-    int error = HostPath(name, path);
+    int error = HostPathOfTypedName(name, path);
     if (error == 0) error = files.NameIsRegularFile(path, regular);
     if (error == ENOENT || error == ENOTDIR) continue;
     // Whatever else keeps the name from being judged is the copy's to report.

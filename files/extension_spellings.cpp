@@ -35,11 +35,9 @@ std::vector<std::string> ExtensionSpellings(std::string_view suffix) {
 std::string FoundExtension(std::string_view base, std::string_view suffix) {
   FileSystem& files = TheFileSystem();
   for (const std::string& spelling : ExtensionSpellings(suffix)) {
-    std::string hostName;
     std::string path;
     bool regular = false;
-    int error = HostFileName(std::string(base) + spelling, hostName);
-    if (error == 0) error = files.AbsolutePath(hostName, path);
+    int error = HostPathOfTypedName(std::string(base) + spelling, path);
     if (error == 0) error = files.NameIsRegularFile(path, regular);
     // Only a name that leads nowhere lets another spelling be tried; a name that cannot be
     // judged is the open's to report.

@@ -16,11 +16,9 @@ uint16_t ErrorTheOpenWouldGive(std::string_view name, ChannelMode mode) {
   if (name.size() > kMaxFileNameLength) return 0;
   const ResolvedName resolved = ResolveFileName(name);
   if (resolved.error != 0 || resolved.hasDrive) return 0;
-  std::string hostName;
   std::string path;
   bool regular = false;
-  if (HostFileName(resolved.name, hostName) != 0) return 0;
-  if (TheFileSystem().AbsolutePath(hostName, path) != 0) return 0;
+  if (HostPathOfTypedName(resolved.name, path) != 0) return 0;
   const int error = TheFileSystem().NameIsRegularFile(path, regular);
   if (mode == ChannelMode::kInput) {
     const bool nothingThere = error == ENOENT || error == ENOTDIR;

@@ -96,10 +96,6 @@ TEST(MapExtension, GdalReadsTheNewMapWithItsTable) {
   EXPECT_NE(read.find("POINT (2 3)"), std::string::npos) << read;
 }
 
-std::string Question(std::string_view prompt, std::string_view typed) {
-  return std::string(prompt) + "? " + std::string(typed) + "\r\n";
-}
-
 // The catalogue's texts of errors 63 and 64 (ファイルが見つかりません, ファイルは既に存在します).
 const std::string kText63 =
     "\x83t\x83@\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
@@ -133,14 +129,9 @@ TEST(WrongNameFromAStream, IsReportedAfterAllEightAnswersWithTheBytesAsEver) {
     for (const auto& [name, bytes] : c.files) folder.Write(name, bytes);
     const RunResult run = folder.Run(IdentityAnswers("nomap"));
     EXPECT_EQ(run.exitStatus, kReported);
-    const std::string expected =
-        CrLf({kBannerTitle, kBannerMifConversion, kBannerRegionPline, kBannerOtherKinds,
-              kBannerLatLong}) +
-        Question(kAskFileName, "nomap") + Question(kAskOldX, "0") + Question(kAskOldY, "0") +
-        Question(kAskNewX, "0") + Question(kAskNewY, "0") + CrLf({kRotationNote}) +
-        Question(kAskAngle, "0") + Question(kAskScaleX, "1") + Question(kAskScaleY, "1") +
-        CrLf({kOpeningFiles}) + ReportHeader(c.statement, c.error) + "\r\n" + c.text +
-        std::string(kPressAnyKey);
+    const std::string expected = EchoedDialogue("nomap", "0", "0", "0", "0", "0", "1", "1") +
+                                 CrLf({kOpeningFiles}) + ReportHeader(c.statement, c.error) +
+                                 "\r\n" + c.text + std::string(kPressAnyKey);
     EXPECT_EQ(run.console, expected);
     EXPECT_TRUE(run.errors.starts_with(c.errorLine)) << run.errors;
   }
