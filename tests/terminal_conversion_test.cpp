@@ -175,5 +175,35 @@ TEST(TerminalConversion, AnExistingNewMapIsSaidAndTheNameAskedAgain) {
   ConvertTheSampleAtTheTerminal(plan);
 }
 
+// The names are judged again when the files are opened: a map taken at the name question
+// and gone by the time the numbers are typed stops the run with the report, as ever.
+TEST(TerminalConversion, AMapGoneAfterTheNameQuestionIsReportedAtTheOpening) {
+  SKIP_WITHOUT_TMUX();
+  MapFolder folder;
+  folder.Write("town.mif", ReadSourceFile("examples/town.mif"));
+  TmuxSession::Options options;
+  options.workingDirectory = folder.path().string();
+  options.environment = {{"LC_ALL", "C.UTF-8"},
+                         {"HOME", folder.path().string()},
+                         {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};
+  TmuxSession session("'" + std::string(GEOSHIFT_BINARY) + "'", options);
+  ASSERT_TRUE(session.Started());
+  ASSERT_TRUE(session.WaitForText(kNameQuestion)) << session.Capture();
+  session.Type("town");
+  session.SendKeys({"Enter"});
+  ASSERT_TRUE(session.WaitForText("旧座標Ｘ(数学座標と同じ方向のもの)：?")) << session.Capture();
+  std::filesystem::remove(folder.path() / "town.mif");
+  for (const char* answer : {"0", "0", "0", "0", "0", "1", "1"}) {
+    session.Type(answer);
+    session.SendKeys({"Enter"});
+  }
+  ASSERT_TRUE(session.WaitForText("GEOSHIFT [57行]:エラー[63]")) << session.Capture();
+  ASSERT_TRUE(session.WaitForText("任意のキーを押してください")) << session.Capture();
+  EXPECT_EQ(Occurrences(session.Capture(), kNameQuestion), 1u) << session.Capture();
+  session.SendKeys({"x"});
+  EXPECT_EQ(session.WaitForExit(), kReported) << session.Capture();
+  EXPECT_FALSE(folder.Read("town_new.mif").has_value());
+}
+
 }  // namespace
 }  // namespace geoshift::testing
