@@ -144,6 +144,20 @@ class ProgressLine {
   bool shown_ = false;
 };
 
+// The size of the map that its run will find, for the progress line alone: that of the
+// first spelling of its extension that has one (FoundExtension's order). Asked of the host
+// directly rather than through the file system in use, as before: the batch's process
+// converts nothing itself, and under the undefined-behaviour sanitizer a virtual call may
+// need a pipe of the sanitizer's own, which a batch at its limit of descriptors cannot make.
+uint64_t MapSize(const MapArgument& map) {
+  for (const std::string& spelling : ExtensionSpellings(map.suffix)) {
+    std::string hostName;
+    if (HostFileName(map.base + spelling, hostName) != 0) return 0;
+    if (const std::optional<uint64_t> size = HostFileSize(hostName)) return *size;
+  }
+  return 0;
+}
+
 int RunBatch(std::string_view programPath, const CommandLine& line) {
   const std::vector<MapArgument>& maps = line.maps;
   SharedCounters bytesRead(maps.size());
@@ -151,11 +165,7 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
   BatchProgress progress;
   progress.maps = maps.size();
   for (size_t i = 0; i < maps.size(); ++i) {
-    std::string hostName;
-    const std::string map = maps[i].base + FoundExtension(maps[i].base, maps[i].suffix);
-    if (HostFileName(map, hostName) == 0) {
-      sizes[i] = HostFileSize(hostName).value_or(0);
-    }
+    sizes[i] = MapSize(maps[i]);
     progress.bytes += sizes[i];
   }
   ProgressLine progressLine(StandardErrorIsTerminal());
