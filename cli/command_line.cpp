@@ -10,6 +10,7 @@
 #include "console/console_window.h"
 #include "consolehost/console_host.h"
 #include "driver/conversion_driver.h"
+#include "files/extension_spellings.h"
 #include "host/charset.h"
 #include "host/clock.h"
 #include "host/file_system.h"
@@ -28,7 +29,7 @@ namespace {
 #define GEOSHIFT_VERSION "1.0"
 #endif
 
-constexpr std::string_view kNewSuffix = "_new.mif";
+constexpr std::string_view kNewMark = "_new";
 // The progress line waits this long, so that a short batch shows none.
 constexpr int64_t kProgressDelayNanoseconds = 1'000'000'000;
 
@@ -79,10 +80,12 @@ std::string AnswerLines(const MapArgument& map, const CommandLine& line, bool ut
   return Cp932ToUtf8(answers).value_or(answers);
 }
 
-// "town.mif -> town_new.mif: Region 1, Pline 2, ..."
+// "town.mif -> town_new.mif: Region 1, Pline 2, ...", with the extension the map was found
+// under.
 std::string VerboseLine(const MapArgument& map) {
-  std::string line =
-      Shown(map.base + map.suffix) + " -> " + Shown(map.base + std::string(kNewSuffix)) + ":";
+  const std::string extension(MapExtension());
+  std::string line = Shown(map.base + extension) + " -> " +
+                     Shown(map.base + std::string(kNewMark) + extension) + ":";
   const ObjectCounts& counts = ConvertedObjects();
   for (size_t kind = 0; kind < counts.size(); ++kind) {
     line += (kind == 0 ? " " : ", ") + std::string(ObjectKindName(kind)) + " " +
@@ -141,6 +144,20 @@ class ProgressLine {
   bool shown_ = false;
 };
 
+// The size of the map that its run will find, for the progress line alone: that of the
+// first spelling of its extension that has one (FoundExtension's order). Asked of the host
+// directly rather than through the file system in use, as before: the batch's process
+// converts nothing itself, and under the undefined-behaviour sanitizer a virtual call may
+// need a pipe of the sanitizer's own, which a batch at its limit of descriptors cannot make.
+uint64_t MapSize(const MapArgument& map) {
+  for (const std::string& spelling : ExtensionSpellings(map.suffix)) {
+    std::string hostName;
+    if (HostFileName(map.base + spelling, hostName) != 0) return 0;
+    if (const std::optional<uint64_t> size = HostFileSize(hostName)) return *size;
+  }
+  return 0;
+}
+
 int RunBatch(std::string_view programPath, const CommandLine& line) {
   const std::vector<MapArgument>& maps = line.maps;
   SharedCounters bytesRead(maps.size());
@@ -148,10 +165,7 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
   BatchProgress progress;
   progress.maps = maps.size();
   for (size_t i = 0; i < maps.size(); ++i) {
-    std::string hostName;
-    if (HostFileName(maps[i].base + maps[i].suffix, hostName) == 0) {
-      sizes[i] = HostFileSize(hostName).value_or(0);
-    }
+    sizes[i] = MapSize(maps[i]);
     progress.bytes += sizes[i];
   }
   ProgressLine progressLine(StandardErrorIsTerminal());

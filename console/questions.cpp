@@ -89,6 +89,8 @@ void BeginQuestion(uint16_t destination, PromptMode mode, std::string_view promp
   question.prompt.assign(prompt.substr(0, kMaxPromptBytes));
 }
 
+void SayAnswerRefused() { QuestionConsole(TheQuestion()).WriteText(kRetryMessage); }
+
 AnsweredLine ReadAnswers(std::initializer_list<AnswerTarget> targets) {
   const QuestionContext question = TheQuestion();
   for (;;) {

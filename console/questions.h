@@ -47,6 +47,10 @@ void BeginQuestion(uint16_t destination, PromptMode mode, std::string_view promp
 // was taken. When the window is closed meanwhile the run ends quietly from inside.
 AnsweredLine ReadAnswers(std::initializer_list<AnswerTarget> targets);
 
+// The retry message a refused answer gets, for an answer the caller refuses after the
+// question took it, before it asks the question again.
+void SayAnswerRefused();
+
 // What ReadAnswers makes of one typed answer line; the targets receive their values. Where
 // an answer is given before it is typed (the command line), this is how it is checked.
 AnsweredLine TakeAnswerLine(std::string_view line, std::initializer_list<AnswerTarget> targets);

@@ -3,6 +3,7 @@
 #include <array>
 #include <iterator>
 
+#include "console/console_window.h"
 #include "console/questions.h"
 #include "consolehost/held_notes.h"
 #include "conversion/driver_state.h"
@@ -14,6 +15,8 @@
 #include "driver/dialogue_texts.h"
 #include "files/attribute_table.h"
 #include "files/channels.h"
+#include "files/extension_spellings.h"
+#include "files/open_checks.h"
 #include "objects/ellipse_text.h"
 #include "objects/line_point_arc.h"
 #include "objects/region_pline.h"
@@ -26,10 +29,10 @@ namespace geoshift {
 namespace {
 
 constexpr std::string_view kDefaultInputSuffix = ".mif";
-constexpr std::string_view kOutputSuffix = "_new.mif";
-// The map's attribute table, beside it, and its copy beside the new map.
+// The new map and the attribute table's copy: the name, this, and the extension as found.
+constexpr std::string_view kNewMark = "_new";
+// The map's attribute table, beside it.
 constexpr std::string_view kTableSuffix = ".mid";
-constexpr std::string_view kNewTableSuffix = "_new.mid";
 // The check, before the new map is begun, that the attribute table is a file.
 constexpr LocationCode kTableIsNoFile = MakeLocation(0xE8, 1);
 // Others may read and write the map while it is read, and only read the new one.
@@ -39,7 +42,9 @@ constexpr uint16_t kOutputSharing = 1;
 constexpr std::string_view kHeaderLoopStart = "Start";
 constexpr std::string_view kDataKeyword = "Data";
 
+// The map's extension as it is looked for first, and as it was found for this run.
 std::string inputSuffix(kDefaultInputSuffix);
+std::string mapSuffix(kDefaultInputSuffix);
 
 static_assert(std::tuple_size_v<ObjectCounts> == 7, "one count per object kind");
 
@@ -86,7 +91,62 @@ TextVariable NameWithSuffix(const ConversionState& state, std::string_view suffi
   return ConcatTexts(ConcatTexts(state.folderPrefix, state.baseName), suffix);
 }
 
-TextVariable InputName(const ConversionState& state) { return NameWithSuffix(state, inputSuffix); }
+TextVariable InputName(const ConversionState& state) { return NameWithSuffix(state, mapSuffix); }
+// The new map keeps the map's own spelling of its extension: TOWN.MIF gives TOWN_new.MIF.
+// See docs/behaviour.md, "The map's extension in any letter case".
+TextVariable OutputName(const ConversionState& state) {
+  return NameWithSuffix(state, std::string(kNewMark) + mapSuffix);
+}
+
+// The extension the typed name's map is found under, in any letter case.
+// See docs/behaviour.md, "The map's extension in any letter case".
+void FindMapExtension(const ConversionState& state) {
+  mapSuffix = FoundExtension(NameWithSuffix(state, ""), inputSuffix);
+}
+
+// What the open of statement 57 or 58 would report about the typed name's files, said
+// before they are opened: the file it would name and the error (0 for none it can tell).
+struct FileMistake {
+  TextVariable file;
+  uint16_t error = 0;
+};
+FileMistake MistakeInTheFileNames(const ConversionState& state) {
+  FileMistake mistake{InputName(state),
+                      ErrorTheOpenWouldGive(InputName(state), ChannelMode::kInput)};
+  if (mistake.error != 0) return mistake;
+  // A table that is no file stops the run at statement 57, before the new map is tried.
+  if (!AttributeTableThatIsNoFile(NameWithSuffix(state, ""), kTableSuffix).empty()) return {};
+  mistake.file = OutputName(state);
+  mistake.error = ErrorTheOpenWouldGive(mistake.file, ChannelMode::kOutput);
+  return mistake;
+}
+
+// A person at the console can type the name again; a stream of answers cannot, since its
+// next line is the next question's.
+bool AnswersCanBeTypedAgain() {
+  const ConsoleWindow* console = CurrentConsole();
+  return console != nullptr && !console->AnswersFromStream();
+}
+
+// Statement 24: the file name. At a terminal a map that is not there, or whose new map is
+// there already, is said right after the answer, with the number and the words the open's
+// report would give ("nomap.mif: エラー[63] ファイルが見つかりません"), and the name is asked
+// again after the retry message, as a refused number is; from a stream the open says it
+// at statement 57 or 58, after all eight answers, as ever. The open judges the names
+// again, since a file may appear or vanish while the other answers are typed.
+// See docs/behaviour.md, "A wrong file name is said at the terminal and asked again".
+void AskFileName(ConversionState& state) {
+  for (;;) {
+    AskText(kAskFileName, state.baseName);
+    FindMapExtension(state);
+    NameReportedFile(InputName(state));
+    if (!AnswersCanBeTypedAgain()) return;
+    const FileMistake mistake = MistakeInTheFileNames(state);
+    if (mistake.error == 0) return;
+    ConsoleLine(FormatFileErrorNote(mistake.file, mistake.error));
+    SayAnswerRefused();
+  }
+}
 
 enum class NumberKind { kPlain, kScale };
 
@@ -117,8 +177,7 @@ void HoldDialogue(ConversionState& state) {
   Statement(23);
   state.folderPrefix.clear();
   Statement(24);
-  AskText(kAskFileName, state.baseName);
-  NameReportedFile(InputName(state));
+  AskFileName(state);
   Statement(25);
   AskNumber(state, kAskOldX, t.oldX);
   Statement(26);
@@ -172,19 +231,22 @@ void OpenFiles(const ConversionState& state) {
   OpenChannel(InputName(state), ChannelMode::kInput, kInputSharing, kInputChannel);
   RefuseTableThatIsNoFile(state);
   Statement(58);
-  NameReportedFile(NameWithSuffix(state, kOutputSuffix));
-  OpenChannel(NameWithSuffix(state, kOutputSuffix), ChannelMode::kOutput, kOutputSharing,
-              kOutputChannel);
+  NameReportedFile(OutputName(state));
+  OpenChannel(OutputName(state), ChannelMode::kOutput, kOutputSharing, kOutputChannel);
   // From here on a report names the map's line being read or converted.
   NameReportedFile(InputName(state), kInputChannel);
 }
 
 // The attribute table beside a map that converted to its end goes with the new map. A
 // failure is told on standard error and makes the run end with status 1; the new map
-// stays. See docs/behaviour.md, "The .mid beside the new map".
+// stays. The copy keeps the table's own spelling of its extension, as the new map keeps
+// the map's: TOWN.MID gives TOWN_new.MID.
+// See docs/behaviour.md, "The .mid beside the new map".
 void CarryOverAttributeTable(const ConversionState& state) {
-  const TableCopy copy = CopyAttributeTable(NameWithSuffix(state, ""), kTableSuffix,
-                                            NameWithSuffix(state, kNewTableSuffix));
+  const TextVariable base = NameWithSuffix(state, "");
+  const std::string tableSuffix = FoundExtension(base, kTableSuffix);
+  const TableCopy copy = CopyAttributeTable(
+      base, tableSuffix, NameWithSuffix(state, std::string(kNewMark) + tableSuffix));
   if (copy.error == 0) return;
   NameReportedFile(copy.failedName);
   HoldErrorLine(copy.error);
@@ -309,6 +371,8 @@ void WalkDataSection(ConversionState& state) {
 
 // See docs/behaviour.md, "A map given with its extension opens as given".
 void SetInputSuffix(std::string_view suffix) { inputSuffix.assign(suffix); }
+
+std::string_view MapExtension() { return mapSuffix; }
 
 const ObjectCounts& ConvertedObjects() { return TheConversionState().objectCounts; }
 

@@ -14,9 +14,12 @@ namespace geoshift {
 // Never returns: its last statement is the end statement.
 void runConversion();
 
-// The extension added to the typed name to name the map, ".mif" unless set: the command
-// line sets the one its map was given with (".MIF"), so that such a map can be opened.
+// The extension the typed name's map is looked for under first, ".mif" unless set: the
+// command line sets the one its map was given with (".MIF"). The other spellings of its
+// letters' cases are tried after it (FoundExtension).
 void SetInputSuffix(std::string_view suffix);
+// The extension the last run's map was found under (".MIF"), which its new map keeps.
+std::string_view MapExtension();
 
 // How many objects of each kind the data loop of the last run handed to a handler.
 const ObjectCounts& ConvertedObjects();

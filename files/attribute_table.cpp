@@ -1,10 +1,9 @@
 #include "files/attribute_table.h"
 
-#include <cctype>
 #include <cerrno>
 #include <memory>
-#include <vector>
 
+#include "files/extension_spellings.h"
 #include "files/host_errors.h"
 #include "host/file_system.h"
 
@@ -13,35 +12,6 @@ namespace geoshift {
 namespace {
 
 constexpr size_t kCopyBlock = 65536;
-
-// The suffix as given, then every other spelling of its letters' cases.
-std::vector<std::string> Spellings(std::string_view suffix) {
-  std::vector<size_t> letters;
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    if (std::isalpha(static_cast<unsigned char>(suffix[i]))) letters.push_back(i);
-  }
-  std::vector<std::string> spellings{std::string(suffix)};
-  for (unsigned mask = 1; mask < (1u << letters.size()); ++mask) {
-    std::string spelling(suffix);
-    for (size_t bit = 0; bit < letters.size(); ++bit) {
-      if ((mask >> bit) & 1u) {
-        char& c = spelling[letters[bit]];
-        c = static_cast<char>(std::isupper(static_cast<unsigned char>(c))
-                                  ? std::tolower(static_cast<unsigned char>(c))
-                                  : std::toupper(static_cast<unsigned char>(c)));
-      }
-    }
-    spellings.push_back(std::move(spelling));
-  }
-  return spellings;
-}
-
-// The host's absolute path of a typed name, or the host error.
-int HostPath(std::string_view typedName, std::string& path) {
-  std::string hostName;
-  if (const int error = HostFileName(typedName, hostName)) return error;
-  return TheFileSystem().AbsolutePath(hostName, path);
-}
 
 TableCopy Failed(int hostError, HostOperation operation, std::string_view name) {
   return TableCopy{ErrorForHostError(hostError, operation), std::string(name)};
@@ -74,10 +44,10 @@ TableCopy CopyAttributeTable(std::string_view base, std::string_view suffix,
   FileSystem& files = TheFileSystem();
   FileHandle from = -1;
   std::string fromName;
-  for (const std::string& spelling : Spellings(suffix)) {
+  for (const std::string& spelling : ExtensionSpellings(suffix)) {
     const std::string name = std::string(base) + spelling;
     std::string path;
-    int error = HostPath(name, path);
+    int error = HostPathOfTypedName(name, path);
     if (error == 0) error = files.OpenForReading(path, from);
     // A name that is not there is no table; anything else is a failure.
     if (error == ENOENT || error == ENOTDIR) continue;
@@ -98,7 +68,7 @@ TableCopy CopyAttributeTable(std::string_view base, std::string_view suffix,
 
   std::string toPath;
   FileHandle to = -1;
-  int error = HostPath(newName, toPath);
+  int error = HostPathOfTypedName(newName, toPath);
   if (error == 0) error = files.CreateNew(toPath, to);
   if (error != 0) {
     files.Close(from);
@@ -121,11 +91,11 @@ TableCopy CopyAttributeTable(std::string_view base, std::string_view suffix,
 
 std::string AttributeTableThatIsNoFile(std::string_view base, std::string_view suffix) {
   FileSystem& files = TheFileSystem();
-  for (const std::string& spelling : Spellings(suffix)) {
+  for (const std::string& spelling : ExtensionSpellings(suffix)) {
     const std::string name = std::string(base) + spelling;
     std::string path;
     bool regular = false;
-    int error = HostPath(name, path);
+    int error = HostPathOfTypedName(name, path);
     if (error == 0) error = files.NameIsRegularFile(path, regular);
     if (error == ENOENT || error == ENOTDIR) continue;
     // Whatever else keeps the name from being judged is the copy's to report.

@@ -215,4 +215,10 @@ int HostFileName(std::string_view typedName, std::string& hostName) {
   return 0;
 }
 
+int HostPathOfTypedName(std::string_view typedName, std::string& path) {
+  std::string hostName;
+  if (const int error = HostFileName(typedName, hostName)) return error;
+  return TheFileSystem().AbsolutePath(hostName, path);
+}
+
 }  // namespace geoshift

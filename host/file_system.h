@@ -74,6 +74,9 @@ FileSystem* ReplaceFileSystem(FileSystem* replacement);
 // separators made '/', the bytes converted to the locale's character set (left as they are
 // in the C and POSIX locales). Returns 0, or EILSEQ when the name cannot be converted.
 int HostFileName(std::string_view typedName, std::string& hostName);
+// A typed name as the host spells it (HostFileName), made absolute by the file system in
+// use; 0 or the host error.
+int HostPathOfTypedName(std::string_view typedName, std::string& path);
 
 }  // namespace geoshift
 

@@ -78,15 +78,27 @@ void NameReportedFile(std::string_view name, uint16_t lineChannel) {
 
 void SayStopsOnStandardError(bool say) { reported.sayStops = say; }
 
+// The report's words for the error after a line's "...エラー[63]", with their blank.
+std::string TextOnTheLine(uint16_t error) {
+  std::optional<std::string> text = ReportText(error, kConsoleErrorTextBuffer);
+  return text ? " " + OnOneLine(std::move(*text)) : std::string();
+}
+
 void HoldErrorLine(uint16_t error) {
   const RunState& run = TheRunState();
   std::string line = LinePrefix();
   // The header without the line end that opens it on the console.
   line += FormatReportHeader(run.currentModule, run.statementNumber, error).substr(2);
-  if (std::optional<std::string> text = ReportText(error, kConsoleErrorTextBuffer)) {
-    line += " " + OnOneLine(*text);
-  }
-  HoldNoteForStandardError(line + "\n");
+  HoldNoteForStandardError(line + TextOnTheLine(error) + "\n");
+}
+
+// See docs/behaviour.md, "A wrong file name is said at the terminal and asked again".
+std::string FormatFileErrorNote(std::string_view file, uint16_t error) {
+  std::string note(file);
+  note += ": ";
+  note += kErrorWord.substr(1);  // the header's word without its colon
+  note += std::to_string(error) + "]";
+  return note + TextOnTheLine(error);
 }
 
 void ResetReportedFile() {

@@ -47,6 +47,10 @@ void SayStopsOnStandardError(bool say);
 // ("town.mif:12: GEOSHIFT [88行]:エラー[13] text"). Held lines are written when the run
 // ends, after the console is closed, so that they never land inside a window.
 void HoldErrorLine(uint16_t error);
+// "nomap.mif: エラー[63] ファイルが見つかりません": what a report would say about a file,
+// said before anything stops: the file as typed, the error's number and the report's words
+// for it (HoldErrorLine's), on one line of code page 932 text.
+std::string FormatFileErrorNote(std::string_view file, uint16_t error);
 // Starts a run with nothing named.
 void ResetReportedFile();
 // Holds a stop's own line when the run ends with exitStatus 2 and stops are to be told;

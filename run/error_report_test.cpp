@@ -136,5 +136,38 @@ TEST(ReportTextOfARun, IsTheCataloguesOwnOrSaysTheCatalogueIsMissing) {
   }
 }
 
+// What the dialogue says at the terminal about a file before it is opened: the words of
+// the report's standard error line, without the statement that is not under way.
+TEST(FileErrorNote, NamesTheFileTheErrorAndItsWords) {
+  const std::string missing =  // エラー文のカタログを読み込めません
+      "\x83\x47\x83\x89\x81\x5b\x95\xb6\x82\xcc\x83\x4a\x83\x5e\x83\x8d\x83\x4f\x82\xf0"
+      "\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1";
+  const std::string error64 = "\x83G\x83\x89\x81[[64]";  // エラー[64]
+  struct Case {
+    const char* what;
+    bool loads;
+    std::map<int, std::string> texts;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"the catalogue's text",
+       true,
+       {{kFileExists, kText64}},
+       "town_new.mif: " + error64 + " " + kText64},
+      {"a text of two lines on one line",
+       true,
+       {{kFileExists, "a\r\nb "}},
+       "town_new.mif: " + error64 + " a  b"},
+      {"no text for the number: the number alone", true, {}, "town_new.mif: " + error64},
+      {"no catalogue to be had", false, {}, "town_new.mif: " + error64 + " " + missing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeErrorTexts catalogue(c.texts);
+    catalogue.loads = c.loads;
+    EXPECT_EQ(FormatFileErrorNote("town_new.mif", kFileExists), c.note);
+  }
+}
+
 }  // namespace
 }  // namespace geoshift

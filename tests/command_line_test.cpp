@@ -52,6 +52,9 @@ const std::string kNoMirror =
 const std::string kVerbose =
     "town.mif -> town_new.mif: Region 1, Pline 2, Line 1, Point 1, Arc 1, Ellipse 1, Text 1\n";
 
+const std::string kVerboseUpperCase =
+    "TOWN.MIF -> TOWN_new.MIF: Region 1, Pline 2, Line 1, Point 1, Arc 1, Ellipse 1, Text 1\n";
+
 const std::vector<OptionCase> kOptionCases = {
     {{"--help"}, 0, "", "Usage: geoshift [OPTION]... MAP[.mif]...\n", "", ""},
     {{"-h"}, 0, "", "Usage: geoshift", "", ""},
@@ -59,7 +62,10 @@ const std::vector<OptionCase> kOptionCases = {
     {{"--version"}, 0, "", "geoshift ", "", ""},
     {{"town"}, 0, "", "", "town_new.mif", "town.mif"},
     {{"town.mif"}, 0, "", "", "town_new.mif", "town.mif"},
-    {{"TOWN.MIF"}, 0, "", "", "TOWN_new.mif", "TOWN.MIF"},
+    {{"TOWN.MIF"}, 0, "", "", "TOWN_new.MIF", "TOWN.MIF"},
+    // The extension is found in any letter case, and the new map keeps its spelling.
+    {{"TOWN"}, 0, "", "", "TOWN_new.MIF", "TOWN.MIF"},
+    {{"-v", "TOWN"}, 0, "", kVerboseUpperCase, "TOWN_new.MIF", "TOWN.MIF"},
     {{"-v", "town"}, 0, "", kVerbose, "town_new.mif", "town.mif"},
     {{"--verbose", "--jobs=2", "town"}, 0, "", kVerbose, "town_new.mif", "town.mif"},
     {{"-j", "1", "--scale=0.5", "--angle", " 12 ", "town"}, 0, "", "", "town_new.mif", "town.mif"},

@@ -12,22 +12,13 @@ namespace {
 
 const std::string kHeader = CrLf({"Version 300", "Columns 1", "  Name Char(20)", "Data", ""});
 
-std::string Question(std::string_view prompt, std::string_view typed) {
-  return std::string(prompt) + "? " + std::string(typed) + "\r\n";
-}
-
 TEST(Driver, HoldsTheDialogueAndAnnouncesEachPhase) {
   MapFolder folder;
   folder.Write("town.mif", kHeader);
   RunResult run = folder.Run(Answers("town", "1", "2", "3", "4", "5", "6", "7"));
   EXPECT_EQ(run.exitStatus, kComplete);
-  const std::string expected =
-      CrLf({kBannerTitle, kBannerMifConversion, kBannerRegionPline, kBannerOtherKinds,
-            kBannerLatLong}) +
-      Question(kAskFileName, "town") + Question(kAskOldX, "1") + Question(kAskOldY, "2") +
-      Question(kAskNewX, "3") + Question(kAskNewY, "4") + CrLf({kRotationNote}) +
-      Question(kAskAngle, "5") + Question(kAskScaleX, "6") + Question(kAskScaleY, "7") +
-      CrLf({kOpeningFiles, kHeaderStart, kDataStart});
+  const std::string expected = EchoedDialogue("town", "1", "2", "3", "4", "5", "6", "7") +
+                               CrLf({kOpeningFiles, kHeaderStart, kDataStart});
   EXPECT_TRUE(run.console.starts_with(expected)) << run.console;
 }
 

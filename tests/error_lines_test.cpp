@@ -112,19 +112,25 @@ const std::string kTable = "\"Tokyo\"\r\n\"Kamakura\"\r\n";
 struct TableCase {
   const char* what;
   std::vector<std::pair<std::string, std::string>> files;  // besides town.mif
-  std::string newTable;  // what town_new.mid holds afterwards; empty: there is none
+  std::string newTable;      // what the new table holds afterwards; empty: there is none
+  std::string newTableName;  // the new table's name, which keeps the table's own extension
 };
 
 const std::vector<TableCase> kTables = {
-    {"the table is copied byte for byte", {{"town.mid", kTable}}, kTable},
-    {"the extension in any letter case", {{"town.MID", kTable}}, kTable},
+    {"the table is copied byte for byte", {{"town.mid", kTable}}, kTable, "town_new.mid"},
+    {"the extension in any letter case, kept as it is",
+     {{"town.MID", kTable}},
+     kTable,
+     "town_new.MID"},
     {"the table's own spelling is taken first",
      {{"town.MID", "upper"}, {"town.mid", kTable}},
-     kTable},
+     kTable,
+     "town_new.mid"},
     {"an existing new table is left as it is",
      {{"town.mid", kTable}, {"town_new.mid", "mine"}},
-     "mine"},
-    {"no table, nothing to carry over", {}, ""},
+     "mine",
+     "town_new.mid"},
+    {"no table, nothing to carry over", {}, "", "town_new.mid"},
 };
 
 TEST(AttributeTable, GoesBesideTheNewMapAfterACompleteConversion) {
@@ -136,7 +142,13 @@ TEST(AttributeTable, GoesBesideTheNewMapAfterACompleteConversion) {
     RunResult run = folder.Run(IdentityAnswers("town"));
     EXPECT_EQ(run.exitStatus, kComplete);
     EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(folder.Read("town_new.mid").value_or(""), c.newTable);
+    EXPECT_EQ(folder.Read(c.newTableName).value_or(""), c.newTable);
+    // No copy under another spelling of its extension.
+    for (const char* other : {"town_new.mid", "town_new.MID"}) {
+      if (other != c.newTableName) {
+        EXPECT_FALSE(folder.Read(other).has_value()) << other;
+      }
+    }
     EXPECT_TRUE(folder.Read("town_new.mif").has_value());
   }
 }

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "driver/dialogue_texts.h"
+
 extern char** environ;
 
 namespace geoshift::testing {
@@ -119,6 +121,22 @@ std::string Answers(std::string_view name, std::string_view oldX, std::string_vi
     text += '\n';
   }
   return text;
+}
+
+namespace {
+std::string Question(std::string_view prompt, std::string_view typed) {
+  return std::string(prompt) + "? " + std::string(typed) + "\r\n";
+}
+}  // namespace
+
+std::string EchoedDialogue(std::string_view name, std::string_view oldX, std::string_view oldY,
+                           std::string_view newX, std::string_view newY, std::string_view angle,
+                           std::string_view scaleX, std::string_view scaleY) {
+  return CrLf({kBannerTitle, kBannerMifConversion, kBannerRegionPline, kBannerOtherKinds,
+               kBannerLatLong}) +
+         Question(kAskFileName, name) + Question(kAskOldX, oldX) + Question(kAskOldY, oldY) +
+         Question(kAskNewX, newX) + Question(kAskNewY, newY) + CrLf({kRotationNote}) +
+         Question(kAskAngle, angle) + Question(kAskScaleX, scaleX) + Question(kAskScaleY, scaleY);
 }
 
 std::string IdentityAnswers(std::string_view name) {
