@@ -1,6 +1,7 @@
 #include "driver/conversion_driver.h"
 
 #include <array>
+#include <cerrno>
 #include <iterator>
 
 #include "console/questions.h"
@@ -13,6 +14,7 @@
 #include "driver/dialogue_texts.h"
 #include "files/attribute_table.h"
 #include "files/channels.h"
+#include "files/host_errors.h"
 #include "objects/ellipse_text.h"
 #include "objects/line_point_arc.h"
 #include "objects/region_pline.h"
@@ -31,6 +33,8 @@ constexpr std::string_view kTableSuffix = ".mid";
 constexpr std::string_view kNewTableSuffix = "_new.mid";
 // The check, before the new map is begun, that the attribute table is a file.
 constexpr LocationCode kTableIsNoFile = MakeLocation(0xE8, 1);
+// The check, before the new map is begun, that no new attribute table stands there yet.
+constexpr LocationCode kNewTableExists = MakeLocation(0xE8, 2);
 // Others may read and write the map while it is read, and only read the new one.
 constexpr uint16_t kInputSharing = 3;
 constexpr uint16_t kOutputSharing = 1;
@@ -154,8 +158,21 @@ void RefuseTableThatIsNoFile(const ConversionState& state) {
   RaiseError(kBadFileName, kTableIsNoFile);
 }
 
+// A new attribute table that stands where the copy of the map's table would go is refused
+// as an existing new map is, with error 64 (the host's EEXIST recorded), before the new map
+// is begun: kept, it would stand beside a new map it does not belong to. An existing new map
+// is refused first, by its own open, as ever.
+// See docs/behaviour.md, "An existing new table is refused at the start".
+void RefuseExistingNewTable(const ConversionState& state) {
+  const TextVariable newTable = NameWithSuffix(state, kNewTableSuffix);
+  if (NameIsTaken(NameWithSuffix(state, kOutputSuffix)) || !NameIsTaken(newTable)) return;
+  NameReportedFile(newTable);
+  RaiseHostError(EEXIST, HostOperation::kOpen, kNewTableExists);
+}
+
 // Statements 56 to 58: the map as channel 1 and its new copy, which must not exist yet,
-// as channel 2.
+// as channel 2. The new map is written under its working name until it is complete: a stop
+// leaves it there, and the lines on standard error say so.
 void OpenFiles(const ConversionState& state) {
   Statement(56);
   ConsoleLine(kOpeningFiles);
@@ -163,9 +180,11 @@ void OpenFiles(const ConversionState& state) {
   OpenChannel(InputName(state), ChannelMode::kInput, kInputSharing, kInputChannel);
   RefuseTableThatIsNoFile(state);
   Statement(58);
-  NameReportedFile(NameWithSuffix(state, kOutputSuffix));
-  OpenChannel(NameWithSuffix(state, kOutputSuffix), ChannelMode::kOutput, kOutputSharing,
-              kOutputChannel);
+  const TextVariable newMap = NameWithSuffix(state, kOutputSuffix);
+  NameReportedFile(newMap);
+  RefuseExistingNewTable(state);
+  OpenChannel(newMap, ChannelMode::kOutput, kOutputSharing, kOutputChannel);
+  NameUnfinishedOutput(ConcatTexts(newMap, kUnfinishedSuffix));
   // From here on a report names the map's line being read or converted.
   NameReportedFile(InputName(state), kInputChannel);
 }
@@ -319,6 +338,7 @@ void runConversion() {
   WalkDataSection(state);
   Statement(246);
   CloseChannels();
+  NameUnfinishedOutput("");  // closed whole: the new map has its final name
   // Said once the window has closed. See docs/behaviour.md, "Lines copied without moving
   // their coordinates are counted".
   HoldNoteForStandardError(UnmovedLinesNote(state.unmoved, InputName(state)));

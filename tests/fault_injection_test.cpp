@@ -469,6 +469,18 @@ class ShrinkingInput final : public FileSystem {
   int CreateNew(const std::string& path, FileHandle& handle) override {
     return host_->CreateNew(path, handle);
   }
+  int CreateUnfinished(const std::string& finalPath, const std::string& workingPath,
+                       FileHandle& handle) override {
+    return host_->CreateUnfinished(finalPath, workingPath, handle);
+  }
+  int NameIsFree(const std::string& path) override { return host_->NameIsFree(path); }
+  int NameFinished(FileHandle handle, const std::string& workingPath,
+                   const std::string& finalPath) override {
+    return host_->NameFinished(handle, workingPath, finalPath);
+  }
+  int TakeBackFinishedName(const std::string& finalPath, const std::string& workingPath) override {
+    return host_->TakeBackFinishedName(finalPath, workingPath);
+  }
   int Lock(FileHandle handle, ShareLock lock) override { return host_->Lock(handle, lock); }
   int Size(FileHandle handle, uint64_t& size) override { return host_->Size(handle, size); }
   int Seek(FileHandle handle, uint64_t offset) override {
