@@ -320,19 +320,24 @@ TEST(CommandLine, SigtermStopsABatchAsItStopsADialogue) {
   options.arguments = arguments;
   ProgramProcess process(options);
   ASSERT_TRUE(process.Started());
-  ASSERT_TRUE(WaitUntil([&] { return FileSizeOf((folder.path() / "m0_new.mif").string()) > 0; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return FileSizeOf((folder.path() / "m0_new.mif.partial").string()) > 0; }));
   process.Signal(SIGTERM);
   EXPECT_EQ(process.Wait(), kInterrupted);
   int stopped = 0;
   int complete = 0;
   for (int i = 0; i < 6; ++i) {
     const std::string name = "m" + std::to_string(i);
-    const std::optional<std::string> output = folder.Read(name + "_new.mif");
-    if (!output) continue;
-    if (*output == map.converted) {
+    // A complete map under its final name alone, a stopped one under its working name alone.
+    const std::optional<std::string> finished = folder.Read(name + "_new.mif");
+    const std::optional<std::string> output = folder.Read(name + "_new.mif.partial");
+    if (finished) {
+      EXPECT_TRUE(SameBytes(*finished, map.converted)) << name;
+      EXPECT_FALSE(output.has_value()) << name;
       ++complete;
       continue;
     }
+    if (!output) continue;
     ++stopped;
     ASSERT_FALSE(output->empty()) << name;
     EXPECT_EQ(output->back(), '\x1a') << name;
@@ -417,9 +422,13 @@ struct HeldBatch {
     }
     return false;
   }
-  // What a stopped run of m0 or m1 leaves: whole converted lines and the closing byte.
+  // What a stopped run of m0 or m1 leaves: whole converted lines and the closing byte, under
+  // the working name alone.
   ::testing::AssertionResult Stopped(const char* name) const {
-    const std::optional<std::string> output = folder.Read(std::string(name) + "_new.mif");
+    if (folder.Read(std::string(name) + "_new.mif")) {
+      return ::testing::AssertionFailure() << "a stopped map got its final name";
+    }
+    const std::optional<std::string> output = folder.Read(std::string(name) + "_new.mif.partial");
     if (!output || output->empty() || output->back() != '\x1a') {
       return ::testing::AssertionFailure() << "no closing byte";
     }

@@ -75,9 +75,16 @@ class InProcessRun {
     auto console = std::make_unique<AnsweringConsole>(script, AnswersFor(base_));
     return RunProgram("/usr/bin/geoshift", runConversion, std::move(console));
   }
+  // The new map under its final name, which only a complete one has; what a stopped run
+  // left under its working name; and where the map is written until it is complete.
   std::optional<std::string> Output() const { return folder_.Read("town_new.mif"); }
+  std::optional<std::string> StoppedOutput() const { return folder_.Read("town_new.mif.partial"); }
   std::string OutputPath() const { return base_ + "_new.mif"; }
-  void RemoveOutput() const { std::filesystem::remove(OutputPath()); }
+  std::string WorkingPath() const { return OutputPath() + ".partial"; }
+  void RemoveOutput() const {
+    std::filesystem::remove(OutputPath());
+    std::filesystem::remove(WorkingPath());
+  }
   void WriteBeside(std::string_view name, std::string_view bytes) const {
     folder_.Write(name, bytes);
   }
@@ -213,7 +220,13 @@ class FaultInjection : public ::testing::Test {
       ConsoleScript script;
       CountdownFileSystem files({c.operation, n, persistent, c.hostError});
       const int status = run_.Run(script);
-      const std::string output = run_.Output().value_or("");
+      // A complete map stands under its final name alone (also when only the input's close,
+      // or the look for an attribute table after the map, failed), a stopped one under its
+      // working name alone.
+      const bool mapComplete =
+          !files.Failed() || status == kExitComplete || files.failedStatement() == kEndStatement;
+      EXPECT_FALSE((mapComplete ? run_.StoppedOutput() : run_.Output()).has_value());
+      const std::string output = (mapComplete ? run_.Output() : run_.StoppedOutput()).value_or("");
       if (!files.Failed()) {
         EXPECT_EQ(status, kExitComplete);
         EXPECT_TRUE(SameBytes(output, map_.converted));
@@ -307,6 +320,7 @@ TEST(AttributeTableFaults, AFailedCopyLeavesNoTable) {
       EXPECT_EQ(status, kExitErrorReport);
       EXPECT_TRUE(SameBytes(run.Output().value_or(""), map.converted));
       EXPECT_FALSE(run.Read("town_new.mid").has_value());
+      EXPECT_FALSE(run.Read("town_new.mid.partial").has_value());
     }
     EXPECT_GT(copyFailures, 1) << FileOperationName(operation);
   }
@@ -360,7 +374,8 @@ class ReadErrorRule : public ::testing::Test {
     CountdownFileSystem files(CountdownFileSystem::BadSpot{operation, unreadableFrom, EIO});
     Outcome outcome;
     outcome.status = run_.Run(script);
-    outcome.output = run_.Output().value_or("");
+    EXPECT_FALSE(run_.Output().has_value()) << "a stopped map got its final name";
+    outcome.output = run_.StoppedOutput().value_or("");
     outcome.statement = ReadSetting(kErrorRecordFile, "LINE").value_or("");
     outcome.line = ChannelLineNumber(kInputChannel);
     outcome.failed = files.Failed();
@@ -571,7 +586,8 @@ TEST(ShrinkingInput, EndsWithError54AtTheReadPastItsNewEnd) {
         << script.written.substr(script.written.size() -
                                  std::min<size_t>(200, script.written.size()));
     EXPECT_EQ(ReadSetting(kErrorRecordFile, "LINE"), std::to_string(statement));
-    const std::string output = run.Output().value_or("");
+    EXPECT_FALSE(run.Output().has_value());
+    const std::string output = run.StoppedOutput().value_or("");
     ExpectWholeLinesAndClosingByte(map, output);
     EXPECT_GE(output.size(), map.LeastOutputBefore(c.cut));
     EXPECT_LE(output.size(), map.MostOutputBefore(c.cut));
@@ -594,7 +610,7 @@ TEST(TimedFlush, AConversionSlowerThanTheFlushIntervalWritesAsItGoes) {
   script.onService = [&](int) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
     std::error_code none;
-    const uintmax_t size = std::filesystem::file_size(run.OutputPath(), none);
+    const uintmax_t size = std::filesystem::file_size(run.WorkingPath(), none);
     seen.push_back({TheRunState().statementNumber, none ? 0 : size});
     return true;
   };
