@@ -446,6 +446,15 @@ void ExpectBothMapsSayWhereTheyStopped(HeldBatch& batch, const std::string& erro
     const size_t line = errors.find(std::string(name) + ".mif:");
     EXPECT_NE(line, std::string::npos) << name << errors;
     EXPECT_NE(errors.find(" GEOSHIFT [", line), std::string::npos) << errors;
+    // And where its map is left: " (途中まで: m0_new.mif.partial)".
+    const std::string leftIn =
+        " (\x93\x72\x92\x86\x82\xdc\x82\xc5: " + std::string(name) + "_new.mif.partial)\n";
+    if (line != std::string::npos) {
+      const size_t end = errors.find('\n', line);
+      EXPECT_TRUE(
+          errors.substr(line, end == std::string::npos ? end : end - line + 1).ends_with(leftIn))
+          << errors;
+    }
     EXPECT_TRUE(batch.Stopped(name)) << name;
   }
 }
