@@ -24,6 +24,7 @@
 #include "core/run_state.h"
 #include "host/fault_handler.h"
 #include "host/file_system.h"
+#include "testing/forwarding_file_system.h"
 #include "testing/raised_by.h"
 
 namespace geoshift {
@@ -461,32 +462,8 @@ TEST_F(ChannelsTest, EachChannelKeepsItsOwnLinePosition) {
 }
 
 // The host's files, with a count of reads and a disk that holds only so many bytes.
-class CountingFileSystem : public FileSystem {
+class CountingFileSystem : public ForwardingFileSystem {
  public:
-  int AbsolutePath(const std::string& name, std::string& absolute) override {
-    return host_->AbsolutePath(name, absolute);
-  }
-  int OpenForReading(const std::string& path, FileHandle& handle) override {
-    return host_->OpenForReading(path, handle);
-  }
-  int CreateNew(const std::string& path, FileHandle& handle) override {
-    return host_->CreateNew(path, handle);
-  }
-  int CreateUnfinished(const std::string& finalPath, const std::string& workingPath,
-                       FileHandle& handle) override {
-    return host_->CreateUnfinished(finalPath, workingPath, handle);
-  }
-  int NameIsFree(const std::string& path) override { return host_->NameIsFree(path); }
-  int NameFinished(FileHandle handle, const std::string& workingPath,
-                   const std::string& finalPath) override {
-    return host_->NameFinished(handle, workingPath, finalPath);
-  }
-  int TakeBackFinishedName(const std::string& finalPath, const std::string& workingPath) override {
-    return host_->TakeBackFinishedName(finalPath, workingPath);
-  }
-  int Lock(FileHandle handle, ShareLock lock) override { return host_->Lock(handle, lock); }
-  int Size(FileHandle handle, uint64_t& size) override { return host_->Size(handle, size); }
-  int Seek(FileHandle handle, uint64_t offset) override { return host_->Seek(handle, offset); }
   int Read(FileHandle handle, char* buffer, size_t count, size_t& got) override {
     ++reads;
     return host_->Read(handle, buffer, count, got);
@@ -516,9 +493,6 @@ class CountingFileSystem : public FileSystem {
   size_t bytesWritten = 0;
   size_t diskRoom = SIZE_MAX;
   int closeError = 0;
-
- private:
-  FileSystem* host_ = &TheFileSystem();
 };
 
 class WithCountingFiles : public ChannelsTest {

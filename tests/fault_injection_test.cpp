@@ -26,6 +26,7 @@
 #include "files/channels.h"
 #include "host/settings_store.h"
 #include "run/run_control.h"
+#include "testing/forwarding_file_system.h"
 #include "testing/temp_config_home.h"
 #include "testing/transcript_console.h"
 #include "tests/countdown_file_system.h"
@@ -459,20 +460,17 @@ TEST_F(ReadErrorRule, AWriteErrorKeepsEveryByteBeforeItOnOneProcessorAndInChunks
 // second read of the input, the file becomes `cut` bytes long, either for real (truncate(2)
 // on the file) or only as the reads see it (through this seam). Output past kOutputLimit is
 // refused as a full disk, so a conversion that made lines from nothing stops.
-class ShrinkingInput final : public FileSystem {
+class ShrinkingInput final : public ForwardingFileSystem {
  public:
   enum class Way { kThroughTheSeam, kRealTruncate };
   static constexpr uint64_t kOutputLimit = 8 << 20;
 
   ShrinkingInput(Way way, uint64_t cut)
-      : way_(way), cut_(cut), host_(&TheFileSystem()), replaced_(ReplaceFileSystem(this)) {}
+      : way_(way), cut_(cut), replaced_(ReplaceFileSystem(this)) {}
   ~ShrinkingInput() override { ReplaceFileSystem(replaced_); }
   ShrinkingInput(const ShrinkingInput&) = delete;
   ShrinkingInput& operator=(const ShrinkingInput&) = delete;
 
-  int AbsolutePath(const std::string& name, std::string& absolute) override {
-    return host_->AbsolutePath(name, absolute);
-  }
   int OpenForReading(const std::string& path, FileHandle& handle) override {
     const int error = host_->OpenForReading(path, handle);
     if (error == 0) {
@@ -481,23 +479,6 @@ class ShrinkingInput final : public FileSystem {
     }
     return error;
   }
-  int CreateNew(const std::string& path, FileHandle& handle) override {
-    return host_->CreateNew(path, handle);
-  }
-  int CreateUnfinished(const std::string& finalPath, const std::string& workingPath,
-                       FileHandle& handle) override {
-    return host_->CreateUnfinished(finalPath, workingPath, handle);
-  }
-  int NameIsFree(const std::string& path) override { return host_->NameIsFree(path); }
-  int NameFinished(FileHandle handle, const std::string& workingPath,
-                   const std::string& finalPath) override {
-    return host_->NameFinished(handle, workingPath, finalPath);
-  }
-  int TakeBackFinishedName(const std::string& finalPath, const std::string& workingPath) override {
-    return host_->TakeBackFinishedName(finalPath, workingPath);
-  }
-  int Lock(FileHandle handle, ShareLock lock) override { return host_->Lock(handle, lock); }
-  int Size(FileHandle handle, uint64_t& size) override { return host_->Size(handle, size); }
   int Seek(FileHandle handle, uint64_t offset) override {
     if (handle == input_) offset_ = offset;
     return host_->Seek(handle, offset);
@@ -530,8 +511,6 @@ class ShrinkingInput final : public FileSystem {
     written_ += written;
     return error;
   }
-  int Truncate(FileHandle handle, uint64_t size) override { return host_->Truncate(handle, size); }
-  int Close(FileHandle handle) override { return host_->Close(handle); }
 
   // The statement that ran when a read first found nothing where the map used to go on.
   uint16_t emptyReadStatement() const { return emptyReadStatement_; }
@@ -539,7 +518,6 @@ class ShrinkingInput final : public FileSystem {
  private:
   Way way_;
   uint64_t cut_;
-  FileSystem* host_;
   FileSystem* replaced_;
   FileHandle input_ = -1;
   std::string inputPath_;
