@@ -260,6 +260,19 @@ TEST_F(ChannelsTest, ACompleteOutputNeverReplacesAFileThatTookItsNameMeanwhile) 
   EXPECT_FALSE(IsChannelOpen(2));
   EXPECT_EQ(FileBytes("out"), "theirs");
   EXPECT_EQ(FileBytes("out.partial"), "ours\r\n\x1a");
+
+  // Moved away from its working name by another program, it is not found there to be named:
+  // whatever stands at the working name now is no file of this run (67, as for an output
+  // changed by another program).
+  OpenChannel(Path("moved"), ChannelMode::kOutput, 1, 2);
+  WriteToChannel(2, "ours\r\n", kSomePrint);
+  std::filesystem::rename(Path("moved.partial"), Path("elsewhere"));
+  MakeFile("moved.partial", "theirs");
+  EXPECT_RAISES(CloseChannels(), kDiskFull, 0x1E03);
+  EXPECT_EQ(LastHostError(), ESTALE);
+  EXPECT_FALSE(std::filesystem::exists(Path("moved")));
+  EXPECT_EQ(FileBytes("moved.partial"), "theirs");
+  EXPECT_EQ(FileBytes("elsewhere"), "ours\r\n\x1a");
 }
 
 // What an earlier run left at the working name is replaced, never opened for writing or

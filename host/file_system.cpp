@@ -119,18 +119,24 @@ constexpr int kLookAgain = -1;
 // every other run from replacing the same file meanwhile.
 int ReplaceEarlierFile(const std::string& fresh, const std::string& working,
                        const struct stat& there) {
-  const int fd = OpenRetrying(working.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  // Read and write where it may be (some file systems lock only such files), else read only.
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = OpenRetrying(working.c_str(), O_RDWR | kFlags, 0);
+  if (fd < 0 && errno == EACCES) fd = OpenRetrying(working.c_str(), O_RDONLY | kFlags, 0);
   if (fd < 0) return errno == ENOENT || errno == ELOOP || errno == ENXIO ? kLookAgain : errno;
   int result = LockRetrying(fd, LOCK_EX | LOCK_NB);
-  struct stat held;
-  struct stat now;
   if (result == 0) {
-    result = fstat(fd, &held) == 0 && SameFile(held, there) && lstat(working.c_str(), &now) == 0 &&
-                     SameFile(now, held)
-                 ? 0
-                 : kLookAgain;
+    // The file locked must be the one looked at, and still stand at the name.
+    struct stat held;
+    struct stat now;
+    const bool stillThere = fstat(fd, &held) == 0 && SameFile(held, there) &&
+                            lstat(working.c_str(), &now) == 0 && SameFile(now, held);
+    if (!stillThere) {
+      result = kLookAgain;
+    } else if (rename(fresh.c_str(), working.c_str()) != 0) {
+      result = errno;
+    }
   }
-  if (result == 0 && rename(fresh.c_str(), working.c_str()) != 0) result = errno;
   close(fd);
   return result;
 }
