@@ -9,10 +9,11 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "testing/temp_config_home.h"
 
 namespace geoshift {
 namespace {
@@ -35,12 +36,7 @@ class UnfinishedFileTest : public testing::Test {
   void MakeFile(const std::string& name, const std::string& bytes) const {
     std::ofstream(Path(name), std::ios::binary) << bytes;
   }
-  std::string FileBytes(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string FileBytes(const std::string& name) const { return ReadWholeFile(Path(name)); }
   // Whether another program could take an exclusive lock on the file at the name.
   bool OthersCanLockAlone(const std::string& name) const {
     const int fd = open(Path(name).c_str(), O_RDONLY);
