@@ -1,6 +1,7 @@
 #include "driver/conversion_driver.h"
 
 #include <array>
+#include <cerrno>
 #include <iterator>
 
 #include "console/console_window.h"
@@ -16,6 +17,7 @@
 #include "files/attribute_table.h"
 #include "files/channels.h"
 #include "files/extension_spellings.h"
+#include "files/host_errors.h"
 #include "files/open_checks.h"
 #include "objects/ellipse_text.h"
 #include "objects/line_point_arc.h"
@@ -35,6 +37,8 @@ constexpr std::string_view kNewMark = "_new";
 constexpr std::string_view kTableSuffix = ".mid";
 // The check, before the new map is begun, that the attribute table is a file.
 constexpr LocationCode kTableIsNoFile = MakeLocation(0xE8, 1);
+// The check, before the new map is begun, that no new attribute table stands there yet.
+constexpr LocationCode kNewTableExists = MakeLocation(0xE8, 2);
 // Others may read and write the map while it is read, and only read the new one.
 constexpr uint16_t kInputSharing = 3;
 constexpr uint16_t kOutputSharing = 1;
@@ -96,6 +100,16 @@ TextVariable InputName(const ConversionState& state) { return NameWithSuffix(sta
 // See docs/behaviour.md, "The map's extension in any letter case".
 TextVariable OutputName(const ConversionState& state) {
   return NameWithSuffix(state, std::string(kNewMark) + mapSuffix);
+}
+
+// The extension the map's attribute table is found under, in any letter case, and the name
+// of its copy, which keeps that spelling as the new map keeps the map's.
+// See docs/behaviour.md, "The .mid beside the new map".
+std::string TableExtension(const ConversionState& state) {
+  return FoundExtension(NameWithSuffix(state, ""), kTableSuffix);
+}
+TextVariable NewTableName(const ConversionState& state, std::string_view tableExtension) {
+  return NameWithSuffix(state, std::string(kNewMark) + std::string(tableExtension));
 }
 
 // The extension the typed name's map is found under, in any letter case.
@@ -222,8 +236,21 @@ void RefuseTableThatIsNoFile(const ConversionState& state) {
   RaiseError(kBadFileName, kTableIsNoFile);
 }
 
+// A new attribute table that stands where the copy of the map's table would go is refused
+// as an existing new map is, with error 64 (the host's EEXIST recorded), before the new map
+// is begun: kept, it would stand beside a new map it does not belong to. An existing new map
+// is refused first, by its own open, as ever.
+// See docs/behaviour.md, "An existing new table is refused at the start".
+void RefuseExistingNewTable(const ConversionState& state) {
+  const TextVariable newTable = NewTableName(state, TableExtension(state));
+  if (NameIsTaken(OutputName(state)) || !NameIsTaken(newTable)) return;
+  NameReportedFile(newTable);
+  RaiseHostError(EEXIST, HostOperation::kOpen, kNewTableExists);
+}
+
 // Statements 56 to 58: the map as channel 1 and its new copy, which must not exist yet,
-// as channel 2.
+// as channel 2. The new map is written under its working name until it is complete: a stop
+// leaves it there, and the lines on standard error say so.
 void OpenFiles(const ConversionState& state) {
   Statement(56);
   ConsoleLine(kOpeningFiles);
@@ -231,8 +258,11 @@ void OpenFiles(const ConversionState& state) {
   OpenChannel(InputName(state), ChannelMode::kInput, kInputSharing, kInputChannel);
   RefuseTableThatIsNoFile(state);
   Statement(58);
-  NameReportedFile(OutputName(state));
-  OpenChannel(OutputName(state), ChannelMode::kOutput, kOutputSharing, kOutputChannel);
+  const TextVariable newMap = OutputName(state);
+  NameReportedFile(newMap);
+  RefuseExistingNewTable(state);
+  OpenChannel(newMap, ChannelMode::kOutput, kOutputSharing, kOutputChannel);
+  NameUnfinishedOutput(ConcatTexts(newMap, kUnfinishedSuffix));
   // From here on a report names the map's line being read or converted.
   NameReportedFile(InputName(state), kInputChannel);
 }
@@ -243,10 +273,9 @@ void OpenFiles(const ConversionState& state) {
 // the map's: TOWN.MID gives TOWN_new.MID.
 // See docs/behaviour.md, "The .mid beside the new map".
 void CarryOverAttributeTable(const ConversionState& state) {
-  const TextVariable base = NameWithSuffix(state, "");
-  const std::string tableSuffix = FoundExtension(base, kTableSuffix);
-  const TableCopy copy = CopyAttributeTable(
-      base, tableSuffix, NameWithSuffix(state, std::string(kNewMark) + tableSuffix));
+  const std::string tableSuffix = TableExtension(state);
+  const TableCopy copy = CopyAttributeTable(NameWithSuffix(state, ""), tableSuffix,
+                                            NewTableName(state, tableSuffix));
   if (copy.error == 0) return;
   NameReportedFile(copy.failedName);
   HoldErrorLine(copy.error);
@@ -392,6 +421,7 @@ void runConversion() {
   WalkDataSection(state);
   Statement(246);
   CloseChannels();
+  NameUnfinishedOutput("");  // closed whole: the new map has its final name
   // Said once the window has closed. See docs/behaviour.md, "Lines copied without moving
   // their coordinates are counted".
   HoldNoteForStandardError(UnmovedLinesNote(state.unmoved, InputName(state)));

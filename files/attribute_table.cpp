@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "files/channels.h"
 #include "files/extension_spellings.h"
 #include "files/host_errors.h"
 #include "host/file_system.h"
@@ -66,27 +67,38 @@ TableCopy CopyAttributeTable(std::string_view base, std::string_view suffix,
   }
   if (fromName.empty()) return {};
 
+  // Written under a working name and named newName only once it is whole, so that a copy
+  // cut short (the process killed) never stands as the table.
+  // See docs/behaviour.md, "The final name only for a finished map".
   std::string toPath;
   FileHandle to = -1;
   int error = HostPathOfTypedName(newName, toPath);
-  if (error == 0) error = files.CreateNew(toPath, to);
+  const std::string workingPath = toPath + std::string(kUnfinishedSuffix);
+  if (error == 0) error = files.CreateUnfinished(toPath, workingPath, to);
   if (error != 0) {
     files.Close(from);
-    if (error == EEXIST) return {};  // a table the operator keeps there: left as it is
     return Failed(error, HostOperation::kOpen, newName);
   }
   HostOperation operation = HostOperation::kRead;
   error = CopyBytes(from, to, operation);
   files.Close(from);
-  const int closeError = files.Close(to);
-  if (error == 0 && closeError != 0) {
-    error = closeError;
+  bool named = false;
+  if (error == 0) {
     operation = HostOperation::kWrite;
+    error = files.NameFinished(to, workingPath, toPath);
+    named = error == 0;
   }
+  const int closeError = files.Close(to);
+  if (error == 0 && closeError != 0) error = closeError;
   if (error == 0) return {};
-  files.Remove(toPath);
+  files.Remove(named ? toPath : workingPath);
   return Failed(error, operation,
                 operation == HostOperation::kRead ? fromName : std::string(newName));
+}
+
+bool NameIsTaken(std::string_view typedName) {
+  std::string path;
+  return HostPathOfTypedName(typedName, path) == 0 && TheFileSystem().NameIsFree(path) == EEXIST;
 }
 
 std::string AttributeTableThatIsNoFile(std::string_view base, std::string_view suffix) {

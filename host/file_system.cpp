@@ -12,7 +12,9 @@
 #include <optional>
 
 #include "host/charset.h"
+#include "host/retrying_calls.h"
 #include "host/seam_replacement.h"
+#include "host/unfinished_file.h"
 
 namespace geoshift {
 
@@ -34,6 +36,15 @@ int ReadUntilFullOrEnd(size_t count, size_t& got, ReadStep readStep) {
     got += static_cast<size_t>(n);
   }
   return 0;
+}
+
+// A file that outgrows the file-size limit (ulimit -f) is refused by the write with EFBIG, a
+// full disk for this file, instead of SIGXFSZ ending the process unreported. For the rest of
+// the process: the closing byte is written after the console is gone.
+// See docs/behaviour.md, "A file-size limit is a full disk".
+void IgnoreFileSizeSignal() {
+  static const bool limitSignalIgnored = (signal(SIGXFSZ, SIG_IGN), true);
+  (void)limitSignalIgnored;
 }
 
 // The host's own files through POSIX calls. Interrupted calls are repeated: a signal is no
@@ -74,25 +85,33 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int CreateNew(const std::string& path, FileHandle& handle) override {
-    // A file that outgrows the file-size limit (ulimit -f) is refused by the write with
-    // EFBIG, a full disk for this file, instead of SIGXFSZ ending the process unreported.
-    // For the rest of the process: the closing byte is written after the console is gone.
-    // See docs/behaviour.md, "A file-size limit is a full disk".
-    static const bool limitSignalIgnored = (signal(SIGXFSZ, SIG_IGN), true);
-    (void)limitSignalIgnored;
+    IgnoreFileSizeSignal();
     const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
     handle = fd;
     return 0;
   }
 
+  int CreateUnfinished(const std::string& finalPath, const std::string& workingPath,
+                       FileHandle& handle) override {
+    IgnoreFileSizeSignal();
+    return CreateUnfinishedFile(finalPath, workingPath, handle);
+  }
+
+  int NameIsFree(const std::string& path) override { return NothingAt(path); }
+
+  int NameFinished(FileHandle handle, const std::string& workingPath,
+                   const std::string& finalPath) override {
+    return NameFinishedFile(handle, workingPath, finalPath);
+  }
+
+  int TakeBackFinishedName(const std::string& finalPath, const std::string& workingPath) override {
+    return RenameWithoutReplacing(finalPath, workingPath);
+  }
+
   int Lock(FileHandle handle, ShareLock lock) override {
     if (lock == ShareLock::kNone) return 0;
-    const int operation = (lock == ShareLock::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    while (flock(handle, operation) != 0) {
-      if (errno != EINTR) return errno;
-    }
-    return 0;
+    return LockRetrying(handle, (lock == ShareLock::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB);
   }
 
   int Size(FileHandle handle, uint64_t& size) override {
@@ -158,15 +177,6 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int Remove(const std::string& path) override { return unlink(path.c_str()) == 0 ? 0 : errno; }
-
- private:
-  static int OpenRetrying(const char* path, int flags, mode_t mode) {
-    int fd;
-    do {
-      fd = open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-  }
 };
 
 PosixFileSystem& HostFiles() {

@@ -39,6 +39,10 @@ void WaitForKeyAfter(ConsoleWindow& console, std::string_view text);
 // the number of the line being read on lineChannel when that is not 0. Before any file is
 // named, the program's own name stands in its place.
 void NameReportedFile(std::string_view name, uint16_t lineChannel = 0);
+// The file in which a stop leaves the new map, as typed (code page 932), named by the error
+// and stop lines on standard error from now on; empty: none (before the new map is begun,
+// and once it has its final name).
+void NameUnfinishedOutput(std::string_view name);
 // Whether a run that stops (interrupted, or its window closed before the end) says so on
 // standard error as well, as an error does: for runs with nobody at the console.
 void SayStopsOnStandardError(bool say);

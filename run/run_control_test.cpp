@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -279,14 +280,17 @@ void WritesThenFails() {
 TEST_F(RunControlTest, OutputIsInTheFileDuringTheKeyWaitAndClosedAtTheEnd) {
   TempConfigHome folder;  // a folder of the test's own for the new map
   outputPath = folder.root() + "/town_new.mif";
+  // Stopped by the report, the new map keeps its working name.
+  const std::string workingPath = outputPath + ".partial";
   std::string duringWait;
   script.onWaitForKey = [&] {
-    duringWait = ReadWholeFile(outputPath);
+    duringWait = ReadWholeFile(workingPath);
     return true;
   };
   EXPECT_EQ(Run(WritesThenFails), kExitErrorReport);
   EXPECT_EQ(duringWait, "Version 300\r\n");
-  EXPECT_EQ(ReadWholeFile(outputPath), "Version 300\r\n\x1a");
+  EXPECT_EQ(ReadWholeFile(workingPath), "Version 300\r\n\x1a");
+  EXPECT_FALSE(std::filesystem::exists(outputPath));
   EXPECT_FALSE(IsChannelOpen(2));
 }
 

@@ -378,19 +378,24 @@ TEST(CommandLine, SigtermStopsABatchAsItStopsADialogue) {
   options.arguments = arguments;
   ProgramProcess process(options);
   ASSERT_TRUE(process.Started());
-  ASSERT_TRUE(WaitUntil([&] { return FileSizeOf((folder.path() / "m0_new.mif").string()) > 0; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return FileSizeOf((folder.path() / "m0_new.mif.partial").string()) > 0; }));
   process.Signal(SIGTERM);
   EXPECT_EQ(process.Wait(), kInterrupted);
   int stopped = 0;
   int complete = 0;
   for (int i = 0; i < 6; ++i) {
     const std::string name = "m" + std::to_string(i);
-    const std::optional<std::string> output = folder.Read(name + "_new.mif");
-    if (!output) continue;
-    if (*output == map.converted) {
+    // A complete map under its final name alone, a stopped one under its working name alone.
+    const std::optional<std::string> finished = folder.Read(name + "_new.mif");
+    const std::optional<std::string> output = folder.Read(name + "_new.mif.partial");
+    if (finished) {
+      EXPECT_TRUE(SameBytes(*finished, map.converted)) << name;
+      EXPECT_FALSE(output.has_value()) << name;
       ++complete;
       continue;
     }
+    if (!output) continue;
     ++stopped;
     ASSERT_FALSE(output->empty()) << name;
     EXPECT_EQ(output->back(), '\x1a') << name;
@@ -475,9 +480,13 @@ struct HeldBatch {
     }
     return false;
   }
-  // What a stopped run of m0 or m1 leaves: whole converted lines and the closing byte.
+  // What a stopped run of m0 or m1 leaves: whole converted lines and the closing byte, under
+  // the working name alone.
   ::testing::AssertionResult Stopped(const char* name) const {
-    const std::optional<std::string> output = folder.Read(std::string(name) + "_new.mif");
+    if (folder.Read(std::string(name) + "_new.mif")) {
+      return ::testing::AssertionFailure() << "a stopped map got its final name";
+    }
+    const std::optional<std::string> output = folder.Read(std::string(name) + "_new.mif.partial");
     if (!output || output->empty() || output->back() != '\x1a') {
       return ::testing::AssertionFailure() << "no closing byte";
     }
@@ -495,6 +504,15 @@ void ExpectBothMapsSayWhereTheyStopped(HeldBatch& batch, const std::string& erro
     const size_t line = errors.find(std::string(name) + ".mif:");
     EXPECT_NE(line, std::string::npos) << name << errors;
     EXPECT_NE(errors.find(" GEOSHIFT [", line), std::string::npos) << errors;
+    // And where its map is left: " (途中まで: m0_new.mif.partial)".
+    const std::string leftIn =
+        " (\x93\x72\x92\x86\x82\xdc\x82\xc5: " + std::string(name) + "_new.mif.partial)\n";
+    if (line != std::string::npos) {
+      const size_t end = errors.find('\n', line);
+      EXPECT_TRUE(
+          errors.substr(line, end == std::string::npos ? end : end - line + 1).ends_with(leftIn))
+          << errors;
+    }
     EXPECT_TRUE(batch.Stopped(name)) << name;
   }
 }

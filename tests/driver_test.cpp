@@ -46,7 +46,8 @@ TEST(Driver, HeaderWithoutDataLineReadsPastTheEnd) {
   RunResult run = folder.Run(IdentityAnswers("town"));
   EXPECT_EQ(run.exitStatus, kReported);
   EXPECT_NE(run.console.find(ReportHeader(63, 54)), std::string::npos) << run.console;
-  EXPECT_EQ(folder.Read("town_new.mif"), CrLf({"Version 300", "Columns 1", ""}) + "\x1a");
+  EXPECT_EQ(folder.Read("town_new.mif.partial"), CrLf({"Version 300", "Columns 1", ""}) + "\x1a");
+  EXPECT_FALSE(folder.Read("town_new.mif").has_value());
 }
 
 TEST(Driver, MissingMapStopsAtTheOpenAndWritesNothing) {
@@ -55,6 +56,7 @@ TEST(Driver, MissingMapStopsAtTheOpenAndWritesNothing) {
   EXPECT_EQ(run.exitStatus, kReported);
   EXPECT_NE(run.console.find(ReportHeader(57, 63)), std::string::npos) << run.console;
   EXPECT_FALSE(folder.Read("town_new.mif").has_value());
+  EXPECT_FALSE(folder.Read("town_new.mif.partial").has_value());
 }
 
 TEST(Driver, ExistingNewMapIsNeverReplaced) {
@@ -65,6 +67,7 @@ TEST(Driver, ExistingNewMapIsNeverReplaced) {
   EXPECT_EQ(run.exitStatus, kReported);
   EXPECT_NE(run.console.find(ReportHeader(58, 64)), std::string::npos) << run.console;
   EXPECT_EQ(folder.Read("town_new.mif"), "earlier run\r\n");
+  EXPECT_FALSE(folder.Read("town_new.mif.partial").has_value()) << "nothing begun";
 }
 
 TEST(Driver, NameWithAFolderOpensAndWritesInThatFolder) {

@@ -26,7 +26,17 @@ namespace {
 struct Outcome {
   RunResult run;
   std::optional<std::string> newMap;
+  std::optional<std::string> stoppedMap;  // what a stopped run left under the working name
 };
+
+// The new map and the working name's file as the run left them, both taken away for the
+// next run.
+void TakeMaps(const MapFolder& folder, Outcome& outcome) {
+  outcome.newMap = folder.Read("map_new.mif");
+  outcome.stoppedMap = folder.Read("map_new.mif.partial");
+  std::filesystem::remove(folder.path() / "map_new.mif");
+  std::filesystem::remove(folder.path() / "map_new.mif.partial");
+}
 
 // One run of the map in its folder with the settings given, the previous new map removed.
 Outcome Convert(const MapFolder& folder, std::string_view answers, std::string_view settings) {
@@ -37,7 +47,7 @@ Outcome Convert(const MapFolder& folder, std::string_view answers, std::string_v
                                std::filesystem::perms::owner_all);
   Outcome outcome;
   outcome.run = folder.Run(answers);
-  outcome.newMap = folder.Read("map_new.mif");
+  TakeMaps(folder, outcome);
   return outcome;
 }
 
@@ -61,6 +71,10 @@ void ExpectSameInChunks(std::string_view map, std::string_view answers,
       ASSERT_EQ(chunked.newMap.has_value(), alone.newMap.has_value());
       if (alone.newMap) {
         EXPECT_TRUE(SameBytes(*chunked.newMap, *alone.newMap));
+      }
+      ASSERT_EQ(chunked.stoppedMap.has_value(), alone.stoppedMap.has_value());
+      if (alone.stoppedMap) {
+        EXPECT_TRUE(SameBytes(*chunked.stoppedMap, *alone.stoppedMap));
       }
       EXPECT_TRUE(SameBytes(chunked.run.console, alone.run.console));
       EXPECT_EQ(chunked.run.errors, alone.run.errors);
@@ -220,7 +234,7 @@ TEST(ChunkedConversion, ChunksWithoutTheirMemoryAreConvertedAsByOneProcessor) {
     options.addressSpaceKib = addressSpaceKib;
     Outcome outcome;
     outcome.run = folder.Run("", options);
-    outcome.newMap = folder.Read("map_new.mif");
+    TakeMaps(folder, outcome);
     return outcome;
   };
   const Outcome alone = run("1", 0);
@@ -361,7 +375,7 @@ TEST(ChunkedConversion, TheCommandLineCountsAndReportsAsWithOneJob) {
       outcome.run =
           folder.RunCommandLine({"--scale=2", "--angle=30",
                                  std::string("--jobs=") + std::string(jobs), "--verbose", "map"});
-      outcome.newMap = folder.Read("map_new.mif");
+      TakeMaps(folder, outcome);
       return outcome;
     };
     const Outcome alone = run("1");
@@ -372,6 +386,10 @@ TEST(ChunkedConversion, TheCommandLineCountsAndReportsAsWithOneJob) {
     ASSERT_EQ(chunked.newMap.has_value(), alone.newMap.has_value());
     if (alone.newMap) {
       EXPECT_TRUE(SameBytes(*chunked.newMap, *alone.newMap));
+    }
+    ASSERT_EQ(chunked.stoppedMap.has_value(), alone.stoppedMap.has_value());
+    if (alone.stoppedMap) {
+      EXPECT_TRUE(SameBytes(*chunked.stoppedMap, *alone.stoppedMap));
     }
     if (input == &map) {
       EXPECT_NE(alone.run.console.find("Region "), std::string::npos) << alone.run.console;
@@ -399,7 +417,8 @@ TEST(ChunkedConversion, AStopInTheMiddleLeavesWholeLinesOfTheConvertedMap) {
   const RepeatedMap map = RepeatedSampleMap(4000);
   MapFolder folder;
   folder.Write("town.mif", map.input);
-  const std::string output = (folder.path() / "town_new.mif").string();
+  // Written under its working name until it is complete.
+  const std::string output = (folder.path() / "town_new.mif.partial").string();
   bool stoppedMidway = false;
   for (int attempt = 0; attempt < 5 && !stoppedMidway; ++attempt) {
     std::filesystem::remove(output);
@@ -413,14 +432,15 @@ TEST(ChunkedConversion, AStopInTheMiddleLeavesWholeLinesOfTheConvertedMap) {
     ASSERT_TRUE(WaitUntil([&] { return FileSizeOf(output) > 0 || program.Ended(); }));
     program.Signal(SIGTERM);
     const int status = program.Wait();
-    const std::string written = folder.Read("town_new.mif").value_or("");
     if (status == kComplete) {
-      EXPECT_TRUE(SameBytes(written, map.converted));
+      EXPECT_TRUE(SameBytes(folder.Read("town_new.mif").value_or(""), map.converted));
+      std::filesystem::remove(folder.path() / "town_new.mif");
       continue;  // it ended before the signal came: once more
     }
     stoppedMidway = true;
     EXPECT_EQ(status, 2);
-    ExpectWholeLinesOfAStoppedRun(map, written);
+    EXPECT_FALSE(folder.Read("town_new.mif").has_value());
+    ExpectWholeLinesOfAStoppedRun(map, folder.Read("town_new.mif.partial").value_or(""));
   }
   EXPECT_TRUE(stoppedMidway) << "every run ended before it was stopped";
 }
@@ -497,8 +517,8 @@ TEST(ChunkedConversion, AStoppedChunkProcessDoesNotHoldUpAStop) {
       return program.Ended();
     })) << "the run waits for the stopped chunk process";
     EXPECT_EQ(program.Wait(), 2);
-    const std::string written = folder.Read("town_new.mif").value_or("");
-    ExpectWholeLinesOfAStoppedRun(map, written);
+    EXPECT_FALSE(folder.Read("town_new.mif").has_value());
+    ExpectWholeLinesOfAStoppedRun(map, folder.Read("town_new.mif.partial").value_or(""));
     for (pid_t worker : workers) {
       EXPECT_TRUE(WaitUntil([&] { return Gone(worker); }))
           << "worker " << worker << " is left, in state " << ProcessStatField(worker, 0)

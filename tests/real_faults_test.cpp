@@ -93,7 +93,8 @@ class SignalledConversion : public ::testing::Test {
   void SetUp() override {
     folder_.Write("town.mif", LargeMap().input);
     input_ = (folder_.path() / "town.mif").string();
-    output_ = (folder_.path() / "town_new.mif").string();
+    // Until the conversion is complete the new map is written under its working name.
+    output_ = (folder_.path() / "town_new.mif.partial").string();
     // The faults these tests cause leave no core file behind.
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
@@ -141,7 +142,11 @@ class SignalledConversion : public ::testing::Test {
     return state == "T";
   }
   pid_t Pid() const { return program_->pid(); }
-  std::string Output() const { return folder_.Read("town_new.mif").value_or(""); }
+  // What a stopped run left: under the working name alone, never under the final one.
+  std::string Output() const {
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "town_new.mif"));
+    return folder_.Read("town_new.mif.partial").value_or("");
+  }
   std::string Record() const {
     return ReadWholeFile((folder_.path() / "config/geoshift/error-record").string());
   }
@@ -290,7 +295,8 @@ TEST(StalledConsole, SigtermEndsTheRunWhileNobodyReadsTheConsole) {
   ASSERT_FALSE(program.Ended());
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 2) << "still waiting for the console";
-  const std::string output = folder.Read("town_new.mif").value_or("");
+  EXPECT_FALSE(folder.Read("town_new.mif").has_value());
+  const std::string output = folder.Read("town_new.mif.partial").value_or("");
   ASSERT_FALSE(output.empty());
   EXPECT_EQ(output.back(), '\x1a');
   const std::string kept = output.substr(0, output.size() - 1);
@@ -343,7 +349,8 @@ TEST_F(FullDisk, IsReportedAs67WithEverythingThatFitKept) {
 
   // Every byte that fitted is there, in order; the disk was really full; and the file
   // does not end as a complete one.
-  const std::string output = ReadWholeFile((disk_ / "town_new.mif").string());
+  EXPECT_FALSE(std::filesystem::exists(disk_ / "town_new.mif"));
+  const std::string output = ReadWholeFile((disk_ / "town_new.mif.partial").string());
   EXPECT_GE(output.size(), kOutputBuffer);
   EXPECT_TRUE(map.IsConvertedPrefix(output)) << output.size() << " bytes";
   struct statvfs disk {};
@@ -379,7 +386,8 @@ TEST(RealFaults, FileSizeLimitIsReportedAs67AtThePrint) {
     EXPECT_EQ(RecordValue(record, "LINE"), header[1].str());
     EXPECT_GE(std::stoi(header[1].str()), 72) << "a statement of the data section";
   }
-  const std::string output = folder.Read("town_new.mif").value_or("");
+  EXPECT_FALSE(folder.Read("town_new.mif").has_value());
+  const std::string output = folder.Read("town_new.mif.partial").value_or("");
   EXPECT_EQ(output.size(), kLimitKiB * 1024u);
   EXPECT_TRUE(map.IsConvertedPrefix(output)) << output.size() << " bytes";
 }
@@ -391,6 +399,7 @@ TEST(RealFaults, InputThatIsAFolderIsRefusedAt57AndNothingIsCreated) {
   EXPECT_EQ(run.exitStatus, kReported);
   EXPECT_NE(run.console.find(ReportHeader(57, 75)), std::string::npos) << run.console;
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "town_new.mif"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "town_new.mif.partial"));
   EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "town.mif"));
 }
 
