@@ -274,8 +274,8 @@ void OpenFiles(const ConversionState& state) {
 // See docs/behaviour.md, "The .mid beside the new map".
 void CarryOverAttributeTable(const ConversionState& state) {
   const std::string tableSuffix = TableExtension(state);
-  const TableCopy copy = CopyAttributeTable(NameWithSuffix(state, ""), tableSuffix,
-                                            NewTableName(state, tableSuffix));
+  const TableCopy copy =
+      CopyAttributeTable(NameWithSuffix(state, ""), tableSuffix, NewTableName(state, tableSuffix));
   if (copy.error == 0) return;
   NameReportedFile(copy.failedName);
   HoldErrorLine(copy.error);
