@@ -82,12 +82,14 @@ std::string AnswerLines(const MapArgument& map, const CommandLine& line, bool ut
   return Cp932ToUtf8(answers).value_or(answers);
 }
 
-// "town.mif -> town_new.mif: Region 1, Pline 2, ..."
-std::string VerboseLine(const MapArgument& map) {
+// "town.mif -> town_new.mif: Region 1, Pline 2, ...": the seven kinds every run moves, and
+// with --all-objects the kinds it moves besides.
+std::string VerboseLine(const MapArgument& map, bool allObjects) {
   std::string line =
       Shown(map.base + map.suffix) + " -> " + Shown(map.base + std::string(kNewSuffix)) + ":";
   const ObjectCounts& counts = ConvertedObjects();
-  for (size_t kind = 0; kind < counts.size(); ++kind) {
+  const size_t kinds = allObjects ? counts.size() : kAlwaysMovedKinds;
+  for (size_t kind = 0; kind < kinds; ++kind) {
     line += (kind == 0 ? " " : ", ") + std::string(ObjectKindName(kind)) + " " +
             std::to_string(counts[kind]);
   }
@@ -115,7 +117,8 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
     console = CreateConsoleWindow(std::make_unique<WorkerHost>(in, out, 2, utf8, bytesRead));
   }
   const int status = RunProgram(programPath, runConversion, std::move(console));
-  if (status == kExitComplete && line.verbose) WriteStandardOutput(VerboseLine(map));
+  if (status == kExitComplete && line.verbose)
+    WriteStandardOutput(VerboseLine(map, line.allObjects));
   return status;
 }
 

@@ -1,5 +1,7 @@
 #include "conversion/statement_forms.h"
 
+#include <algorithm>
+
 #include "conversion/driver_state.h"
 #include "conversion/field_cutter.h"
 #include "core/error_numbers.h"
@@ -120,6 +122,19 @@ long double RestFieldValue(ConversionState& state) {
     RaiseError(kTypeMismatch, kFieldMissing);
   // What the cutter left may hold more fields ("2 3" of a point line of three).
   return OneNumberValue(state.lineText);
+}
+
+void NoteKeywordCut(ConversionState& state) { state.lastFieldTaken = IsLastField(state.keyword); }
+
+void SkipNextField(ConversionState& state) {
+  if (state.lastFieldTaken) [[unlikely]]
+    RaiseError(kTypeMismatch, kFieldMissing);
+  state.lastFieldTaken = IsLastField(DATA_KIRIDASHI(state.lineText, coordinateField));
+}
+
+std::string_view CutOffPart(const ConversionState& state) {
+  const std::string_view line = state.lineCopy;
+  return line.substr(0, line.size() - std::min(line.size(), state.lineText.size()));
 }
 
 bool TryPointLineValues(ConversionState& state, long double& x, long double& y) {

@@ -15,8 +15,11 @@
 #include "files/attribute_table.h"
 #include "files/channels.h"
 #include "host/settings_store.h"
+#include "objects/center_label.h"
 #include "objects/ellipse_text.h"
 #include "objects/line_point_arc.h"
+#include "objects/multipoint_collection.h"
+#include "objects/rect_roundrect.h"
 #include "objects/region_pline.h"
 #include "parallel/chunked_conversion.h"
 #include "run/error_report.h"
@@ -50,8 +53,6 @@ bool MoveAllObjectsWanted() {
   return ReadSetting(kSettingsFile, kMoveAllObjectsSetting) == "1";
 }
 
-static_assert(std::tuple_size_v<ObjectCounts> == 7, "one count per object kind");
-
 using ObjectHandler = void (*)(ConversionState&);
 
 // The keyword selection of the data loop, tried in this order; the first match wins. The
@@ -79,6 +80,53 @@ constexpr ObjectKind kObjectKinds[] = {
     {177, "Ellipse ", convertEllipse},
     {199, "Text", convertText, IsTextWithItsStringOnTheKeywordLine},
 };
+
+static_assert(std::size(kObjectKinds) == kAlwaysMovedKinds, "one count per object kind");
+
+// The kinds moved only when the run moves every kind, tried after the seven. Each is taken
+// by the first word of its line, after blanks and tabs, in any letter case: the same test
+// by which a line copied unmoved is counted, so that with the option none is. A kind that
+// is an object has its count; the others are lines of an object.
+// See docs/behaviour.md, "Every kind is moved on request".
+struct KindMovedOnRequest {
+  uint16_t statement;
+  std::string_view word;
+  ObjectHandler handler;
+  size_t count;  // kObjectKindCounts: none
+};
+constexpr KindMovedOnRequest kKindsMovedOnRequest[] = {
+    {301, "Center", convertCenterLine, kObjectKindCounts},
+    {302, "Rect", convertRect, kRectCount},
+    {303, "Roundrect", convertRoundrect, kRoundrectCount},
+    {304, "Multipoint", convertMultipoint, kMultipointCount},
+    {305, "Collection", convertCollection, kCollectionCount},
+    {306, "Label", convertLabelLine, kObjectKindCounts},
+};
+// The object kinds' names, for the counts: the seven's keywords, then these.
+constexpr std::string_view kMovedOnRequestObjectNames[] = {"Rect", "Roundrect", "Multipoint",
+                                                           "Collection"};
+static_assert(kAlwaysMovedKinds + std::size(kMovedOnRequestObjectNames) == kObjectKindCounts);
+
+const KindMovedOnRequest* KindMovedOnRequestOf(std::string_view line) {
+  const std::string_view word = FirstWordOf(line);
+  for (const KindMovedOnRequest& kind : kKindsMovedOnRequest) {
+    if (IsKeywordInAnyCase(word, kind.word)) return &kind;
+  }
+  return nullptr;
+}
+
+// Statements 301 to 306, one test for each kind, up to the one that takes the line.
+bool ConvertKindMovedOnRequest(ConversionState& state) {
+  const KindMovedOnRequest* taking = KindMovedOnRequestOf(state.lineCopy);
+  for (const KindMovedOnRequest& kind : kKindsMovedOnRequest) {
+    Statement(kind.statement);
+    if (&kind != taking) continue;
+    if (kind.count != kObjectKindCounts) ++state.objectCounts[kind.count];
+    kind.handler(state);
+    return true;
+  }
+  return false;
+}
 
 // A keyword, or a field the cutter gives, without the blank the cutter leaves after it.
 constexpr std::string_view KeywordWord(std::string_view keyword) {
@@ -226,6 +274,7 @@ void ConvertDataLine(ConversionState& state) {
       break;
     }
   }
+  if (!handled && state.moveAllObjects) handled = ConvertKindMovedOnRequest(state);
   if (!handled) {
     Statement(238);
     Statement(239);
@@ -270,6 +319,8 @@ bool MayStartAnObject(std::string_view field) {
 // The statements a copied line starts besides its cut's: 73 to 75, 77, one per kind
 // tried, and 238 to 240 and 243.
 constexpr int kCopiedLineStarts = 3 + 1 + static_cast<int>(std::size(kObjectKinds)) + 4;
+// And when the run moves every kind, one more for each of those kinds tried.
+constexpr int kMovedOnRequestTests = static_cast<int>(std::size(kKindsMovedOnRequest));
 
 // Flattened: the window's line, the cut's preview and the print are small steps of other
 // libraries that the link would otherwise leave as calls.
@@ -278,9 +329,11 @@ constexpr int kCopiedLineStarts = 3 + 1 + static_cast<int>(std::size(kObjectKind
   if (!PeekInputLine(state, line) || line.text.size() > kLongestCutText) return false;
   const CutPreview cut = PreviewCut(line.text);
   if (MayStartAnObject(cut.field)) return false;
+  if (state.moveAllObjects && KindMovedOnRequestOf(line.text) != nullptr) return false;
   // The cut leaves the module as it found it when it is the program's own.
   if (TheRunState().currentModule != kModuleName) return false;
-  StatementStarts(kCopiedLineStarts + cut.statementStarts);
+  StatementStarts(kCopiedLineStarts + (state.moveAllObjects ? kMovedOnRequestTests : 0) +
+                  cut.statementStarts);
   TakePeekedLine(kInputChannel, line);
   SetStatementNumber(239);
   FileLine(line.text);
@@ -315,7 +368,10 @@ void SetMoveAllObjects(bool moveAll) { moveAllObjectsChoice = moveAll; }
 
 const ObjectCounts& ConvertedObjects() { return TheConversionState().objectCounts; }
 
-std::string_view ObjectKindName(size_t kind) { return KeywordWord(kObjectKinds[kind].keyword); }
+std::string_view ObjectKindName(size_t kind) {
+  if (kind < kAlwaysMovedKinds) return KeywordWord(kObjectKinds[kind].keyword);
+  return kMovedOnRequestObjectNames[kind - kAlwaysMovedKinds];
+}
 
 void runConversion() {
   ConversionState& state = TheConversionState();
