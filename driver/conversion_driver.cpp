@@ -323,16 +323,18 @@ constexpr int kCopiedLineStarts = 3 + 1 + static_cast<int>(std::size(kObjectKind
 constexpr int kMovedOnRequestTests = static_cast<int>(std::size(kKindsMovedOnRequest));
 
 // Flattened: the window's line, the cut's preview and the print are small steps of other
-// libraries that the link would otherwise leave as calls.
-[[gnu::flatten]] bool TryCopyUnchangedLine(ConversionState& state) {
+// libraries that the link would otherwise leave as calls. One copy for each setting of
+// moving every kind, so that a run without it takes the line by the same steps as ever.
+template <bool kMoveAllObjects>
+[[gnu::flatten]] bool TryCopyUnchangedLineOf(ConversionState& state) {
   WindowLine line;
   if (!PeekInputLine(state, line) || line.text.size() > kLongestCutText) return false;
   const CutPreview cut = PreviewCut(line.text);
   if (MayStartAnObject(cut.field)) return false;
-  if (state.moveAllObjects && KindMovedOnRequestOf(line.text) != nullptr) return false;
+  if (kMoveAllObjects && KindMovedOnRequestOf(line.text) != nullptr) return false;
   // The cut leaves the module as it found it when it is the program's own.
   if (TheRunState().currentModule != kModuleName) return false;
-  StatementStarts(kCopiedLineStarts + (state.moveAllObjects ? kMovedOnRequestTests : 0) +
+  StatementStarts(kCopiedLineStarts + (kMoveAllObjects ? kMovedOnRequestTests : 0) +
                   cut.statementStarts);
   TakePeekedLine(kInputChannel, line);
   SetStatementNumber(239);
@@ -342,21 +344,33 @@ constexpr int kMovedOnRequestTests = static_cast<int>(std::size(kKindsMovedOnReq
   return true;
 }
 
+bool TryCopyUnchangedLine(ConversionState& state) {
+  return state.moveAllObjects ? TryCopyUnchangedLineOf<true>(state)
+                              : TryCopyUnchangedLineOf<false>(state);
+}
+
 }  // namespace data_loop_detail
 
 namespace {
+
+// The data loop for the run's setting of moving every kind, chosen once for the map.
+template <bool kMoveAllObjects>
+void WalkDataLines(ConversionState& state) {
+  for (;;) {
+    Statement(72);
+    AtDataLoopEndTest(state);
+    if (InputAtEnd(state)) break;
+    if (data_loop_detail::TryCopyUnchangedLineOf<kMoveAllObjects>(state)) continue;
+    data_loop_detail::ConvertNextDataLine(state);
+  }
+}
 
 // Statements 71 to 243: the data section, one line at a time.
 void WalkDataSection(ConversionState& state) {
   Statement(71);
   ConsoleLine(kDataStart);
-  for (;;) {
-    Statement(72);
-    AtDataLoopEndTest(state);
-    if (InputAtEnd(state)) break;
-    if (data_loop_detail::TryCopyUnchangedLine(state)) continue;
-    data_loop_detail::ConvertNextDataLine(state);
-  }
+  if (state.moveAllObjects) return WalkDataLines<true>(state);
+  WalkDataLines<false>(state);
 }
 
 }  // namespace
