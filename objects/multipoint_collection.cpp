@@ -6,6 +6,7 @@
 #include "core/error_numbers.h"
 #include "core/run_state.h"
 #include "objects/center_label.h"
+#include "objects/line_point_arc.h"
 #include "objects/point_line.h"
 #include "objects/region_pline.h"
 
@@ -17,6 +18,7 @@ constexpr std::string_view kMultipointKeyword = "Multipoint ";
 constexpr std::string_view kCollectionKeyword = "Collection ";
 constexpr std::string_view kRegionKeyword = "Region ";
 constexpr std::string_view kPlineKeyword = "Pline ";
+constexpr std::string_view kLineKeyword = "Line ";
 constexpr std::string_view kMultipointWord = "Multipoint";
 constexpr std::string_view kCenterWord = "Center";
 constexpr std::string_view kLabelWord = "Label";
@@ -64,6 +66,9 @@ bool ConvertPart(ConversionState& state) {
   } else if (IsKeywordInAnyCase(state.keyword, kPlineKeyword) || IsPlineWithItsCountBelow(state)) {
     ++state.objectCounts[kPlineCount];
     convertPline(state);
+  } else if (IsKeywordInAnyCase(state.keyword, kLineKeyword)) {
+    ++state.objectCounts[kLineCount];
+    convertLine(state);
   } else if (IsKeywordInAnyCase(FirstWordOf(state.lineCopy), kMultipointWord)) {
     ++state.objectCounts[kMultipointCount];
     convertMultipoint(state);

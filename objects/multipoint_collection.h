@@ -14,7 +14,8 @@ namespace geoshift {
 // Multipoint n, then n point lines, each moved as a region's point line.
 void convertMultipoint(ConversionState& state);
 // Collection n, then n parts, each a Region, a Pline or a Multipoint in any order and
-// indentation, converted by its kind's handler. Between the parts stand their style lines,
+// indentation (or a Line, as GDAL writes a polyline part of two points), converted by its
+// kind's handler. Between the parts stand their style lines,
 // copied unchanged, and their Center lines, moved. A line that begins another object where
 // a part is due (the count was more than the parts) stops the run with error 13, and the
 // map's end with error 54, as a region's count that is too large does; parts beyond the

@@ -82,6 +82,16 @@ const PartsCase kCases[] = {
      {"COLLECTION 2", "  MULTIPOINT 1", " 105.0000000 206.0000000", "    Symbol (35,0,12)",
       "  Pline Multiple 1", "    2", " 101.0000000 202.0000000", " 103.0000000 204.0000000"},
      8},
+    // GDAL's own test data writes a polyline part of two points as a Line.
+    {"CollectionAsGdalsTestDataHasIt",
+     convertCollection,
+     {"COLLECTION 3", "  Region 1", "    4", "    0 1", "    1 1", "    1 0", "    0 1",
+      "  Line 0 1 2 3", "  MultiPoint 2", "    0 1", "    2 3"},
+     {"COLLECTION 3", "  Region 1", "    4", " 100.0000000 201.0000000", " 101.0000000 201.0000000",
+      " 101.0000000 200.0000000", " 100.0000000 201.0000000",
+      "Line  100.0000000 201.0000000 102.0000000 203.0000000", "  MultiPoint 2",
+      " 100.0000000 201.0000000", " 102.0000000 203.0000000"},
+     11},
     {"CollectionWithAPlineCountBelow",
      convertCollection,
      {"Collection 1", "  Pline", "    1", "  1 2"},
@@ -154,10 +164,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Parts, ::testing::ValuesIn(kCases),
 // A collection's parts are counted as objects of their kinds.
 TEST_F(HandlerTest, ACollectionsPartsAreCountedByTheirKinds) {
   TheConversionState().objectCounts = {};
-  Run(convertCollection, {"Collection 3", "Region 0", "Pline 0", "Multipoint 0"});
+  Run(convertCollection, {"Collection 4", "Region 0", "Pline 0", "Line 1 2 3 4", "Multipoint 0"});
   const ObjectCounts& counts = TheConversionState().objectCounts;
   EXPECT_EQ(counts[kRegionCount], 1u);
   EXPECT_EQ(counts[kPlineCount], 1u);
+  EXPECT_EQ(counts[kLineCount], 1u);
   EXPECT_EQ(counts[kMultipointCount], 1u);
   TheConversionState().objectCounts = {};
 }
