@@ -5,15 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/error_numbers.h"
 #include "testing/handler_run.h"
 
 namespace geoshift {
 namespace {
-
-// Where a field that is not one number, and a field that is missing, are raised.
-constexpr LocationCode kNotANumber = MakeLocation(0xE7, 1);
-constexpr LocationCode kMissing = MakeLocation(0xE7, 2);
 
 struct PointLineCase {
   const char* name;
@@ -100,17 +95,9 @@ class PointOfALine : public HandlerTest, public ::testing::WithParamInterface<Po
 
 TEST_P(PointOfALine, IsMovedAsAPointAfterTheLinesWordsAsWritten) {
   const PointLineCase& c = GetParam();
-  const HandlerRun run = Run(c.handler, c.lines, c.transformation);
-  EXPECT_EQ(run.linesRead, 1u);
-  if (c.statement == 0) {
-    EXPECT_FALSE(run.raised.has_value());
-    EXPECT_EQ(run.written, c.written);
-    return;
-  }
-  ASSERT_TRUE(run.raised.has_value());
-  EXPECT_EQ(run.raised->error, kTypeMismatch);
-  EXPECT_EQ(run.raised->statementNumber, c.statement);
-  EXPECT_EQ(run.raised->location, c.location);
+  ExpectRun(Run(c.handler, c.lines, c.transformation),
+            {c.written, 1, c.statement == 0 ? uint16_t{0} : uint16_t{kTypeMismatch}, c.statement,
+             c.location});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PointOfALine, ::testing::ValuesIn(kCases),

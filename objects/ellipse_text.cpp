@@ -22,8 +22,8 @@ constexpr std::string_view kEmptyAngleLine = "    Angle";
 
 constexpr std::string_view kTextWithStringKeyword = "Text ";
 
-constexpr UprightBoxStatements kEllipseBox{180, 181, 182, 183, 184, 185, 186, 187,
-                                           189, 190, 191, 192, 193, 194, 195, 196};
+constexpr UprightBoxStatements kEllipseBox{
+    {180, 181, 182, 183}, 184, 185, 186, 187, 189, 190, 191, 192, 193, 194, 195, 196};
 
 // Drops the indentation of a box or angle line in place: its leading blanks and tabs,
 // however many, rather than four bytes unread, which cut into a number indented otherwise.

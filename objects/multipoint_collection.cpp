@@ -27,18 +27,18 @@ constexpr std::string_view kObjectWords[] = {"Region",    "Pline",      "Line", 
                                              "Arc",       "Ellipse",    "Text",      "Rect",
                                              "Roundrect", "Multipoint", "Collection"};
 
+// The steps of a keyword line that holds its object's count: the keyword shown, the count
+// converted, the line copied unchanged, the counted loop begun.
+struct CountLineStatements {
+  uint16_t shown, counted, written, loop;
+};
+
 // Statement numbers of their own, above those of the driver, the handlers and the cut.
 // See docs/behaviour.md, "Multipoint is moved on request".
-constexpr uint16_t kMultipointShown = 360;
-constexpr uint16_t kMultipointCounted = 361;
-constexpr uint16_t kMultipointWritten = 362;
-constexpr uint16_t kMultipointLoop = 363;
+constexpr CountLineStatements kMultipointLine{360, 361, 362, 363};
 constexpr PointLineStatements kMultipointPoint{364, 365, 366, 367, 368, 369, 370};
 // See docs/behaviour.md, "Collection is moved on request".
-constexpr uint16_t kCollectionShown = 380;
-constexpr uint16_t kCollectionCounted = 381;
-constexpr uint16_t kCollectionWritten = 382;
-constexpr uint16_t kCollectionLoop = 383;
+constexpr CountLineStatements kCollectionLine{380, 381, 382, 383};
 constexpr uint16_t kPartLineRead = 384;
 constexpr uint16_t kPartLineKept = 385;
 constexpr uint16_t kPartKeywordCut = 386;
@@ -50,6 +50,19 @@ constexpr uint16_t kCollectionLoopEnd = 391;
 
 // Where a line that begins another object instead of a part is raised.
 constexpr LocationCode kNotACollectionPart = MakeLocation(0xE9, 1);
+
+// The keyword line's steps up to its loop, whose statement has started; its count.
+int32_t CopyCountLine(ConversionState& state, std::string_view keyword,
+                      const CountLineStatements& n) {
+  Statement(n.shown);
+  ConsoleText(keyword);
+  Statement(n.counted);
+  const int32_t count = CountValue(state.lineText);
+  Statement(n.written);
+  FileLine(state.lineCopy);
+  Statement(n.loop);
+  return count;
+}
 
 bool IsObjectWord(std::string_view word) {
   for (const std::string_view object : kObjectWords) {
@@ -93,13 +106,7 @@ void ConvertLineBetweenParts(ConversionState& state) {
 }  // namespace
 
 void convertMultipoint(ConversionState& state) {
-  Statement(kMultipointShown);
-  ConsoleText(kMultipointKeyword);
-  Statement(kMultipointCounted);
-  state.pointCount = CountValue(state.lineText);
-  Statement(kMultipointWritten);
-  FileLine(state.lineCopy);
-  Statement(kMultipointLoop);
+  state.pointCount = CopyCountLine(state, kMultipointKeyword, kMultipointLine);
   CountedLoop points(state.innerCounter, state.pointCount);
   while (points.Running()) {
     ConvertPointLineOf(state, kMultipointPoint);
@@ -108,13 +115,7 @@ void convertMultipoint(ConversionState& state) {
 }
 
 void convertCollection(ConversionState& state) {
-  Statement(kCollectionShown);
-  ConsoleText(kCollectionKeyword);
-  Statement(kCollectionCounted);
-  state.partCount = CountValue(state.lineText);
-  Statement(kCollectionWritten);
-  FileLine(state.lineCopy);
-  Statement(kCollectionLoop);
+  state.partCount = CopyCountLine(state, kCollectionKeyword, kCollectionLine);
   CountedLoop parts(state.partCounter, state.partCount);
   while (parts.Running()) {
     for (;;) {

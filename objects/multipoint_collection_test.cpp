@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/error_numbers.h"
 #include "testing/handler_run.h"
 
 namespace geoshift {
 namespace {
 
-constexpr LocationCode kNotANumber = MakeLocation(0xE7, 1);
 constexpr LocationCode kNotAPart = MakeLocation(0xE9, 1);
 
 struct PartsCase {
@@ -141,19 +139,8 @@ class Parts : public HandlerTest, public ::testing::WithParamInterface<PartsCase
 
 TEST_P(Parts, AreMovedEachAsItsKind) {
   const PartsCase& c = GetParam();
-  const HandlerRun run = Run(c.handler, c.lines, kShift);
-  EXPECT_EQ(run.linesRead, c.linesRead);
-  if (c.error == 0) {
-    EXPECT_FALSE(run.raised.has_value());
-    EXPECT_EQ(run.written, WrittenLines(c.written));
-    return;
-  }
-  ASSERT_TRUE(run.raised.has_value());
-  EXPECT_EQ(run.raised->error, c.error);
-  EXPECT_EQ(run.raised->statementNumber, c.statement);
-  if (c.error == kTypeMismatch) {
-    EXPECT_EQ(run.raised->location, c.location);
-  }
+  ExpectRun(Run(c.handler, c.lines, kShift),
+            {WrittenLines(c.written), c.linesRead, c.error, c.statement, c.location});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Parts, ::testing::ValuesIn(kCases),

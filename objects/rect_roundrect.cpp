@@ -19,12 +19,12 @@ constexpr std::string_view kRoundrectKeyword = "Roundrect ";
 // See docs/behaviour.md, "Rect and Roundrect are moved on request".
 constexpr uint16_t kRectShown = 310;
 constexpr uint16_t kRectWordsWritten = 311;
-constexpr UprightBoxStatements kRectBox{312, 313, 314, 315, 316, 317, 318, 319,
-                                        320, 321, 322, 323, 324, 325, 326, 327};
+constexpr UprightBoxStatements kRectBox{
+    {312, 313, 314, 315}, 316, 317, 318, 319, 320, 321, 322, 323, 324, 325, 326, 327};
 constexpr uint16_t kRoundrectShown = 330;
 constexpr uint16_t kRoundrectWordsWritten = 331;
-constexpr UprightBoxStatements kRoundrectBox{332, 333, 334, 335, 336, 337, 338, 339,
-                                             340, 341, 342, 343, 344, 345, 346, 347};
+constexpr UprightBoxStatements kRoundrectBox{
+    {332, 333, 334, 335}, 336, 337, 338, 339, 340, 341, 342, 343, 344, 345, 346, 347};
 constexpr uint16_t kRoundingRead = 348;
 constexpr uint16_t kRoundingStretched = 349;
 constexpr uint16_t kRoundingWritten = 350;

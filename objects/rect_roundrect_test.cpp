@@ -5,14 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/error_numbers.h"
 #include "testing/handler_run.h"
 
 namespace geoshift {
 namespace {
-
-constexpr LocationCode kNotANumber = MakeLocation(0xE7, 1);
-constexpr LocationCode kMissing = MakeLocation(0xE7, 2);
 
 struct BoxCase {
   const char* name;
@@ -114,19 +110,8 @@ class Box : public HandlerTest, public ::testing::WithParamInterface<BoxCase> {}
 
 TEST_P(Box, IsMovedAsTheEllipsesBoxIs) {
   const BoxCase& c = GetParam();
-  const HandlerRun run = Run(c.handler, c.lines, c.transformation);
-  EXPECT_EQ(run.linesRead, c.linesRead);
-  if (c.error == 0) {
-    EXPECT_FALSE(run.raised.has_value());
-    EXPECT_EQ(run.written, c.written);
-    return;
-  }
-  ASSERT_TRUE(run.raised.has_value());
-  EXPECT_EQ(run.raised->error, c.error);
-  EXPECT_EQ(run.raised->statementNumber, c.statement);
-  if (c.error == kTypeMismatch) {
-    EXPECT_EQ(run.raised->location, c.location);
-  }
+  ExpectRun(Run(c.handler, c.lines, c.transformation),
+            {c.written, c.linesRead, c.error, c.statement, c.location});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Box, ::testing::ValuesIn(kCases),

@@ -12,14 +12,7 @@ namespace geoshift {
 
 void MoveUprightBox(ConversionState& state, const UprightBoxStatements& n, ItemEnding lastEnding) {
   const TransformParams& t = state.transform;
-  Statement(n.x1);
-  state.x1 = StoreDouble(NextFieldValue(state));
-  Statement(n.y1);
-  state.y1 = StoreDouble(NextFieldValue(state));
-  Statement(n.x2);
-  state.x2 = StoreDouble(NextFieldValue(state));
-  Statement(n.y2);
-  state.y2 = StoreDouble(NextFieldValue(state));
+  ReadCornerNumbers(state, n.corners);
   Statement(n.cx);
   state.cx = StoreDouble((static_cast<long double>(state.x1) + state.x2) / 2);
   Statement(n.cy);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "conversion/driver_state.h"
+#include "conversion/statement_forms.h"
 #include "core/line_position.h"
 
 namespace geoshift {
@@ -14,7 +15,7 @@ namespace geoshift {
 
 // The statements of the box's steps, in the order they run.
 struct UprightBoxStatements {
-  uint16_t x1, y1, x2, y2;         // each number read
+  CornerNumberStatements corners;  // each number read
   uint16_t cx, cy, hw, hh;         // the centre and the half-sizes
   uint16_t offX, offY;             // the centre less the old reference point
   uint16_t scaleW, scaleH;         // the half-sizes stretched

@@ -14,6 +14,7 @@
 #include "conversion/driver_state.h"
 #include "conversion/field_cutter.h"
 #include "conversion/transform.h"
+#include "core/error_numbers.h"
 #include "core/run_state.h"
 #include "files/channels.h"
 #include "testing/channel_test_folder.h"
@@ -74,6 +75,35 @@ class HandlerTest : public ChannelTestFolder {
 
   ScriptedConsole console_;
 };
+
+// Where a field that is not one number, and a field that is missing, are raised.
+inline constexpr LocationCode kNotANumber = MakeLocation(0xE7, 1);
+inline constexpr LocationCode kMissing = MakeLocation(0xE7, 2);
+
+// What a case expects of a run: the lines it read, and the lines written when nothing is
+// raised (error 0), else the error, its statement and, for error 13, its location.
+struct ExpectedRun {
+  std::string written;
+  uint64_t linesRead = 1;
+  uint16_t error = 0;
+  uint16_t statement = 0;
+  LocationCode location = 0;
+};
+
+inline void ExpectRun(const HandlerRun& run, const ExpectedRun& expected) {
+  EXPECT_EQ(run.linesRead, expected.linesRead);
+  if (expected.error == 0) {
+    EXPECT_FALSE(run.raised.has_value());
+    EXPECT_EQ(run.written, expected.written);
+    return;
+  }
+  ASSERT_TRUE(run.raised.has_value());
+  EXPECT_EQ(run.raised->error, expected.error);
+  EXPECT_EQ(run.raised->statementNumber, expected.statement);
+  if (expected.error == kTypeMismatch) {
+    EXPECT_EQ(run.raised->location, expected.location);
+  }
+}
 
 // Lines as a handler writes them, each ended by CR LF.
 inline std::string WrittenLines(const std::vector<std::string>& lines) {

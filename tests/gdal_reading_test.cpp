@@ -146,6 +146,12 @@ void PrintTo(const GdalCase& c, std::ostream* os) { *os << c.name; }
     if (std::getenv("CI") != nullptr) FAIL() << runs.message();            \
     GTEST_SKIP() << runs.message();                                        \
   }
+// The same for ogr2ogr, GDAL's writer of the maps other programs give.
+#define SKIP_OR_FAIL_WITHOUT_OGR2OGR()                                             \
+  if (std::system("ogr2ogr --version >/dev/null 2>&1") != 0) {                     \
+    if (std::getenv("CI") != nullptr) FAIL() << "GDAL's ogr2ogr is missing";       \
+    GTEST_SKIP() << "GDAL's ogr2ogr is missing: run scripts/install-deps as root"; \
+  }
 
 class GdalReadsBack : public ::testing::TestWithParam<std::tuple<GdalReader, GdalCase>> {};
 
@@ -268,10 +274,7 @@ class GdalWrittenMap : public ::testing::TestWithParam<GdalReader> {};
 TEST_P(GdalWrittenMap, EveryObjectOfTheSampleAsOgr2ogrWritesItMoves) {
   const GdalReader& reader = GetParam();
   SKIP_OR_FAIL_WITHOUT(reader);
-  if (std::system("ogr2ogr --version >/dev/null 2>&1") != 0) {
-    if (std::getenv("CI") != nullptr) FAIL() << "GDAL's ogr2ogr is missing";
-    GTEST_SKIP() << "GDAL's ogr2ogr is missing: run scripts/install-deps as root";
-  }
+  SKIP_OR_FAIL_WITHOUT_OGR2OGR();
   MapFolder folder;
   folder.Write("town.mif", ReadSourceFile("examples/town.mif"));
   const std::string written = "cd '" + folder.path().string() +
@@ -420,10 +423,7 @@ void ExpectEveryKindMoved(const GdalReader& reader, const MapFolder& folder,
 TEST_P(GdalWrittenMap, EveryKindMovesWithTheOption) {
   const GdalReader& reader = GetParam();
   SKIP_OR_FAIL_WITHOUT(reader);
-  if (std::system("ogr2ogr --version >/dev/null 2>&1") != 0) {
-    if (std::getenv("CI") != nullptr) FAIL() << "GDAL's ogr2ogr is missing";
-    GTEST_SKIP() << "GDAL's ogr2ogr is missing: run scripts/install-deps as root";
-  }
+  SKIP_OR_FAIL_WITHOUT_OGR2OGR();
   MapFolder folder;
   folder.Write("forms.mif", kEveryKindInGdalForms);
   {
