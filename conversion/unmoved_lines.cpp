@@ -19,10 +19,25 @@ constexpr std::string_view kCopiedUnmoved =
 constexpr std::string_view kMovedBy =
     " (--all-objects / MoveAllObjects=1 \x82\xc5\x88\xda\x93\xae)";
 
+// The kinds' first letters in either case, one bit each: every copied line is counted, and
+// most are styles (Pen, Brush, Symbol, Font) that one test of their first letter turns away.
+constexpr uint32_t kKindInitials = [] {
+  uint32_t initials = 0;
+  for (const std::string_view kind : kKinds) initials |= uint32_t{1} << ((kind[0] | 0x20) - 'a');
+  return initials;
+}();
+
+bool MayBeAKind(std::string_view word) {
+  if (word.empty()) return false;
+  const unsigned letter = static_cast<unsigned char>(word[0] | 0x20) - 'a';
+  return letter < 26 && (kKindInitials >> letter & 1) != 0;
+}
+
 }  // namespace
 
 void CountUnmovedLine(UnmovedLines& unmoved, std::string_view line) {
   const std::string_view word = FirstWordOf(line);
+  if (!MayBeAKind(word)) return;
   for (size_t kind = 0; kind < kKinds.size(); ++kind) {
     if (IsKeywordInAnyCase(word, kKinds[kind])) {
       ++unmoved.counts[kind];

@@ -30,6 +30,9 @@ TEST(CountUnmovedLine, CountsTheKindsByTheirFirstWordInAnyLetterCase) {
       {"Rec 1 2", {}},
       {"Pen (1,2,0)", {}},
       {"Labels 1 2", {}},
+      {"[Rect 1 2 3 4", {}},  // bytes just outside the letters
+      {"@Center 1 2", {}},
+      {"\x8a\x99 1 2", {}},
       {"    Justify Center", {}},  // a text's option line, not a centre
       {"", {}},
       {"   ", {}},
