@@ -49,6 +49,11 @@ constexpr std::string_view kHelp =
     "      --scale=S         scale both axes by S, above 0 (default 1; no mirror)\n"
     "      --scale=SX,SY     scale the X axis by SX and the Y axis by SY\n"
     "\n"
+    "The objects moved:\n"
+    "      --all-objects     also move Center lines, Rect, RoundRect, Multipoint and\n"
+    "                        Collection objects and a text's label line (without it\n"
+    "                        they are copied unmoved, and counted at the end)\n"
+    "\n"
     "Running:\n"
     "  -j, --jobs=N          convert up to N maps at a time (default: the processors)\n"
     "  -v, --verbose         one line per converted map on standard output\n"
@@ -81,13 +86,14 @@ std::string AnswerLines(const MapArgument& map, const CommandLine& line, bool ut
 }
 
 // "town.mif -> town_new.mif: Region 1, Pline 2, ...", with the extension the map was found
-// under.
-std::string VerboseLine(const MapArgument& map) {
+// under: the seven kinds every run moves, and with --all-objects the kinds it moves besides.
+std::string VerboseLine(const MapArgument& map, bool allObjects) {
   const std::string extension(MapExtension());
   std::string line = Shown(map.base + extension) + " -> " +
                      Shown(map.base + std::string(kNewMark) + extension) + ":";
   const ObjectCounts& counts = ConvertedObjects();
-  for (size_t kind = 0; kind < counts.size(); ++kind) {
+  const size_t kinds = allObjects ? counts.size() : kAlwaysMovedKinds;
+  for (size_t kind = 0; kind < kinds; ++kind) {
     line += (kind == 0 ? " " : ", ") + std::string(ObjectKindName(kind)) + " " +
             std::to_string(counts[kind]);
   }
@@ -105,6 +111,7 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
   }
   const bool utf8 = LocaleIsUtf8();
   SetChunkWorkers(chunkWorkers);
+  SetMoveAllObjects(line.allObjects);
   SetInputSuffix(map.suffix);
   SayStopsOnStandardError(true);
   const int in = InputHolding(AnswerLines(map, line, utf8));
@@ -114,7 +121,8 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
     console = CreateConsoleWindow(std::make_unique<WorkerHost>(in, out, 2, utf8, bytesRead));
   }
   const int status = RunProgram(programPath, runConversion, std::move(console));
-  if (status == kExitComplete && line.verbose) WriteStandardOutput(VerboseLine(map));
+  if (status == kExitComplete && line.verbose)
+    WriteStandardOutput(VerboseLine(map, line.allObjects));
   return status;
 }
 

@@ -1,8 +1,11 @@
 #include "conversion/statement_forms.h"
 
+#include <algorithm>
+
 #include "conversion/driver_state.h"
 #include "conversion/field_cutter.h"
 #include "core/error_numbers.h"
+#include "core/float_status.h"
 #include "core/run_state.h"
 #include "files/channels.h"
 #include "print/picture_print.h"
@@ -120,6 +123,30 @@ long double RestFieldValue(ConversionState& state) {
     RaiseError(kTypeMismatch, kFieldMissing);
   // What the cutter left may hold more fields ("2 3" of a point line of three).
   return OneNumberValue(state.lineText);
+}
+
+void ReadCornerNumbers(ConversionState& state, const CornerNumberStatements& n) {
+  Statement(n.x1);
+  state.x1 = StoreDouble(NextFieldValue(state));
+  Statement(n.y1);
+  state.y1 = StoreDouble(NextFieldValue(state));
+  Statement(n.x2);
+  state.x2 = StoreDouble(NextFieldValue(state));
+  Statement(n.y2);
+  state.y2 = StoreDouble(NextFieldValue(state));
+}
+
+void NoteKeywordCut(ConversionState& state) { state.lastFieldTaken = IsLastField(state.keyword); }
+
+void SkipNextField(ConversionState& state) {
+  if (state.lastFieldTaken) [[unlikely]]
+    RaiseError(kTypeMismatch, kFieldMissing);
+  state.lastFieldTaken = IsLastField(DATA_KIRIDASHI(state.lineText, coordinateField));
+}
+
+std::string_view CutOffPart(const ConversionState& state) {
+  const std::string_view line = state.lineCopy;
+  return line.substr(0, line.size() - std::min(line.size(), state.lineText.size()));
 }
 
 bool TryPointLineValues(ConversionState& state, long double& x, long double& y) {

@@ -58,6 +58,24 @@ long double NextFieldValue(ConversionState& state);
 // The number value of what the cutter left in lineText (a point line's second field).
 long double RestFieldValue(ConversionState& state);
 
+// The four numbers of a box or a segment, x1 y1 x2 y2, each the next field's value read at
+// its own statement into the state's x1, y1, x2 and y2.
+struct CornerNumberStatements {
+  uint16_t x1, y1, x2, y2;
+};
+void ReadCornerNumbers(ConversionState& state, const CornerNumberStatements& n);
+
+// For a handler that writes its keyword line as it was up to its numbers: notes whether
+// the data loop's cut of the keyword returned the line's last field, so that the first
+// number is then a field that is missing, as after any other cut.
+void NoteKeywordCut(ConversionState& state);
+// The next field cut off lineText and passed over (a word before the numbers); error 13
+// when it is missing, as for a number.
+void SkipNextField(ConversionState& state);
+// The data line's bytes before what lineText still holds: its indentation and the fields
+// cut off it, as they were written. lineText is what the cuts left of lineCopy.
+std::string_view CutOffPart(const ConversionState& state);
+
 // The fast path of a point line's read and its two fields (ReadInputLine of lineText, then
 // NextFieldValue and RestFieldValue), for the point loops alone, which take the steps where
 // it declines: taken when no line is held, the read window holds the whole line

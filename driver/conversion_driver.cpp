@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <iterator>
+#include <optional>
 
 #include "console/console_window.h"
 #include "console/questions.h"
@@ -19,8 +20,12 @@
 #include "files/extension_spellings.h"
 #include "files/host_errors.h"
 #include "files/open_checks.h"
+#include "host/settings_store.h"
+#include "objects/center_label.h"
 #include "objects/ellipse_text.h"
 #include "objects/line_point_arc.h"
+#include "objects/multipoint_collection.h"
+#include "objects/rect_roundrect.h"
 #include "objects/region_pline.h"
 #include "parallel/chunked_conversion.h"
 #include "run/error_report.h"
@@ -49,8 +54,14 @@ constexpr std::string_view kDataKeyword = "Data";
 // The map's extension as it is looked for first, and as it was found for this run.
 std::string inputSuffix(kDefaultInputSuffix);
 std::string mapSuffix(kDefaultInputSuffix);
+// The command line's choice of moving every kind; none in the dialogue.
+std::optional<bool> moveAllObjectsChoice;
 
-static_assert(std::tuple_size_v<ObjectCounts> == 7, "one count per object kind");
+// Only the value 1 asks for it: a setting mistyped leaves the map as it always was.
+bool MoveAllObjectsWanted() {
+  if (moveAllObjectsChoice) return *moveAllObjectsChoice;
+  return ReadSetting(kSettingsFile, kMoveAllObjectsSetting) == "1";
+}
 
 using ObjectHandler = void (*)(ConversionState&);
 
@@ -79,6 +90,53 @@ constexpr ObjectKind kObjectKinds[] = {
     {177, "Ellipse ", convertEllipse},
     {199, "Text", convertText, IsTextWithItsStringOnTheKeywordLine},
 };
+
+static_assert(std::size(kObjectKinds) == kAlwaysMovedKinds, "one count per object kind");
+
+// The kinds moved only when the run moves every kind, tried after the seven. Each is taken
+// by the first word of its line, after blanks and tabs, in any letter case: the same test
+// by which a line copied unmoved is counted, so that with the option none is. A kind that
+// is an object has its count; the others are lines of an object.
+// See docs/behaviour.md, "Every kind is moved on request".
+struct KindMovedOnRequest {
+  uint16_t statement;
+  std::string_view word;
+  ObjectHandler handler;
+  size_t count;  // kObjectKindCounts: none
+};
+constexpr KindMovedOnRequest kKindsMovedOnRequest[] = {
+    {301, "Center", convertCenterLine, kObjectKindCounts},
+    {302, "Rect", convertRect, kRectCount},
+    {303, "Roundrect", convertRoundrect, kRoundrectCount},
+    {304, "Multipoint", convertMultipoint, kMultipointCount},
+    {305, "Collection", convertCollection, kCollectionCount},
+    {306, "Label", convertLabelLine, kObjectKindCounts},
+};
+// The object kinds' names, for the counts: the seven's keywords, then these.
+constexpr std::string_view kMovedOnRequestObjectNames[] = {"Rect", "Roundrect", "Multipoint",
+                                                           "Collection"};
+static_assert(kAlwaysMovedKinds + std::size(kMovedOnRequestObjectNames) == kObjectKindCounts);
+
+const KindMovedOnRequest* KindMovedOnRequestOf(std::string_view line) {
+  const std::string_view word = FirstWordOf(line);
+  for (const KindMovedOnRequest& kind : kKindsMovedOnRequest) {
+    if (IsKeywordInAnyCase(word, kind.word)) return &kind;
+  }
+  return nullptr;
+}
+
+// Statements 301 to 306, one test for each kind, up to the one that takes the line.
+bool ConvertKindMovedOnRequest(ConversionState& state) {
+  const KindMovedOnRequest* taking = KindMovedOnRequestOf(state.lineCopy);
+  for (const KindMovedOnRequest& kind : kKindsMovedOnRequest) {
+    Statement(kind.statement);
+    if (&kind != taking) continue;
+    if (kind.count != kObjectKindCounts) ++state.objectCounts[kind.count];
+    kind.handler(state);
+    return true;
+  }
+  return false;
+}
 
 // A keyword, or a field the cutter gives, without the blank the cutter leaves after it.
 constexpr std::string_view KeywordWord(std::string_view keyword) {
@@ -316,6 +374,7 @@ void ConvertDataLine(ConversionState& state) {
       break;
     }
   }
+  if (!handled && state.moveAllObjects) handled = ConvertKindMovedOnRequest(state);
   if (!handled) {
     Statement(238);
     Statement(239);
@@ -360,17 +419,23 @@ bool MayStartAnObject(std::string_view field) {
 // The statements a copied line starts besides its cut's: 73 to 75, 77, one per kind
 // tried, and 238 to 240 and 243.
 constexpr int kCopiedLineStarts = 3 + 1 + static_cast<int>(std::size(kObjectKinds)) + 4;
+// And when the run moves every kind, one more for each of those kinds tried.
+constexpr int kMovedOnRequestTests = static_cast<int>(std::size(kKindsMovedOnRequest));
 
 // Flattened: the window's line, the cut's preview and the print are small steps of other
-// libraries that the link would otherwise leave as calls.
-[[gnu::flatten]] bool TryCopyUnchangedLine(ConversionState& state) {
+// libraries that the link would otherwise leave as calls. One copy for each setting of
+// moving every kind, so that a run without it takes the line by the same steps as ever.
+template <bool kMoveAllObjects>
+[[gnu::flatten]] bool TryCopyUnchangedLineOf(ConversionState& state) {
   WindowLine line;
   if (!PeekInputLine(state, line) || line.text.size() > kLongestCutText) return false;
   const CutPreview cut = PreviewCut(line.text);
   if (MayStartAnObject(cut.field)) return false;
+  if (kMoveAllObjects && KindMovedOnRequestOf(line.text) != nullptr) return false;
   // The cut leaves the module as it found it when it is the program's own.
   if (TheRunState().currentModule != kModuleName) return false;
-  StatementStarts(kCopiedLineStarts + cut.statementStarts);
+  StatementStarts(kCopiedLineStarts + (kMoveAllObjects ? kMovedOnRequestTests : 0) +
+                  cut.statementStarts);
   TakePeekedLine(kInputChannel, line);
   SetStatementNumber(239);
   FileLine(line.text);
@@ -379,21 +444,33 @@ constexpr int kCopiedLineStarts = 3 + 1 + static_cast<int>(std::size(kObjectKind
   return true;
 }
 
+bool TryCopyUnchangedLine(ConversionState& state) {
+  return state.moveAllObjects ? TryCopyUnchangedLineOf<true>(state)
+                              : TryCopyUnchangedLineOf<false>(state);
+}
+
 }  // namespace data_loop_detail
 
 namespace {
+
+// The data loop for the run's setting of moving every kind, chosen once for the map.
+template <bool kMoveAllObjects>
+void WalkDataLines(ConversionState& state) {
+  for (;;) {
+    Statement(72);
+    AtDataLoopEndTest(state);
+    if (InputAtEnd(state)) break;
+    if (data_loop_detail::TryCopyUnchangedLineOf<kMoveAllObjects>(state)) continue;
+    data_loop_detail::ConvertNextDataLine(state);
+  }
+}
 
 // Statements 71 to 243: the data section, one line at a time.
 void WalkDataSection(ConversionState& state) {
   Statement(71);
   ConsoleLine(kDataStart);
-  for (;;) {
-    Statement(72);
-    AtDataLoopEndTest(state);
-    if (InputAtEnd(state)) break;
-    if (data_loop_detail::TryCopyUnchangedLine(state)) continue;
-    data_loop_detail::ConvertNextDataLine(state);
-  }
+  if (state.moveAllObjects) return WalkDataLines<true>(state);
+  WalkDataLines<false>(state);
 }
 
 }  // namespace
@@ -403,14 +480,20 @@ void SetInputSuffix(std::string_view suffix) { inputSuffix.assign(suffix); }
 
 std::string_view MapExtension() { return mapSuffix; }
 
+void SetMoveAllObjects(bool moveAll) { moveAllObjectsChoice = moveAll; }
+
 const ObjectCounts& ConvertedObjects() { return TheConversionState().objectCounts; }
 
-std::string_view ObjectKindName(size_t kind) { return KeywordWord(kObjectKinds[kind].keyword); }
+std::string_view ObjectKindName(size_t kind) {
+  if (kind < kAlwaysMovedKinds) return KeywordWord(kObjectKinds[kind].keyword);
+  return kMovedOnRequestObjectNames[kind - kAlwaysMovedKinds];
+}
 
 void runConversion() {
   ConversionState& state = TheConversionState();
   state.objectCounts = {};
   state.unmoved = {};
+  state.moveAllObjects = MoveAllObjectsWanted();
   PrepareChunkedConversion();
   SetMainModule(kModuleName);
   SetCurrentModule(kModuleName);

@@ -34,7 +34,8 @@ const std::string kCopiedUnmoved =
     "\x8d\x73";  // 座標を変換せずに写した行
 std::string SampleNote(const std::string& map, int copies = 1) {
   const std::string n = std::to_string(copies);
-  return map + ": " + kCopiedUnmoved + ": Rect " + n + ", Multipoint " + n + ", Center " + n + "\n";
+  return map + ": " + kCopiedUnmoved + ": Rect " + n + ", Multipoint " + n + ", Center " + n +
+         " (--all-objects / MoveAllObjects=1 \x82\xc5\x88\xda\x93\xae)\n";  // で移動
 }
 
 struct OptionCase {

@@ -57,16 +57,18 @@ std::string ChunkSettings(unsigned workers, size_t chunkBytes) {
 }
 
 // The map converted alone and in chunks: the same in everything, for each worker count and
-// chunk size.
+// chunk size. settings are added to both runs' own.
 void ExpectSameInChunks(std::string_view map, std::string_view answers,
-                        const std::vector<size_t>& chunkSizes = {97, 300, 1000}) {
+                        const std::vector<size_t>& chunkSizes = {97, 300, 1000},
+                        const std::string& settings = "") {
   MapFolder folder;
   folder.Write("map.mif", map);
-  const Outcome alone = Convert(folder, answers, "ConversionJobs=1\n");
+  const Outcome alone = Convert(folder, answers, "ConversionJobs=1\n" + settings);
   for (unsigned workers : {1u, 2u, 8u}) {
     for (size_t chunkBytes : chunkSizes) {
       SCOPED_TRACE(std::to_string(workers) + " workers, chunks of " + std::to_string(chunkBytes));
-      const Outcome chunked = Convert(folder, answers, ChunkSettings(workers, chunkBytes));
+      const Outcome chunked =
+          Convert(folder, answers, ChunkSettings(workers, chunkBytes) + settings);
       EXPECT_EQ(chunked.run.exitStatus, alone.run.exitStatus);
       ASSERT_EQ(chunked.newMap.has_value(), alone.newMap.has_value());
       if (alone.newMap) {
@@ -136,8 +138,60 @@ class MapWriter {
         return Line("Rect " + Point() + " " + Point()) + Line("    Pen (1,2,0)");
     }
   }
+  // Any object, or one of the kinds moved only when every kind is moved: Rect and Roundrect
+  // (the rounding on its line or below), Multipoint, Collection of parts in any order with
+  // their style and Center lines, and a text with its label line.
+  std::string AnyKindObject() {
+    switch (Below(12)) {
+      case 0: {
+        const bool below = Below(2) == 0;
+        return Line(Keyword("Roundrect") + " " + Point() + " " + Point() +
+                    (below ? "" : " 0.0025")) +
+               (below ? Line("    0.001") : "") + Line("    Pen (1,2,0)");
+      }
+      case 1: {
+        const int points = 1 + Below(20);
+        return Line(Keyword("Multipoint") + " " + std::to_string(points)) + Points(points, false) +
+               Line("    Symbol (35,0,12)");
+      }
+      case 2: {
+        const int parts = 1 + Below(3);
+        std::string object = Line(Keyword("Collection") + " " + std::to_string(parts));
+        for (int p = 0; p < parts; ++p) {
+          const int points = 1 + Below(12);
+          switch (Below(3)) {
+            case 0:
+              object += Line("  " + Keyword("Region") + " 1") + Points(points, true) +
+                        Line("    Brush (2,16777215,16777215)") + Line("    Center " + Point());
+              break;
+            case 1:
+              object += Line("\t" + Keyword("Pline") + " " + std::to_string(points)) +
+                        Points(points, false) + Line("    Pen (1,2,0)");
+              break;
+            default:
+              object += Line("  " + Keyword("Multipoint") + " " + std::to_string(points)) +
+                        Points(points, false);
+          }
+        }
+        return object;
+      }
+      case 3:
+        return Line(Keyword("Text") + " \"label\"") + Line("  " + Point() + " " + Point()) +
+               Line("  Angle 30") + Line("  Label Line Simple " + Point());
+      default:
+        return Object();
+    }
+  }
+  // Without a NUL in any line, which would stop the run at the first number it cut into.
+  std::string AnyKindObjects(int count) {
+    nuls_ = false;
+    std::string map(kHeader);
+    for (int i = 0; i < count; ++i) map += AnyKindObject();
+    nuls_ = true;
+    return map;
+  }
   std::string Line(std::string text) {
-    if (Below(50) == 0) text.insert(text.size() / 2, 1, '\0');
+    if (nuls_ && Below(50) == 0) text.insert(text.size() / 2, 1, '\0');
     const std::string_view end =
         ends_ == "mixed" ? std::array<std::string_view, 3>{"\r\n", "\n", "\r"}[Below(3)] : ends_;
     return text + std::string(end);
@@ -165,6 +219,7 @@ class MapWriter {
 
   std::mt19937 random_;
   std::string ends_;
+  bool nuls_ = true;
 };
 
 TEST(ChunkedConversion, SeededMapsAreConvertedAsByOneProcessor) {
@@ -193,6 +248,45 @@ TEST(ChunkedConversion, TheSampleMapAndTheFuzzSeedsAreConvertedAsByOneProcessor)
     ASSERT_FALSE(input.empty());
     const auto choice = static_cast<unsigned char>(input[0]);
     ExpectSameInChunks(input.substr(1), answerSets[choice % 4], {40, 150});
+  }
+}
+
+// With every kind moved, on maps full of the kinds moved besides, in the dialogue and from
+// the command line: chunks give the bytes of one process.
+TEST(ChunkedConversion, EveryKindMovedInChunksAsByOneProcessor) {
+  const std::string_view lineEnds[] = {"\r\n", "\n", "mixed"};
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    MapWriter writer(seed, lineEnds[seed % 3]);
+    const std::string map = writer.AnyKindObjects(80);
+    for (const char* kind : {"ollection", "ultipoint", "oundrect", "Label Line"}) {
+      ASSERT_NE(map.find(kind), std::string::npos) << kind;
+    }
+    ExpectSameInChunks(map, kTurnAndStretch, {40, 300, 1000}, "MoveAllObjects=1\n");
+  }
+  MapWriter writer(11, "\r\n");
+  MapFolder folder;
+  folder.Write("map.mif", writer.AnyKindObjects(150));
+  folder.Write("config/geoshift/settings", "ChunkBytes=200\nChunkedFromBytes=0\n");
+  auto run = [&](const std::string& jobs) {
+    std::filesystem::remove(folder.path() / "map_new.mif");
+    Outcome outcome;
+    outcome.run = folder.RunCommandLine(
+        {"--all-objects", "--from=139.5,35.3", "--angle=30", "--scale=2,0.5", "-j", jobs, "map"});
+    outcome.newMap = folder.Read("map_new.mif");
+    return outcome;
+  };
+  const Outcome alone = run("1");
+  ASSERT_EQ(alone.run.exitStatus, kComplete) << alone.run.errors;
+  EXPECT_EQ(alone.run.errors, "");  // nothing left unmoved
+  ASSERT_TRUE(alone.newMap);
+  for (const std::string jobs : {"2", "6"}) {
+    SCOPED_TRACE("-j " + jobs);
+    const Outcome chunked = run(jobs);
+    EXPECT_EQ(chunked.run.exitStatus, alone.run.exitStatus);
+    EXPECT_EQ(chunked.run.errors, alone.run.errors);
+    ASSERT_TRUE(chunked.newMap);
+    EXPECT_TRUE(SameBytes(*chunked.newMap, *alone.newMap));
   }
 }
 

@@ -114,11 +114,14 @@ void ConvertTheSampleAtTheTerminal(const TerminalRun& plan) {
   // The window has closed, and its story stays on the terminal's own screen: the phase
   // messages and the keyword line, then the note on what was copied unmoved.
   EXPECT_FALSE(session.AlternateScreen());
-  const std::string left = session.Capture();
+  // Joined, as the note is longer than the terminal is wide.
+  const std::string left = session.CaptureJoined();
   EXPECT_NE(
       left.find("縮小・拡大　Ｙ　? 1\nファイルオープン\nヘッダー部分処理開始\nデータ処理開始\n"
                 "Region Pline Pline Multiple Line Point Arc Ellipse Text\n" +
-                plan.mapFile + ": 座標を変換せずに写した行: Rect 1, Multipoint 1, Center 1\n"),
+                plan.mapFile +
+                ": 座標を変換せずに写した行: Rect 1, Multipoint 1, Center 1 "
+                "(--all-objects / MoveAllObjects=1 で移動)\n"),
       std::string::npos)
       << left;
 }

@@ -149,6 +149,10 @@ void TmuxSession::Type(std::string_view text) {
 
 std::string TmuxSession::Capture() { return Tmux({"capture-pane", "-p", "-t", kSession}); }
 
+std::string TmuxSession::CaptureJoined() {
+  return Tmux({"capture-pane", "-p", "-J", "-t", kSession});
+}
+
 bool TmuxSession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
   return WaitForScreen(
              [text](const std::string& screen) { return screen.find(text) != std::string::npos; },

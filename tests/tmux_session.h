@@ -46,6 +46,8 @@ class TmuxSession {
 
   // The pane's screen as text, one line per row, in UTF-8.
   std::string Capture();
+  // The same with each line the terminal wrapped joined again: one line per line written.
+  std::string CaptureJoined();
   // Polls the screen until it shows text; false when timeout passed first. The deadlines
   // are long: a sanitized build on a loaded machine may take many seconds to get there, and
   // a wait that holds returns as soon as it does.
