@@ -46,6 +46,11 @@ constexpr std::string_view kHelp =
     "      --scale=S         scale both axes by S (default 1; 0 or less is taken as 1)\n"
     "      --scale=SX,SY     scale the X axis by SX and the Y axis by SY\n"
     "\n"
+    "The objects moved:\n"
+    "      --all-objects     also move Center lines, Rect, RoundRect, Multipoint and\n"
+    "                        Collection objects and a text's label line (without it\n"
+    "                        they are copied unmoved, and counted at the end)\n"
+    "\n"
     "Running:\n"
     "  -j, --jobs=N          convert up to N maps at a time (default: the processors)\n"
     "  -v, --verbose         one line per converted map on standard output\n"
@@ -100,6 +105,7 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
   }
   const bool utf8 = LocaleIsUtf8();
   SetChunkWorkers(chunkWorkers);
+  SetMoveAllObjects(line.allObjects);
   SetInputSuffix(map.suffix);
   SayStopsOnStandardError(true);
   const int in = InputHolding(AnswerLines(map, line, utf8));

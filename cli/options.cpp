@@ -190,7 +190,7 @@ struct Parser {
         continue;
       }
       const bool flag = name == "--help" || name == "-h" || name == "--version" ||
-                        name == "--verbose" || name == "-v";
+                        name == "--verbose" || name == "-v" || name == "--all-objects";
       if (!flag) {
         Fail("unknown option " + Quoted(name));
         return;
@@ -202,6 +202,7 @@ struct Parser {
       if (name == "--help" || name == "-h") help = true;
       if (name == "--version") version = true;
       if (name == "--verbose" || name == "-v") result.line.verbose = true;
+      if (name == "--all-objects") result.line.allObjects = true;
     }
     if (help) {
       result.line.action = CommandLine::Action::kHelp;

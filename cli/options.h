@@ -29,6 +29,8 @@ struct CommandLine {
   std::vector<std::string> answers = {"0", "0", "0", "0", "0", "1", "1"};
   unsigned jobs = 0;  // 0: one per online processor
   bool verbose = false;
+  // --all-objects: every kind's coordinates are moved, not only the seven kinds'.
+  bool allObjects = false;
   std::vector<MapArgument> maps;
 };
 

@@ -168,6 +168,9 @@ TEST(ParseCommandLine, JobsActionsAndFlags) {
   }
   EXPECT_TRUE(ParseCommandLine({"-v", "m"}, true).line.verbose);
   EXPECT_FALSE(ParseCommandLine({"m"}, true).line.verbose);
+  EXPECT_TRUE(ParseCommandLine({"--all-objects", "m"}, true).line.allObjects);
+  EXPECT_FALSE(ParseCommandLine({"m"}, true).line.allObjects);
+  EXPECT_NE(ParseCommandLine({"--all-objects=1", "m"}, true).error, "");
   EXPECT_EQ(ParseCommandLine({"--version"}, true).line.action, CommandLine::Action::kVersion);
   EXPECT_EQ(ParseCommandLine({"--version", "-h"}, true).line.action, CommandLine::Action::kHelp);
   EXPECT_EQ(ParseCommandLine({"-v"}, true).error, "no map given");

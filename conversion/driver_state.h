@@ -30,6 +30,11 @@ struct ConversionState {
   TextVariable folderPrefix;
   TextVariable baseName;
   TransformParams transform;
+  // The run moves every kind's coordinates: Center lines, Rect, RoundRect, Multipoint,
+  // Collection and a text's label line too, which are otherwise copied unmoved. Set before
+  // the data loop and never changed by it, so that chunk processes and a batch's map
+  // processes, forked with it, convert as the run does.
+  bool moveAllObjects = false;
 
   TextVariable lineText;  // the current line, consumed from the left by the field cutter
   TextVariable lineCopy;  // the data line as read, for copying it through unchanged

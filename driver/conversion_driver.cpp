@@ -2,6 +2,7 @@
 
 #include <array>
 #include <iterator>
+#include <optional>
 
 #include "console/questions.h"
 #include "consolehost/held_notes.h"
@@ -13,6 +14,7 @@
 #include "driver/dialogue_texts.h"
 #include "files/attribute_table.h"
 #include "files/channels.h"
+#include "host/settings_store.h"
 #include "objects/ellipse_text.h"
 #include "objects/line_point_arc.h"
 #include "objects/region_pline.h"
@@ -39,6 +41,14 @@ constexpr std::string_view kHeaderLoopStart = "Start";
 constexpr std::string_view kDataKeyword = "Data";
 
 std::string inputSuffix(kDefaultInputSuffix);
+// The command line's choice of moving every kind; none in the dialogue.
+std::optional<bool> moveAllObjectsChoice;
+
+// Only the value 1 asks for it: a setting mistyped leaves the map as it always was.
+bool MoveAllObjectsWanted() {
+  if (moveAllObjectsChoice) return *moveAllObjectsChoice;
+  return ReadSetting(kSettingsFile, kMoveAllObjectsSetting) == "1";
+}
 
 static_assert(std::tuple_size_v<ObjectCounts> == 7, "one count per object kind");
 
@@ -301,6 +311,8 @@ void WalkDataSection(ConversionState& state) {
 // See docs/behaviour.md, "A map given with its extension opens as given".
 void SetInputSuffix(std::string_view suffix) { inputSuffix.assign(suffix); }
 
+void SetMoveAllObjects(bool moveAll) { moveAllObjectsChoice = moveAll; }
+
 const ObjectCounts& ConvertedObjects() { return TheConversionState().objectCounts; }
 
 std::string_view ObjectKindName(size_t kind) { return KeywordWord(kObjectKinds[kind].keyword); }
@@ -309,6 +321,7 @@ void runConversion() {
   ConversionState& state = TheConversionState();
   state.objectCounts = {};
   state.unmoved = {};
+  state.moveAllObjects = MoveAllObjectsWanted();
   PrepareChunkedConversion();
   SetMainModule(kModuleName);
   SetCurrentModule(kModuleName);

@@ -18,6 +18,12 @@ void runConversion();
 // line sets the one its map was given with (".MIF"), so that such a map can be opened.
 void SetInputSuffix(std::string_view suffix);
 
+// Whether the runs of this process move every kind: the command line decides it from
+// --all-objects. Left unset (the dialogue), the settings file decides: MoveAllObjects=1.
+// See docs/behaviour.md, "Every kind is moved on request".
+void SetMoveAllObjects(bool moveAll);
+inline constexpr std::string_view kMoveAllObjectsSetting = "MoveAllObjects";
+
 // How many objects of each kind the data loop of the last run handed to a handler.
 const ObjectCounts& ConvertedObjects();
 // The keyword of each kind, without its blank ("Region").
