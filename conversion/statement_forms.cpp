@@ -49,6 +49,9 @@ void ComputedPicturePair(std::string_view picture, long double first, long doubl
   PrintComputedPictureValue(first, ItemEnding::kStayOnLine);
   PrintComputedPictureValue(second, lastEnding);
   EndPicturePrint();
+  // After the print, which raises error 6 for a value that does not round to a double.
+  if (IsCoordinatePicture(picture))
+    writtenExtent.Take(static_cast<double>(first), static_cast<double>(second));
 }
 
 namespace {
