@@ -32,19 +32,26 @@ void FileText(std::string_view text);
 // constant, as at every handler's print.
 inline bool IsCoordinatePicture(std::string_view picture) { return picture == kCoordPicture; }
 
+// The picture print of a stored coordinate pair, which first joins the written extent where
+// the run keeps it. Out of line, with the print's own steps inlined into it, so that the
+// point line of a handler stays one call, as small as the print's alone: grown in the
+// handlers, where the point line's steps are inlined several times over, the extent made
+// the inliner leave their statement starts as calls.
+// See docs/behaviour.md, "Coordinates outside the header's Bounds are noted".
+void CoordinatePicturePair(double first, double second, ItemEnding lastEnding);
+
 // A picture print of stored values on the output channel: the first ends StayOnLine, the
 // second (or the only one) ends with lastEnding. The pair is every point line of a map:
-// inline, one call to the statement. A coordinate pair joins the written extent.
-// See docs/behaviour.md, "Coordinates outside the header's Bounds are noted".
+// inline, one call to the statement.
 inline void PicturePair(std::string_view picture, double first, double second,
                         ItemEnding lastEnding) {
-  if (IsCoordinatePicture(picture)) writtenExtent.Take(first, second);
+  if (IsCoordinatePicture(picture)) return CoordinatePicturePair(first, second, lastEnding);
   PrintPicturePair(kOutputChannel, picture, first, second, lastEnding);
 }
 void PictureSingle(std::string_view picture, double value, ItemEnding ending);
 // The same for values computed for the items in working precision (x' - hw and the like);
 // they are rounded to double and checked by the picture print, and a coordinate pair joins
-// the written extent as the print rounded it.
+// the written extent, where the run keeps it, as the print rounded it.
 void ComputedPicturePair(std::string_view picture, long double first, long double second,
                          ItemEnding lastEnding);
 

@@ -11,20 +11,18 @@ namespace {
 constexpr std::string_view kOutsideBounds =
     "\x95\xcf\x8a\xb7\x82\xb5\x82\xbd\x8d\xc0\x95\x57\x82\xaa"
     "Bounds\x82\xcc\x8a\x4f\x82\xc9\x82\xa0\x82\xe9";  // 30 bytes
-// ; --all-objects (設定ファイルでは MoveAllObjects=1) でBoundsも変換 ("...: with
-// --all-objects (in the settings file MoveAllObjects=1) the Bounds are converted too").
+// " (--all-objects / MoveAllObjects=1 で移動)": moved with the command line's option or the
+// dialogue's setting, as the note on lines copied unmoved names them.
 constexpr std::string_view kMovedByTheOption =
-    "; --all-objects (\x90\xdd\x92\xe8\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc5\x82\xcd "
-    "MoveAllObjects=1) \x82\xc5"
-    "Bounds\x82\xe0\x95\xcf\x8a\xb7";  // 66 bytes
+    " (--all-objects / MoveAllObjects=1 \x82\xc5\x88\xda\x93\xae)";
 
 }  // namespace
 
 bool LiesOutside(const CoordinateExtent& extent, const DeclaredBounds& bounds) {
   if (!bounds.declared) return false;
   // An empty extent's infinities lie inside every box.
-  return extent.minX < bounds.minX || extent.minY < bounds.minY || extent.maxX > bounds.maxX ||
-         extent.maxY > bounds.maxY;
+  return extent.minX() < bounds.minX || extent.minY() < bounds.minY ||
+         extent.maxX() > bounds.maxX || extent.maxY() > bounds.maxY;
 }
 
 std::string OutsideBoundsNote(const CoordinateExtent& extent, const DeclaredBounds& bounds,

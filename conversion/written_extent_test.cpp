@@ -7,14 +7,11 @@
 namespace geoshift {
 namespace {
 
-// 変換した座標がBoundsの外にある and 設定ファイルでは, で and も変換 in code page 932.
+// 変換した座標がBoundsの外にある and で移動 in code page 932.
 const std::string kOutside =
     "\x95\xcf\x8a\xb7\x82\xb5\x82\xbd\x8d\xc0\x95\x57\x82\xaa"
     "Bounds\x82\xcc\x8a\x4f\x82\xc9\x82\xa0\x82\xe9";
-const std::string kOption =
-    "; --all-objects (\x90\xdd\x92\xe8\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc5\x82\xcd "
-    "MoveAllObjects=1) \x82\xc5"
-    "Bounds\x82\xe0\x95\xcf\x8a\xb7";
+const std::string kOption = " (--all-objects / MoveAllObjects=1 \x82\xc5\x88\xda\x93\xae)";
 
 DeclaredBounds Box(double minX, double minY, double maxX, double maxY) {
   return DeclaredBounds{true, minX, minY, maxX, maxY, "Bounds (0, 0) (1000, 1000)"};
@@ -28,19 +25,19 @@ CoordinateExtent ExtentOf(std::initializer_list<std::pair<double, double>> point
 
 TEST(CoordinateExtent, IsTheRunningMinimumAndMaximumOfEachAxis) {
   const CoordinateExtent extent = ExtentOf({{3, -1}, {-2, 5}, {1, 1}});
-  EXPECT_EQ(extent.minX, -2);
-  EXPECT_EQ(extent.minY, -1);
-  EXPECT_EQ(extent.maxX, 3);
-  EXPECT_EQ(extent.maxY, 5);
+  EXPECT_EQ(extent.minX(), -2);
+  EXPECT_EQ(extent.minY(), -1);
+  EXPECT_EQ(extent.maxX(), 3);
+  EXPECT_EQ(extent.maxY(), 5);
   // Joined in pieces, as the chunks of a map are, it is the same.
   CoordinateExtent pieces = ExtentOf({{1, 1}});
   pieces.Take(ExtentOf({{3, -1}}));
   pieces.Take(CoordinateExtent{});
   pieces.Take(ExtentOf({{-2, 5}}));
-  EXPECT_EQ(pieces.minX, extent.minX);
-  EXPECT_EQ(pieces.minY, extent.minY);
-  EXPECT_EQ(pieces.maxX, extent.maxX);
-  EXPECT_EQ(pieces.maxY, extent.maxY);
+  EXPECT_EQ(pieces.minX(), extent.minX());
+  EXPECT_EQ(pieces.minY(), extent.minY());
+  EXPECT_EQ(pieces.maxX(), extent.maxX());
+  EXPECT_EQ(pieces.maxY(), extent.maxY());
 }
 
 TEST(LiesOutside, OnlyACoordinatePastAnEdgeOfADeclaredBoxIs) {

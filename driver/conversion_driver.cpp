@@ -200,8 +200,10 @@ void CarryOverAttributeTable(const ConversionState& state) {
 void TakeHeaderBounds(ConversionState& state) {
   const std::optional<BoundsClause> clause = FindBoundsClause(state.lineText);
   if (!clause) return;
-  if (!state.declaredBounds.declared)
+  if (!state.declaredBounds.declared) {
     state.declaredBounds = DeclaredBoundsOf(state.lineText, *clause);
+    keepWrittenExtent = !state.moveAllObjects;
+  }
   if (!state.moveAllObjects) return;
   Statement(64);
   state.lineText = WithBoundsOf(state.lineText, *clause, MovedBoxOf(*clause, state.transform));
@@ -339,6 +341,7 @@ void runConversion() {
   state.unmoved = {};
   state.declaredBounds = {};
   writtenExtent = {};
+  keepWrittenExtent = false;
   state.moveAllObjects = MoveAllObjectsWanted();
   PrepareChunkedConversion();
   SetMainModule(kModuleName);

@@ -43,10 +43,10 @@ TEST(ChunkResult, WhatIsEncodedIsDecoded) {
   EXPECT_EQ(view.report.objectCounts[0], 3u);
   EXPECT_EQ(view.report.objectCounts[6], 7u);
   EXPECT_EQ(view.report.unmoved[4], 2);
-  EXPECT_EQ(view.report.written.minX, -139.5);
-  EXPECT_EQ(view.report.written.minY, -0.5);
-  EXPECT_EQ(view.report.written.maxX, 140.75);
-  EXPECT_EQ(view.report.written.maxY, 35.25);
+  EXPECT_EQ(view.report.written.minX(), -139.5);
+  EXPECT_EQ(view.report.written.minY(), -0.5);
+  EXPECT_EQ(view.report.written.maxX(), 140.75);
+  EXPECT_EQ(view.report.written.maxY(), 35.25);
   EXPECT_EQ(view.output, sample.output);
   ASSERT_EQ(view.consoleItems.size(), 3u);
   EXPECT_EQ(view.consoleItems[0], "Region ");

@@ -19,10 +19,7 @@ namespace {
 const std::string kOutsideCp932 =
     "\x95\xcf\x8a\xb7\x82\xb5\x82\xbd\x8d\xc0\x95\x57\x82\xaa"
     "Bounds\x82\xcc\x8a\x4f\x82\xc9\x82\xa0\x82\xe9";
-const std::string kOptionCp932 =
-    "; --all-objects (\x90\xdd\x92\xe8\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc5\x82\xcd "
-    "MoveAllObjects=1) \x82\xc5"
-    "Bounds\x82\xe0\x95\xcf\x8a\xb7";
+const std::string kOptionCp932 = " (--all-objects / MoveAllObjects=1 \x82\xc5\x88\xda\x93\xae)";
 
 std::string OutsideNote(std::string_view map, std::string_view bounds) {
   return std::string(map) + ": " + kOutsideCp932 + ": " + std::string(bounds) + kOptionCp932 + "\n";
@@ -252,8 +249,8 @@ TEST(BoundsNote, TheDialogueSaysItAfterTheUnmovedLinesInTheLocalesCharacters) {
   const RunResult run = folder.Run(IdentityAnswers("map"), options);
   EXPECT_EQ(run.exitStatus, kComplete);
   const std::string note =
-      "map.mif: 変換した座標がBoundsの外にある: Bounds (-1.5e3, 0) (1000, 1e3); --all-objects "
-      "(設定ファイルでは MoveAllObjects=1) でBoundsも変換\n";
+      "map.mif: 変換した座標がBoundsの外にある: Bounds (-1.5e3, 0) (1000, 1e3) (--all-objects / "
+      "MoveAllObjects=1 で移動)\n";
   EXPECT_TRUE(run.errors.starts_with("map.mif: 座標を変換せずに写した行: Rect 1")) << run.errors;
   ASSERT_GE(run.errors.size(), note.size());
   EXPECT_EQ(run.errors.substr(run.errors.size() - note.size()), note);

@@ -300,7 +300,9 @@ TEST(ChunkedConversion, TheHeadersBoundsAndTheirNoteAreThoseOfOneProcessor) {
     folder.Write("map.mif", c.map);
     const Outcome left = Convert(folder, kIdentity, ChunkSettings(8, 97));
     EXPECT_EQ(left.run.exitStatus, kComplete);
-    EXPECT_EQ(left.run.errors.find("Bounds (139, 35) (140, 36);") != std::string::npos, c.noted)
+    EXPECT_EQ(
+        left.run.errors.find("Bounds (139, 35) (140, 36) (--all-objects") != std::string::npos,
+        c.noted)
         << left.run.errors;
     const Outcome moved =
         Convert(folder, kTurnAndStretch, ChunkSettings(8, 97) + "MoveAllObjects=1\n");
