@@ -94,7 +94,8 @@ void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) 
   console_.items.clear();
   RestartInputAt(kInputChannel, start);
   DropGatheredOutput(kOutputChannel);
-  // The chunk's own coordinates only: one it began before may not be taken. Keeps I2.
+  // The chunk's own coordinates only: a chunk before it may not be taken, and its
+  // coordinates must not come with this one's. Keeps I2.
   writtenExtent = {};
   state.lineHeld = false;
   state.heldLine.clear();
