@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "conversion/header_bounds.h"
 #include "conversion/transform.h"
 #include "conversion/unmoved_lines.h"
 #include "files/channels.h"
@@ -67,6 +68,9 @@ struct ConversionState {
   // unmoved, for what the end of the run says.
   ObjectCounts objectCounts{};
   UnmovedLines unmoved;
+  // The box the header's CoordSys line declares, for the note on coordinates written
+  // outside it (written_extent.h).
+  DeclaredBounds declaredBounds;
 
   // One line of look-ahead: a line a handler read but did not use, which the data loop
   // takes before it reads channel 1 again.

@@ -40,6 +40,11 @@ void FileText(std::string_view text) {
   EndPrint();
 }
 
+[[gnu::flatten]] void CoordinatePicturePair(double first, double second, ItemEnding lastEnding) {
+  if (keepWrittenExtent) writtenExtent.Take(first, second);
+  PrintPicturePair(kOutputChannel, kCoordPicture, first, second, lastEnding);
+}
+
 void PictureSingle(std::string_view picture, double value, ItemEnding ending) {
   BeginPicturePrint(kOutputChannel, picture);
   PrintPictureValue(value, ending);
@@ -52,6 +57,9 @@ void ComputedPicturePair(std::string_view picture, long double first, long doubl
   PrintComputedPictureValue(first, ItemEnding::kStayOnLine);
   PrintComputedPictureValue(second, lastEnding);
   EndPicturePrint();
+  // After the print, which raises error 6 for a value that does not round to a double.
+  if (IsCoordinatePicture(picture) && keepWrittenExtent)
+    writtenExtent.Take(static_cast<double>(first), static_cast<double>(second));
 }
 
 namespace {

@@ -14,11 +14,6 @@ constexpr std::array<std::string_view, 6> kKinds = {"Rect",       "Roundrect", "
 constexpr std::string_view kCopiedUnmoved =
     "\x8d\xc0\x95\x57\x82\xf0\x95\xcf\x8a\xb7\x82\xb9\x82\xb8\x82\xc9\x8e\xca\x82\xb5\x82\xbd"
     "\x8d\x73";  // 24 bytes
-// " (--all-objects / MoveAllObjects=1 で移動)": "moved with" the command line's option or
-// the dialogue's setting.
-constexpr std::string_view kMovedBy =
-    " (--all-objects / MoveAllObjects=1 \x82\xc5\x88\xda\x93\xae)";
-
 // The kinds' first letters in either case, one bit each: every copied line is counted, and
 // most are styles (Pen, Brush, Symbol, Font) that one test of their first letter turns away.
 constexpr uint32_t kKindInitials = [] {
@@ -58,7 +53,7 @@ std::string UnmovedLinesNote(const UnmovedLines& unmoved, std::string_view mapNa
   if (kinds.empty()) return {};
   // See docs/behaviour.md, "Names on standard error show their control bytes escaped".
   return EscapedName(mapName, ShownCharset::kCp932) + ": " + std::string(kCopiedUnmoved) + ": " +
-         kinds + std::string(kMovedBy) + "\n";
+         kinds + std::string(kMovedByTheOption) + "\n";
 }
 
 }  // namespace geoshift

@@ -18,6 +18,11 @@ struct UnmovedLines {
   std::array<int64_t, 6> counts{};
 };
 
+// " (--all-objects / MoveAllObjects=1 で移動)": "moved with" the command line's option or
+// the dialogue's setting; the end notes name the way to move what they count.
+inline constexpr std::string_view kMovedByTheOption =
+    " (--all-objects / MoveAllObjects=1 \x82\xc5\x88\xda\x93\xae)";
+
 // Counts line when its first word (after any blanks) is one of the kinds, in any letter
 // case; any other line is left uncounted.
 void CountUnmovedLine(UnmovedLines& unmoved, std::string_view line);

@@ -12,6 +12,7 @@
 #include "conversion/field_cutter.h"
 #include "conversion/statement_forms.h"
 #include "conversion/transform.h"
+#include "conversion/written_extent.h"
 #include "core/run_state.h"
 #include "driver/answer_notes.h"
 #include "driver/dialogue_texts.h"
@@ -340,6 +341,22 @@ void CarryOverAttributeTable(const ConversionState& state) {
   NoteFailureBeforeEnd();
 }
 
+// A CoordSys line's Bounds: the first the header declares is kept for the note on
+// coordinates written outside it; with every kind moved, statement 64 moves them with the
+// map, the line's other bytes as they were.
+// See docs/behaviour.md, "The Bounds hold the moved map".
+void TakeHeaderBounds(ConversionState& state) {
+  const std::optional<BoundsClause> clause = FindBoundsClause(state.lineText);
+  if (!clause) return;
+  if (!state.declaredBounds.declared) {
+    state.declaredBounds = DeclaredBoundsOf(state.lineText, *clause);
+    keepWrittenExtent = !state.moveAllObjects;
+  }
+  if (!state.moveAllObjects) return;
+  Statement(64);
+  state.lineText = WithBoundsOf(state.lineText, *clause, MovedBoxOf(*clause, state.transform));
+}
+
 // Statements 60 to 69: every line up to and including the Data line is copied; the empty
 // line that usually follows it is the data loop's to copy. The loop has no end-of-file
 // test: a header without a Data line reads past the end.
@@ -354,6 +371,7 @@ void CopyHeader(ConversionState& state) {
     if (IsLoneKeywordInAnyCase(state.lineText, kDataKeyword)) break;
     Statement(63);
     ReadInputLine(state, state.lineText);
+    TakeHeaderBounds(state);
     Statement(67);
     FileLine(state.lineText);
     Statement(69);
@@ -493,6 +511,9 @@ void runConversion() {
   ConversionState& state = TheConversionState();
   state.objectCounts = {};
   state.unmoved = {};
+  state.declaredBounds = {};
+  writtenExtent = {};
+  keepWrittenExtent = false;
   state.moveAllObjects = MoveAllObjectsWanted();
   PrepareChunkedConversion();
   SetMainModule(kModuleName);
@@ -508,6 +529,11 @@ void runConversion() {
   // Said once the window has closed. See docs/behaviour.md, "Lines copied without moving
   // their coordinates are counted".
   HoldNoteForStandardError(UnmovedLinesNote(state.unmoved, InputName(state)));
+  // Said only when the Bounds were left as they were. See docs/behaviour.md, "Coordinates
+  // outside the header's Bounds are noted".
+  if (!state.moveAllObjects)
+    HoldNoteForStandardError(
+        OutsideBoundsNote(writtenExtent, state.declaredBounds, InputName(state)));
   Statement(247);
   CarryOverAttributeTable(state);
   EndStatement(0);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "conversion/statement_forms.h"
+#include "conversion/written_extent.h"
 #include "core/run_state.h"
 #include "files/channels.h"
 #include "host/console_signals.h"
@@ -159,6 +160,8 @@ void ChunkAcceptance::TakeChunk(ConversionState& state, IncomingChunk& chunk) {
   for (size_t i = 0; i < report.objectCounts.size(); ++i)
     state.objectCounts[i] += report.objectCounts[i];
   for (size_t i = 0; i < report.unmoved.size(); ++i) state.unmoved.counts[i] += report.unmoved[i];
+  // The chunk's coordinates joined to the run's, for the note on the header's Bounds.
+  writtenExtent.Take(report.written);
   SkipInputTo(kInputChannel, report.stop, report.lines);
   chunk.Release(buffers_);
   // A break or a closed window is honoured here, between two whole chunks.

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "conversion/written_extent.h"
 #include "core/run_state.h"
 #include "files/channels.h"
 #include "host/file_system.h"
@@ -93,6 +94,9 @@ void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) 
   console_.items.clear();
   RestartInputAt(kInputChannel, start);
   DropGatheredOutput(kOutputChannel);
+  // The chunk's own coordinates only: a chunk before it may not be taken, and its
+  // coordinates must not come with this one's. Keeps I2.
+  writtenExtent = {};
   state.lineHeld = false;
   state.heldLine.clear();
   linesAtStart_ = ChannelLineNumber(kInputChannel);
@@ -157,6 +161,7 @@ bool ChunkProcess::SendResult(ConversionState& state) {
     report.objectCounts[i] = state.objectCounts[i] - countsAtStart_[i];
   for (size_t i = 0; i < report.unmoved.size(); ++i)
     report.unmoved[i] = state.unmoved.counts[i] - unmovedAtStart_.counts[i];
+  report.written = writtenExtent;
   const bool beforeLimit = giveUpPast_ == plan_.size || at + 1 < giveUpPast_;
   report.clean = beforeLimit && ChannelLinePosition(kOutputChannel).column == 0 ? 1 : 0;
   // Items are printed again as items within a line; anything else the main process prints

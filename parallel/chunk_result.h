@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversion/driver_state.h"
+#include "conversion/written_extent.h"
 
 namespace geoshift {
 
@@ -23,6 +24,8 @@ struct ChunkReport {
   uint64_t slotBytes = 0;
   ObjectCounts objectCounts{};
   decltype(UnmovedLines::counts) unmoved{};
+  // The extent of the coordinates it wrote.
+  CoordinateExtent written;
 };
 
 struct ChunkResult {

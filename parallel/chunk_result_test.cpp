@@ -22,6 +22,8 @@ ChunkResult Sample() {
   result.report.objectCounts[0] = 3;
   result.report.objectCounts[6] = 7;
   result.report.unmoved[4] = 2;
+  result.report.written.Take(-139.5, 35.25);
+  result.report.written.Take(140.75, -0.5);
   result.output = "Region  1\r\n  1\r\n 139.5000000  35.3000000\r\n\0\x1a"s;
   result.consoleItems = {"Region ", "", "Text "};
   return result;
@@ -41,6 +43,10 @@ TEST(ChunkResult, WhatIsEncodedIsDecoded) {
   EXPECT_EQ(view.report.objectCounts[0], 3u);
   EXPECT_EQ(view.report.objectCounts[6], 7u);
   EXPECT_EQ(view.report.unmoved[4], 2);
+  EXPECT_EQ(view.report.written.minX(), -139.5);
+  EXPECT_EQ(view.report.written.minY(), -0.5);
+  EXPECT_EQ(view.report.written.maxX(), 140.75);
+  EXPECT_EQ(view.report.written.maxY(), 35.25);
   EXPECT_EQ(view.output, sample.output);
   ASSERT_EQ(view.consoleItems.size(), 3u);
   EXPECT_EQ(view.consoleItems[0], "Region ");

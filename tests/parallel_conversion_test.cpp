@@ -363,6 +363,64 @@ TEST(ChunkedConversion, ARegionOverEveryChunkIsConvertedAsByOneProcessor) {
   ExpectSameInChunks(map, kTurnAndStretch, {300, 4096});
 }
 
+// The note on coordinates written outside the header's Bounds is the one of the run on one
+// processor wherever the coordinate lies (in the first object, in one among the others, in
+// the last, which chunk processes convert), and nowhere when none does; under the option
+// the Bounds are moved as by one processor and nothing is said.
+TEST(ChunkedConversion, TheHeadersBoundsAndTheirNoteAreThoseOfOneProcessor) {
+  constexpr std::string_view kIdentity = "map\n0\n0\n0\n0\n0\n1\n1\n";
+  constexpr std::string_view kCoordSys = "CoordSys Earth Projection 1, 0";
+  constexpr std::string_view kOutsidePoint = "Point 140.5 35.5\r\n    Symbol (35,0,12)\r\n";
+  MapWriter writer(9, "\r\n");
+  std::string objects;
+  for (int i = 0; i < 60; ++i) {
+    std::string object = writer.Object();
+    // A text without its angle line does not end a map (it reads past the end).
+    if (object.starts_with("Text") || object.starts_with("text"))
+      object = writer.Line("Point 139.5 35.5");
+    objects += object;
+  }
+  const size_t middle = objects.find("Point ", objects.size() / 2);
+  ASSERT_NE(middle, std::string::npos);
+  std::string header(kHeader);
+  header.replace(header.find(kCoordSys), kCoordSys.size(),
+                 "CoordSys Earth Projection 1, 0 Bounds (139, 35) (140, 36)");
+  struct Case {
+    const char* where;
+    std::string map;
+    bool noted;
+  };
+  const Case cases[] = {
+      {"first", header + std::string(kOutsidePoint) + objects, true},
+      {"among the others",
+       header + objects.substr(0, middle) + std::string(kOutsidePoint) + objects.substr(middle),
+       true},
+      {"last", header + objects + std::string(kOutsidePoint), true},
+      {"nowhere", header + objects, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    ExpectSameInChunks(c.map, kIdentity, {97, 1000});
+    ExpectSameInChunks(c.map, kTurnAndStretch, {97, 1000}, "MoveAllObjects=1\n");
+    // What the runs agree on: the note where a coordinate lies outside, and none with the
+    // Bounds moved, which then are no longer the header's.
+    MapFolder folder;
+    folder.Write("map.mif", c.map);
+    const Outcome left = Convert(folder, kIdentity, ChunkSettings(8, 97));
+    EXPECT_EQ(left.run.exitStatus, kComplete);
+    EXPECT_EQ(
+        left.run.errors.find("Bounds (139, 35) (140, 36) (--all-objects") != std::string::npos,
+        c.noted)
+        << left.run.errors;
+    const Outcome moved =
+        Convert(folder, kTurnAndStretch, ChunkSettings(8, 97) + "MoveAllObjects=1\n");
+    EXPECT_EQ(moved.run.exitStatus, kComplete);
+    EXPECT_EQ(moved.run.errors.find("Bounds ("), std::string::npos) << moved.run.errors;
+    ASSERT_TRUE(moved.newMap);
+    EXPECT_EQ(moved.newMap->find("Bounds (139, 35) (140, 36)"), std::string::npos);
+  }
+}
+
 // A text without an angle line reads the line after it and gives it back: where the line
 // after that begins a chunk, the chunk before runs on until the given-back line is
 // converted too. Long regions among them, which no chunk process takes to their end, leave
