@@ -111,7 +111,6 @@ class TerminalHost : public ConsoleHost {
   void Take(std::vector<TerminalInput> inputs);
   ConsoleEvent NextEvent();
   void WaitForAnyEvent();
-  void BoxToStandardError(std::string_view caption, std::string_view text);
 
   SCREEN* screen_;
   TerminalDevice& terminal_;  // its modes saved before the screen was made
@@ -372,21 +371,12 @@ void TerminalHost::Beep() {
   if (active_ && !closed_) beep();
 }
 
-void TerminalHost::BoxToStandardError(std::string_view caption, std::string_view text) {
-  const std::string box = BoxAsLines(caption, text);
-  std::string shown;
-  CharsetStream toLocale("CP932", LocaleCodeset(), "?");
-  toLocale.Convert(box, shown);
-  toLocale.Finish(shown);
-  WriteStandardError(shown);
-}
-
 // A framed box over the grid with the caption in its top edge and an OK mark; any key or
 // a double click closes it. When the terminal is gone, or going, the text goes to
 // standard error instead.
 void TerminalHost::MessageBox(std::string_view caption, std::string_view text, BoxIcon /*icon*/) {
   if (!active_ || closed_) {
-    BoxToStandardError(caption, text);
+    ShowBoxWithoutConsole(caption, text);
     return;
   }
   std::vector<std::string> lines(1);
@@ -408,7 +398,7 @@ void TerminalHost::MessageBox(std::string_view caption, std::string_view text, B
   WINDOW* box = newwin(height, width, std::max(0, (screenRows - height) / 2),
                        std::max(0, (screenColumns - width) / 2));
   if (box == nullptr) {
-    BoxToStandardError(caption, text);
+    ShowBoxWithoutConsole(caption, text);
     return;
   }
   wborder(box, 0, 0, 0, 0, 0, 0, 0, 0);
