@@ -70,9 +70,10 @@ TEST(ErrorLine, NamesTheMapAndTheLineWhereTheRunStopped) {
     const std::string header = ShownHeader(run.console);
     const std::string anyStatement = ReportHeader(0, c.error);
     EXPECT_EQ(header.substr(header.find(']') + 1), anyStatement.substr(anyStatement.find(']') + 1));
-    // In the C locale the line keeps the code page 932 bytes of the report.
+    // In the C locale the line is the report's, each Japanese character a '?'.
     const std::string line = FirstLine(run.errors);
-    EXPECT_EQ(line.substr(0, c.prefix.size() + header.size()), c.prefix + header) << line;
+    const std::string shownHeader = InTheCLocale(header);
+    EXPECT_EQ(line.substr(0, c.prefix.size() + shownHeader.size()), c.prefix + shownHeader) << line;
     EXPECT_EQ(run.errors.size(), line.size() + 1) << "one line only: " << run.errors;
   }
 }
@@ -304,7 +305,7 @@ TEST(AttributeTable, ThatIsNoRegularFileIsRefusedBeforeTheNewMapIsBegun) {
       const RunResult run =
           commandLine ? folder.RunCommandLine({"town.mif"}) : folder.Run(IdentityAnswers("town"));
       EXPECT_EQ(run.exitStatus, kReported);
-      EXPECT_EQ(run.errors, std::string(c.name) + ": " + kRefusedTableLine);
+      EXPECT_EQ(run.errors, std::string(c.name) + ": " + InTheCLocale(kRefusedTableLine));
       if (!commandLine) {
         EXPECT_EQ(ShownHeader(run.console), ReportHeader(57, 55).substr(2));
       }
