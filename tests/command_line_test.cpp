@@ -34,7 +34,7 @@ const std::string kCopiedUnmoved = std::string(12, '?');  // 座標を変換せ�
 std::string SampleNote(const std::string& map, int copies = 1) {
   const std::string n = std::to_string(copies);
   return map + ": " + kCopiedUnmoved + ": Rect " + n + ", Multipoint " + n + ", Center " + n +
-         " (--all-objects / MoveAllObjects=1 \x82\xc5\x88\xda\x93\xae)\n";  // で移動
+         " (--all-objects / MoveAllObjects=1 ?\?\?)\n";  // で移動, in ASCII
 }
 
 struct OptionCase {
@@ -505,8 +505,8 @@ void ExpectBothMapsSayWhereTheyStopped(HeldBatch& batch, const std::string& erro
     EXPECT_NE(line, std::string::npos) << name << errors;
     EXPECT_NE(errors.find(" GEOSHIFT [", line), std::string::npos) << errors;
     // And where its map is left: " (途中まで: m0_new.mif.partial)".
-    const std::string leftIn =
-        " (\x93\x72\x92\x86\x82\xdc\x82\xc5: " + std::string(name) + "_new.mif.partial)\n";
+    // 途中まで is ???? in the C locale's ASCII.
+    const std::string leftIn = " (????: " + std::string(name) + "_new.mif.partial)\n";
     if (line != std::string::npos) {
       const size_t end = errors.find('\n', line);
       EXPECT_TRUE(

@@ -48,7 +48,7 @@ std::string SampleNote(const std::string& map, bool utf8) {
   // " (--all-objects / MoveAllObjects=1 で移動)": what moves them.
   const std::string movedBy =
       utf8 ? " (--all-objects / MoveAllObjects=1 \xe3\x81\xa7\xe7\xa7\xbb\xe5\x8b\x95)"
-           : " (--all-objects / MoveAllObjects=1 ???)";
+           : " (--all-objects / MoveAllObjects=1 ?\?\?)";
   return map + ": " + copied + ": Rect 1, Multipoint 1, Center 1" + movedBy + "\n";
 }
 

@@ -47,14 +47,16 @@ const std::vector<LocaleCase> kCases = {
      IdentityAnswers("town"),
      {},
      kComplete,
-     "town.mif: ????????????: Rect 1, Multipoint 1, Center 1\n"},
+     "town.mif: ????????????: Rect 1, Multipoint 1, Center 1 (--all-objects / "
+     "MoveAllObjects=1 ?\?\?)\n"},
     {"the unmoved lines, UTF-8",
      "C.UTF-8",
      true,
      IdentityAnswers("town"),
      {},
      kComplete,
-     "town.mif: 座標を変換せずに写した行: Rect 1, Multipoint 1, Center 1\n"},
+     "town.mif: 座標を変換せずに写した行: Rect 1, Multipoint 1, Center 1 (--all-objects / "
+     "MoveAllObjects=1 で移動)\n"},
     {"a missing map on the command line, C",
      "C",
      false,

@@ -59,7 +59,7 @@ TEST(UnmovedLinesAtTheEnd, NamesEachKindCopiedAtTheEndOfTheRun) {
   // See docs/behaviour.md, "Standard error is in the locale's character set".
   EXPECT_EQ(errors,
             "town.mif: ????????????: Rect 1, Roundrect 1, Multipoint 1, Collection 1, Center 1, "
-            "Label 1 (--all-objects / MoveAllObjects=1 ???)\n");
+            "Label 1 (--all-objects / MoveAllObjects=1 ?\?\?)\n");
 }
 
 TEST(UnmovedLinesAtTheEnd, TheSampleMapsNoteInAUtf8Locale) {
