@@ -19,13 +19,7 @@ namespace {
 using e2e::TmuxSession;
 
 TmuxSession::Options PaneIn(const MapFolder& folder) {
-  TmuxSession::Options options;
-  options.workingDirectory = folder.path().string();
-  options.environment = {{"LANG", "C.UTF-8"},
-                         {"LC_ALL", "C.UTF-8"},
-                         {"HOME", folder.path().string()},
-                         {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};
-  return options;
+  return TmuxSession::InFolderUtf8(folder.path().string());
 }
 
 std::string Program() { return "'" + std::string(GEOSHIFT_BINARY) + "'"; }
@@ -72,8 +66,10 @@ TEST(RedirectedDialogue, ShowsThePromptsOnTheTerminalAndConvertsWithTheTypedAnsw
             std::string::npos)
       << log;
   // Standard error stayed on the terminal: the note is there once the window has closed.
-  const std::string left = session.Capture();
-  EXPECT_NE(left.find("town.mif: 座標を変換せずに写した行: Rect 1, Multipoint 1, Center 1\nexit=0"),
+  // Joined, as the note is longer than the terminal is wide.
+  const std::string left = session.CaptureJoined();
+  EXPECT_NE(left.find("town.mif: 座標を変換せずに写した行: Rect 1, Multipoint 1, Center 1 "
+                      "(--all-objects / MoveAllObjects=1 で移動)\nexit=0"),
             std::string::npos)
       << left;
   EXPECT_FALSE(session.AlternateScreen());
