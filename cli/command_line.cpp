@@ -77,6 +77,15 @@ std::string Shown(std::string_view cp932) {
   return Cp932ToLocale(cp932).value_or(std::string(cp932));
 }
 
+// A line of the command line's own for standard error. Its names are the arguments as
+// given, escaped in the locale's character set when that is UTF-8 and read as code page 932
+// in any other, as the dialogue reads them: there each character the locale's codeset
+// cannot hold becomes '?'.
+// See docs/behaviour.md, "Standard error is in the locale's character set".
+std::string ErrorLine(std::string_view line) {
+  return LocaleIsUtf8() ? std::string(line) : Cp932ToLocaleReadable(line);
+}
+
 // The answers of one map's dialogue, one line each, as its keys arrive on a stream.
 std::string AnswerLines(const MapArgument& map, const CommandLine& line, bool utf8) {
   std::string answers = map.typedName + "\n";
@@ -106,7 +115,7 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
                std::atomic<uint64_t>* bytesRead, unsigned chunkWorkers) {
   // See docs/behaviour.md, "A map the file name question cannot take fails alone".
   if (!map.refusal.empty()) {
-    WriteStandardError(map.shown + ": not converted: " + map.refusal + "\n");
+    WriteStandardError(ErrorLine(map.shown + ": not converted: " + map.refusal + "\n"));
     return kExitErrorReport;
   }
   const bool utf8 = LocaleIsUtf8();
@@ -200,7 +209,7 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
     done[task] = true;
     ++progress.mapsDone;
     int status = result.exitStatus;
-    std::string errors = result.err;
+    std::string errors;
     if (status < 0) {
       errors += maps[task].shown + ": not converted: interrupted\n";
       status = kExitInterrupted;
@@ -214,7 +223,8 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
       status = EndedByStopSignal(status) ? kExitInterrupted : kExitErrorReport;
     }
     WriteStandardOutput(result.out);
-    WriteStandardError(errors);
+    // The map's own lines are in the locale's character set already.
+    WriteStandardError(result.err + ErrorLine(errors));
     worst = std::max(worst, status);
   };
   plan.tick = [&] {
@@ -240,7 +250,7 @@ int RunCommandLine(std::string_view programPath, const std::vector<std::string>&
   UseEnvironmentLocale();
   const ParsedCommandLine parsed = ParseCommandLine(arguments, LocaleIsUtf8());
   if (!parsed.error.empty()) {
-    WriteStandardError("geoshift: " + parsed.error + " (see geoshift --help)\n");
+    WriteStandardError(ErrorLine("geoshift: " + parsed.error + " (see geoshift --help)\n"));
     return kExitUsage;
   }
   switch (parsed.line.action) {

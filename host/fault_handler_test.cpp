@@ -73,22 +73,21 @@ __attribute__((noinline)) int Recurse(int depth) {
   _exit(99);  // not reached when the report works
 }
 
-// 続行不可能なエラーが発生しました
-const std::string kLeadCp932 =
-    "\x91\xb1\x8ds\x95s\x89\xc2\x94\x5c\x82\xc8\x83G\x83\x89\x81[\x82\xaa\x94\xad\x90\xb6"
-    "\x82\xb5\x82\xdc\x82\xb5\x82\xbd ";
+// 続行不可能なエラーが発生しました, in UTF-8 and in the C locale's ASCII: a '?' for each
+// character, never the program's code page 932 bytes.
 const std::string kLeadUtf8 = "続行不可能なエラーが発生しました ";
+const std::string kLeadAscii = std::string(16, '?') + " ";
 
 TEST(FaultReport, ReportsAndRecordsTheFaultThenEndsByTheSignal) {
   const Case cases[] = {
       {"bad address", Fault::kBadAddress, "GEOSHIFT", "C", SIGSEGV,
-       kLeadCp932 + "GEOSHIFT [123\x8ds]\r\n", "GEOSHIFT"},
+       kLeadAscii + "GEOSHIFT [123?]\r\n", "GEOSHIFT"},
       {"stack overflow", Fault::kStackOverflow, "GEOSHIFT", "C", SIGSEGV,
-       kLeadCp932 + "GEOSHIFT [123\x8ds]\r\n", "GEOSHIFT"},
+       kLeadAscii + "GEOSHIFT [123?]\r\n", "GEOSHIFT"},
       {"no module, UTF-8", Fault::kBadAddress, "", "C.UTF-8", SIGSEGV,
        kLeadUtf8 + "(モジュール名不明) [123行]\r\n", "(モジュール名不明)"},
       {"sent signal", Fault::kSentSignal, "GEOSHIFT", "C", SIGBUS,
-       kLeadCp932 + "GEOSHIFT [123\x8ds]\r\n", "GEOSHIFT"},
+       kLeadAscii + "GEOSHIFT [123?]\r\n", "GEOSHIFT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,23 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "host/subprocess.h"
+#include "testing/in_locale.h"
 
 namespace geoshift {
 namespace {
-
-// Runs the test in the locale given, then puts the previous one back.
-class InLocale {
- public:
-  explicit InLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr)) {
-    available_ = std::setlocale(LC_ALL, name) != nullptr;
-  }
-  ~InLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
-  bool available() const { return available_; }
-
- private:
-  std::string previous_;
-  bool available_ = false;
-};
 
 TEST(HostFileName, BackslashesSeparateFoldersButNotInsideDoubleByteCharacters) {
   InLocale plain("C");

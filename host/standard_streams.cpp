@@ -88,6 +88,8 @@ bool StandardInputAndOutputAreTerminals() {
   return isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
 }
 
+bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+
 int StandardErrorColumns() {
   if (StandardStreams* installed = replacement.Installed()) [[unlikely]]
     return installed->ErrorColumns();

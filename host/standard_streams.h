@@ -50,6 +50,8 @@ bool StandardErrorIsTerminal();
 // Whether standard input and standard output are both terminals: then the console can be
 // drawn on them.
 bool StandardInputAndOutputAreTerminals();
+// Whether standard input is a terminal: someone types the answers there.
+bool StandardInputIsTerminal();
 // The terminal's width behind standard error, 0 when it has none.
 int StandardErrorColumns();
 

@@ -7,16 +7,20 @@
 #include <vector>
 
 #include "core/run_state.h"
+#include "host/charset.h"
 #include "run/run_control.h"
 #include "testing/captured_standard_streams.h"
 #include "testing/fake_error_texts.h"
+#include "testing/in_locale.h"
 #include "testing/memory_settings_store.h"
 #include "testing/transcript_console.h"
 
 namespace geoshift {
 namespace {
 
-// The line of the report header as standard error shows it in the C locale.
+// The report header as the program holds it, in code page 932. The lines on standard error
+// are compared in UTF-8 (they leave in the locale's character set), so that every character
+// of them is checked.
 const std::string kHeader5Error64 = "GEOSHIFT [5\x8ds]:\x83G\x83\x89\x81[[64]";
 const std::string kText64 =  // ファイルは既に存在します, as the catalogue gives it
     "\x83t\x83@\x83\x43\x83\x8b\x82\xcd\x8a\xf9\x82\xc9\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb7";
@@ -66,6 +70,8 @@ TEST(ErrorLineOfARun, NamesTheFileOrTheProgramAndIsWrittenAtTheEnd) {
       {"no file named, a stop asked to say so", StopsAt5, "", true, kExitInterrupted,
        "geoshift: " + interrupted + "\n"},
   };
+  InLocale utf8("C.UTF-8");
+  ASSERT_TRUE(utf8.available());
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
     MemorySettingsStore store;  // the report writes the error record
@@ -77,7 +83,7 @@ TEST(ErrorLineOfARun, NamesTheFileOrTheProgramAndIsWrittenAtTheEnd) {
     const int status = RunProgram("/usr/bin/geoshift", c.driver, MakeTranscriptConsole(script));
     SayStopsOnStandardError(false);
     EXPECT_EQ(status, c.status);
-    EXPECT_EQ(streams.error, c.line);
+    EXPECT_EQ(streams.error, Cp932ToUtf8(c.line));
   }
 }
 
@@ -118,6 +124,8 @@ TEST(ReportTextOfARun, IsTheCataloguesOwnOrSaysTheCatalogueIsMissing) {
        "\r\n" + missing,
        "geoshift: " + kHeader5Error64 + " " + missing + "\n"},
   };
+  InLocale utf8("C.UTF-8");
+  ASSERT_TRUE(utf8.available());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MemorySettingsStore store;
@@ -129,7 +137,7 @@ TEST(ReportTextOfARun, IsTheCataloguesOwnOrSaysTheCatalogueIsMissing) {
     EXPECT_EQ(RunProgram("/usr/bin/geoshift", FailsAt5, MakeTranscriptConsole(script)),
               kExitErrorReport);
     EXPECT_EQ(script.written, "\r\n" + kHeader5Error64 + c.shown + prompt + "\r\n");
-    EXPECT_EQ(streams.error, c.line);
+    EXPECT_EQ(streams.error, Cp932ToUtf8(c.line));
     // The standard error line and the console each ask, with the console's buffer.
     EXPECT_EQ(catalogue.bufferSizesAsked,
               (std::vector<size_t>{kConsoleErrorTextBuffer, kConsoleErrorTextBuffer}));

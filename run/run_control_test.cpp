@@ -10,9 +10,11 @@
 
 #include "core/run_state.h"
 #include "files/channels.h"
+#include "host/charset.h"
 #include "host/fault_handler.h"
 #include "testing/captured_standard_streams.h"
 #include "testing/fake_error_texts.h"
+#include "testing/in_locale.h"
 #include "testing/memory_settings_store.h"
 #include "testing/temp_config_home.h"
 #include "testing/transcript_console.h"
@@ -323,23 +325,15 @@ TEST_F(RunControlTest, AfterARunRaisedErrorsReachTheCallerAgain) {
 }
 
 // The start-up box goes to standard error when there is no console window at all.
+// Its line leaves in the locale's character set: compared here in UTF-8, so that every
+// character of it is checked.
 class StartupBoxTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* old = getenv("LC_ALL")) savedLocale_ = old;
-    setenv("LC_ALL", "C", 1);  // the box's code page 932 bytes unchanged
-  }
-  void TearDown() override {
-    if (savedLocale_.empty()) {
-      unsetenv("LC_ALL");
-    } else {
-      setenv("LC_ALL", savedLocale_.c_str(), 1);
-    }
-  }
+  void SetUp() override { ASSERT_TRUE(utf8_.available()); }
   std::string Captured() const { return streams_.error; }
 
  private:
-  std::string savedLocale_;
+  InLocale utf8_{"C.UTF-8"};
   CapturedStandardStreams streams_;
 };
 
@@ -365,7 +359,7 @@ TEST_F(StartupBoxTest, NoConsoleShowsTheBoxEndsWithStatus1AndNeverRunsTheDriver)
     EXPECT_FALSE(driverRan);
     all += c.line;
   }
-  EXPECT_EQ(Captured(), all);
+  EXPECT_EQ(Captured(), Cp932ToUtf8(all));
 }
 
 // A fault report that notes what a run asks of it, and installs no signal handler.

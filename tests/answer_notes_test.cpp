@@ -20,11 +20,12 @@ const std::string kNotUsedAsTypedCp932 =
     "\x82\xbd\x93\x9a\x82\xa6";
 const std::string kNotUsedAsTypedUtf8 = "入力どおりに使わなかった答え";
 
-// One note line in the C locale (the program's own code page 932 bytes).
+// One note line in the C locale: ASCII, a '?' for each Japanese character.
 std::string Note(std::string_view question, std::string_view typed, std::string_view used,
                  std::string_view map = "town.mif") {
-  return std::string(map) + ": " + kNotUsedAsTypedCp932 + ": " + std::string(question) + " '" +
-         std::string(typed) + "' -> " + std::string(used) + "\n";
+  return InTheCLocale(std::string(map) + ": " + kNotUsedAsTypedCp932 + ": " +
+                      std::string(question) + " '" + std::string(typed) + "' -> " +
+                      std::string(used) + "\n");
 }
 
 // Every number answer has something after its number or is a scale of 0 or below; the

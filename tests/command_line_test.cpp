@@ -27,15 +27,14 @@ const std::string kHeader = CrLf({"Version 300", "Columns 1", "  Name Char(20)",
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// The note a complete conversion of the sample leaves on standard error (the C locale's
-// code page 932): the lines it copied without moving their coordinates.
-const std::string kCopiedUnmoved =
-    "\x8d\xc0\x95\x57\x82\xf0\x95\xcf\x8a\xb7\x82\xb9\x82\xb8\x82\xc9\x8e\xca\x82\xb5\x82\xbd"
-    "\x8d\x73";  // 座標を変換せずに写した行
+// The note a complete conversion of the sample leaves on standard error (in the C locale's
+// ASCII, a '?' for each Japanese character): the lines it copied without moving their
+// coordinates.
+const std::string kCopiedUnmoved = std::string(12, '?');  // 座標を変換せずに写した行
 std::string SampleNote(const std::string& map, int copies = 1) {
   const std::string n = std::to_string(copies);
   return map + ": " + kCopiedUnmoved + ": Rect " + n + ", Multipoint " + n + ", Center " + n +
-         " (--all-objects / MoveAllObjects=1 \x82\xc5\x88\xda\x93\xae)\n";  // で移動
+         " (--all-objects / MoveAllObjects=1 ?\?\?)\n";  // で移動, in ASCII
 }
 
 struct OptionCase {
@@ -139,8 +138,8 @@ const std::vector<OptionCase> kOptionCases = {
      "",
      ""},
     {{"--help=yes"}, kUsage, "geoshift: option '--help' takes no value" + kSee, "", "", ""},
-    {{"a\"b"}, 1, "a\"b.mif: GEOSHIFT [57\x8d\x73]:\x83G\x83\x89\x81[[63]", "", "", ""},
-    {{"nomap"}, 1, "nomap.mif: GEOSHIFT [57\x8d\x73]:\x83G\x83\x89\x81[[63]", "", "", ""},
+    {{"a\"b"}, 1, "a\"b.mif: GEOSHIFT [57?]:???[63]", "", "", ""},
+    {{"nomap"}, 1, "nomap.mif: GEOSHIFT [57?]:???[63]", "", "", ""},
     {{"\"q"}, 1, "\"q: not converted: a name the file name question cannot take", "", "", ""},
 };
 
@@ -506,8 +505,8 @@ void ExpectBothMapsSayWhereTheyStopped(HeldBatch& batch, const std::string& erro
     EXPECT_NE(line, std::string::npos) << name << errors;
     EXPECT_NE(errors.find(" GEOSHIFT [", line), std::string::npos) << errors;
     // And where its map is left: " (途中まで: m0_new.mif.partial)".
-    const std::string leftIn =
-        " (\x93\x72\x92\x86\x82\xdc\x82\xc5: " + std::string(name) + "_new.mif.partial)\n";
+    // 途中まで is ???? in the C locale's ASCII.
+    const std::string leftIn = " (????: " + std::string(name) + "_new.mif.partial)\n";
     if (line != std::string::npos) {
       const size_t end = errors.find('\n', line);
       EXPECT_TRUE(

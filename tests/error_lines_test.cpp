@@ -70,9 +70,10 @@ TEST(ErrorLine, NamesTheMapAndTheLineWhereTheRunStopped) {
     const std::string header = ShownHeader(run.console);
     const std::string anyStatement = ReportHeader(0, c.error);
     EXPECT_EQ(header.substr(header.find(']') + 1), anyStatement.substr(anyStatement.find(']') + 1));
-    // In the C locale the line keeps the code page 932 bytes of the report.
+    // In the C locale the line is the report's, each Japanese character a '?'.
     const std::string line = FirstLine(run.errors);
-    EXPECT_EQ(line.substr(0, c.prefix.size() + header.size()), c.prefix + header) << line;
+    const std::string shownHeader = InTheCLocale(header);
+    EXPECT_EQ(line.substr(0, c.prefix.size() + shownHeader.size()), c.prefix + shownHeader) << line;
     EXPECT_EQ(run.errors.size(), line.size() + 1) << "one line only: " << run.errors;
   }
 }
@@ -151,9 +152,9 @@ TEST(AttributeTable, GoesBesideTheNewMapAfterACompleteConversion) {
 }
 
 // GEOSHIFT [58行]:エラー[64] ファイルは既に存在します
-const std::string kExistingLine =
+const std::string kExistingLine = InTheCLocale(
     "GEOSHIFT [58\x8ds]:\x83G\x83\x89\x81[[64] "
-    "\x83t\x83@\x83\x43\x83\x8b\x82\xcd\x8a\xf9\x82\xc9\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb7\n";
+    "\x83t\x83@\x83\x43\x83\x8b\x82\xcd\x8a\xf9\x82\xc9\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb7\n");
 
 // A new table that already stands beside the map would be kept beside a new map it does
 // not belong to: it is refused as an existing new map is, before anything is converted,
@@ -206,7 +207,7 @@ TEST(ErrorLine, NamesTheFileTheStoppedMapIsLeftIn) {
   EXPECT_EQ(run.exitStatus, kReported);
   const std::string line = FirstLine(run.errors);
   EXPECT_TRUE(line.starts_with("sub\\town.mif:7: GEOSHIFT [")) << line;
-  EXPECT_TRUE(line.ends_with(" (\x93\x72\x92\x86\x82\xdc\x82\xc5: sub\\town_new.mif.partial)"))
+  EXPECT_TRUE(line.ends_with(" (????: sub\\town_new.mif.partial)"))  // 途中まで, in ASCII
       << line;
   EXPECT_EQ(run.errors.size(), line.size() + 1) << "one line only: " << run.errors;
   EXPECT_TRUE(folder.Read("sub/town_new.mif.partial").has_value());
@@ -304,7 +305,7 @@ TEST(AttributeTable, ThatIsNoRegularFileIsRefusedBeforeTheNewMapIsBegun) {
       const RunResult run =
           commandLine ? folder.RunCommandLine({"town.mif"}) : folder.Run(IdentityAnswers("town"));
       EXPECT_EQ(run.exitStatus, kReported);
-      EXPECT_EQ(run.errors, std::string(c.name) + ": " + kRefusedTableLine);
+      EXPECT_EQ(run.errors, std::string(c.name) + ": " + InTheCLocale(kRefusedTableLine));
       if (!commandLine) {
         EXPECT_EQ(ShownHeader(run.console), ReportHeader(57, 55).substr(2));
       }

@@ -133,7 +133,7 @@ TEST(WrongNameFromAStream, IsReportedAfterAllEightAnswersWithTheBytesAsEver) {
                                  CrLf({kOpeningFiles}) + ReportHeader(c.statement, c.error) +
                                  "\r\n" + c.text + std::string(kPressAnyKey);
     EXPECT_EQ(run.console, expected);
-    EXPECT_TRUE(run.errors.starts_with(c.errorLine)) << run.errors;
+    EXPECT_TRUE(run.errors.starts_with(InTheCLocale(c.errorLine))) << run.errors;
   }
 }
 

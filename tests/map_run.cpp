@@ -157,4 +157,15 @@ std::string ReportHeader(unsigned statement, int error) {
          std::to_string(error) + "]";
 }
 
+std::string InTheCLocale(std::string_view cp932) {
+  std::string shown;
+  for (size_t i = 0; i < cp932.size(); ++i) {
+    const auto b = static_cast<uint8_t>(cp932[i]);
+    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    if (lead && i + 1 < cp932.size()) ++i;  // the trail byte belongs to the same character
+    shown += b < 0x80 ? static_cast<char>(b) : '?';
+  }
+  return shown;
+}
+
 }  // namespace geoshift::testing

@@ -75,6 +75,11 @@ std::string ReadSourceFile(std::string_view relativePath);
 // The header line of an error report as the console shows it (code page 932).
 std::string ReportHeader(unsigned statement, int error);
 
+// What standard error shows of a code page 932 text in the C locale (ASCII): each ASCII byte
+// as it is, a '?' for every other character (a double-byte character, a single byte from
+// 0x80).
+std::string InTheCLocale(std::string_view cp932);
+
 }  // namespace geoshift::testing
 
 #endif  // GEOSHIFT_TESTS_MAP_RUN_H_

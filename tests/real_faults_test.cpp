@@ -262,11 +262,9 @@ TEST_F(SignalledConversion, FaultSignalIsReportedRecordedAndWritesOutWhatWasGath
 
   const std::string record = Record();
   const std::string statement = RecordValue(record, "XLINE");
-  // 続行不可能なエラーが発生しました GEOSHIFT [n行], as code page 932 in the C locale.
-  EXPECT_EQ(program_->Errors(),
-            "\x91\xb1\x8ds\x95s\x89\xc2\x94\x5c\x82\xc8\x83G\x83\x89\x81[\x82\xaa\x94\xad\x90"
-            "\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd GEOSHIFT [" +
-                statement + "\x8ds]\r\n");
+  // 続行不可能なエラーが発生しました GEOSHIFT [n行], in the C locale a '?' for each
+  // Japanese character.
+  EXPECT_EQ(program_->Errors(), std::string(16, '?') + " GEOSHIFT [" + statement + "?]\r\n");
   EXPECT_GE(std::stoi(statement), 72) << "a statement of the data section";
   EXPECT_EQ(RecordValue(record, "XMODL"), "GEOSHIFT");
   EXPECT_EQ(RecordValue(record, "XCODE"), std::to_string(SIGSEGV));

@@ -56,13 +56,8 @@ void ConvertTheSampleAtTheTerminal(const TerminalRun& plan) {
   folder.Write(plan.mapFile, ReadSourceFile("examples/town.mif"));
   for (const auto& [name, bytes] : plan.otherFiles) folder.Write(name, bytes);
 
-  TmuxSession::Options options;
-  options.workingDirectory = folder.path().string();
-  options.environment = {{"LANG", "C.UTF-8"},
-                         {"LC_ALL", "C.UTF-8"},
-                         {"HOME", folder.path().string()},
-                         {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};
-  TmuxSession session("'" + std::string(GEOSHIFT_BINARY) + "'", options);
+  TmuxSession session("'" + std::string(GEOSHIFT_BINARY) + "'",
+                      TmuxSession::InFolderUtf8(folder.path().string()));
   ASSERT_TRUE(session.Started());
   ASSERT_TRUE(session.WaitForText("座標変換")) << session.Capture();
 

@@ -74,6 +74,16 @@ std::string RunCommand(const std::vector<std::string>& argv, int* status,
   return text;
 }
 
+TmuxSession::Options TmuxSession::InFolderUtf8(const std::string& folder) {
+  Options options;
+  options.workingDirectory = folder;
+  options.environment = {{"LANG", "C.UTF-8"},
+                         {"LC_ALL", "C.UTF-8"},
+                         {"HOME", folder},
+                         {"XDG_CONFIG_HOME", folder + "/config"}};
+  return options;
+}
+
 bool TmuxSession::Available() {
   int status = -1;
   RunCommand({"tmux", "-V"}, &status);

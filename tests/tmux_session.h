@@ -27,6 +27,10 @@ class TmuxSession {
     int rows = 24;
   };
 
+  // A pane that works in folder, in a UTF-8 locale, with folder as its home and its
+  // settings store inside it (folder/config), so the user's own are never touched.
+  static Options InFolderUtf8(const std::string& folder);
+
   // Whether tmux can be run at all; a test skips with a message when it cannot.
   static bool Available();
 

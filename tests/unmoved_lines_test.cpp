@@ -11,13 +11,9 @@
 namespace geoshift::testing {
 namespace {
 
-// 座標を変換せずに写した行, as code page 932 and as UTF-8.
-const std::string kCopiedUnmovedCp932 =
-    "\x8d\xc0\x95\x57\x82\xf0\x95\xcf\x8a\xb7\x82\xb9\x82\xb8\x82\xc9\x8e\xca\x82\xb5\x82\xbd"
-    "\x8d\x73";
+// 座標を変換せずに写した行, as UTF-8.
 const std::string kCopiedUnmovedUtf8 = "座標を変換せずに写した行";
-// " (--all-objects / MoveAllObjects=1 で移動)": what moves them, as code page 932 and UTF-8.
-const std::string kMovedByCp932 = " (--all-objects / MoveAllObjects=1 \x82\xc5\x88\xda\x93\xae)";
+// " (--all-objects / MoveAllObjects=1 で移動)": what moves them, as UTF-8.
 const std::string kMovedByUtf8 = " (--all-objects / MoveAllObjects=1 で移動)";
 
 // Every kind the note names, in letter cases a file may use, a region with its centre and a
@@ -59,10 +55,11 @@ TEST(UnmovedLinesAtTheEnd, NamesEachKindCopiedAtTheEndOfTheRun) {
   int status = -1;
   const std::string errors = NoteOfRun(folder, status);
   EXPECT_EQ(status, kComplete);
-  // In the C locale the program's own code page 932 bytes, as on its standard output.
-  EXPECT_EQ(errors, "town.mif: " + kCopiedUnmovedCp932 +
-                        ": Rect 1, Roundrect 1, Multipoint 1, Collection 1, Center 1, Label 1" +
-                        kMovedByCp932 + "\n");
+  // In the C locale a '?' for each character ASCII lacks, never the code page 932 bytes.
+  // See docs/behaviour.md, "Standard error is in the locale's character set".
+  EXPECT_EQ(errors,
+            "town.mif: ????????????: Rect 1, Roundrect 1, Multipoint 1, Collection 1, Center 1, "
+            "Label 1 (--all-objects / MoveAllObjects=1 ?\?\?)\n");
 }
 
 TEST(UnmovedLinesAtTheEnd, TheSampleMapsNoteInAUtf8Locale) {
@@ -96,7 +93,7 @@ TEST(UnmovedLinesAtTheEnd, NoneWhenEveryLineWasConvertedOrWhenTheRunStopped) {
     folder.Write("town.mif", CrLf({"Version 300", "Data", "", "Rect 1 2 3 4", "Region 1", "3"}));
     int status = -1;
     const std::string errors = NoteOfRun(folder, status);
-    EXPECT_EQ(errors.find(kCopiedUnmovedCp932), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Rect 1"), std::string::npos) << errors;
     EXPECT_EQ(errors.substr(0, 22), "town.mif:6: GEOSHIFT [") << errors;
     EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
     EXPECT_EQ(status, kReported);
