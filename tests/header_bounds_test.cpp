@@ -21,8 +21,10 @@ const std::string kOutsideCp932 =
     "Bounds\x82\xcc\x8a\x4f\x82\xc9\x82\xa0\x82\xe9";
 const std::string kOptionCp932 = " (--all-objects / MoveAllObjects=1 \x82\xc5\x88\xda\x93\xae)";
 
+// The note as standard error shows it in the C locale, where the runs are made.
 std::string OutsideNote(std::string_view map, std::string_view bounds) {
-  return std::string(map) + ": " + kOutsideCp932 + ": " + std::string(bounds) + kOptionCp932 + "\n";
+  return InTheCLocale(std::string(map) + ": " + kOutsideCp932 + ": " + std::string(bounds) +
+                      kOptionCp932 + "\n");
 }
 
 constexpr std::string_view kProjectedCoordSys =
@@ -167,8 +169,8 @@ TEST(MovedBounds, ACornerMovedPastTheDoubleRangeIsAnOverflowAtStatement64) {
   const std::string map = MapWith("CoordSys NonEarth Units \"m\" Bounds (0, 0) (1E300, 1)", {});
   const Converted moved = ConvertWith(map, {"--all-objects", "--scale=1E10,1"});
   EXPECT_EQ(moved.run.exitStatus, kReported);
-  EXPECT_TRUE(
-      moved.run.errors.starts_with("map.mif:4: GEOSHIFT [64\x8d\x73]:\x83\x47\x83\x89\x81[[6]"))
+  EXPECT_TRUE(moved.run.errors.starts_with(
+      InTheCLocale("map.mif:4: GEOSHIFT [64\x8d\x73]:\x83\x47\x83\x89\x81[[6]")))
       << moved.run.errors;
   EXPECT_EQ(moved.newMap, CrLf({"Version 300", "Charset \"Neutral\"", "Delimiter \",\""}) + "\x1a");
   const Converted left = ConvertWith(map, {"--scale=1E10,1"});
