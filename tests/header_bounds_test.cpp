@@ -89,7 +89,9 @@ Converted ConvertWith(const std::string& map, std::vector<std::string> arguments
   // A stopped run leaves its map under the working name only.
   const bool finished = converted.run.exitStatus == kComplete;
   converted.newMap = folder.Read(finished ? "map_new.mif" : "map_new.mif.partial").value_or("");
-  if (!finished) EXPECT_FALSE(folder.Read("map_new.mif").has_value());
+  if (!finished) {
+    EXPECT_FALSE(folder.Read("map_new.mif").has_value());
+  }
   return converted;
 }
 
