@@ -152,10 +152,11 @@ TEST(CommandLineTerminal, CtrlCStopsAShellLoopOfMaps) {
   const std::string shown = pane.Capture();
   EXPECT_NE(shown.find("bash=130"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("after "), std::string::npos) << "the loop went on:\n" << shown;
-  EXPECT_TRUE(std::regex_search(
-      shown, std::regex("\\^?C?a\\.mif:[0-9]+: GEOSHIFT \\[[0-9]+行\\] 中断しました\n")))
+  EXPECT_TRUE(
+      std::regex_search(shown, std::regex("a\\.mif:[0-9]+: GEOSHIFT \\[[0-9]+行\\] 中断しました")))
       << shown;
-  const std::string output = folder.Read("a_new.mif").value_or("");
+  EXPECT_FALSE(folder.Read("a_new.mif").has_value()) << "a stopped map got its name";
+  const std::string output = folder.Read("a_new.mif.partial").value_or("");
   ASSERT_FALSE(output.empty());
   EXPECT_EQ(output.back(), '\x1a');
   EXPECT_TRUE(map.IsConvertedPrefix(output.substr(0, output.size() - 1))) << output.size();

@@ -563,10 +563,12 @@ TEST(CommandLine, EveryDeadlySignalStopsABatchAndItsMaps) {
 }
 
 // A pattern of the line that a map stopped by its window closing or by an interruption leaves
-// on standard error (in the C locale: code page 932), at any line of the map and statement.
+// on standard error (in the C locale: code page 932), at any line of the map and statement:
+// "m0.mif:1234: GEOSHIFT [93行] 中断しました (途中まで: m0_new.mif.partial)".
 std::string StoppedMapLine(const std::string& name) {
   return name + "\\.mif:[0-9]+: GEOSHIFT \\[[0-9]+\x8d\x73\\] " +
-         "\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd\n";  // 中断しました
+         "\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd \\(\x93\x72\x92\x86\x82\xdc\x82\xc5: " +
+         name + "_new\\.mif\\.partial\\)\n";
 }
 
 // SIGINT, SIGTERM and SIGHUP to one map's run and to a batch: each is passed on to the maps
