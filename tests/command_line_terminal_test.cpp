@@ -20,6 +20,16 @@ namespace {
 
 using e2e::TmuxSession;
 
+// A pane working in the folder, in a UTF-8 locale, with the settings store inside it.
+TmuxSession::Options PaneIn(const MapFolder& folder) {
+  TmuxSession::Options options;
+  options.workingDirectory = folder.path().string();
+  options.environment = {{"LC_ALL", "C.UTF-8"},
+                         {"HOME", folder.path().string()},
+                         {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};
+  return options;
+}
+
 TEST(CommandLineTerminal, ShowsOneProgressLineAndClearsItAtTheEnd) {
   if (!TmuxSession::Available()) {
     GTEST_SKIP() << "tmux is not installed; this test runs a batch on a terminal "
@@ -36,13 +46,9 @@ TEST(CommandLineTerminal, ShowsOneProgressLineAndClearsItAtTheEnd) {
       std::filesystem::create_hard_link(folder.path() / "m0.mif", folder.path() / (name + ".mif"));
     names += " " + name;
   }
-  TmuxSession::Options options;
+  TmuxSession::Options options = PaneIn(folder);
   // Tall enough for the sixteen notes, each wider than the pane and so on two rows.
   options.rows = 40;
-  options.workingDirectory = folder.path().string();
-  options.environment = {{"LC_ALL", "C.UTF-8"},
-                         {"HOME", folder.path().string()},
-                         {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};
   TmuxSession pane(
       std::string("'") + GEOSHIFT_BINARY + "' --jobs 1" + names + "; echo \"exit=$?\"; read done",
       options);
@@ -109,11 +115,7 @@ TEST(CommandLineTerminal, CtrlCStopsAShellLoopOfMaps) {
   folder.Write("a.mif", map.input);
   for (const char* name : {"b.mif", "c.mif"})
     std::filesystem::create_hard_link(folder.path() / "a.mif", folder.path() / name);
-  TmuxSession::Options options;
-  options.workingDirectory = folder.path().string();
-  options.environment = {{"LC_ALL", "C.UTF-8"},
-                         {"HOME", folder.path().string()},
-                         {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};
+  const TmuxSession::Options options = PaneIn(folder);
   // The pane's own shell takes the key for itself and stays to tell how bash ended, so that
   // the screen stays for the test to read; bash, run by it, has the key's default action.
   TmuxSession pane(std::string("trap : INT; bash --norc --noprofile -c '") +
