@@ -5,13 +5,14 @@
 #include "console/console_window.h"
 #include "consolehost/console_host.h"
 #include "driver/conversion_driver.h"
+#include "host/signal_ending.h"
 #include "run/run_control.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// The dialogue as it always was, and the signal that stopped it, if one did.
+geoshift::ProcessEnding RunDialogue(std::string_view path) {
   using namespace geoshift;
-  std::string_view path = argv[0] != nullptr ? argv[0] : "geoshift";
-  // With arguments, an ordinary command for scripts; without, the dialogue as it always was.
-  if (argc > 1) return RunCommandLine(path, std::vector<std::string>(argv + 1, argv + argc));
   std::string_view title = path.substr(path.find_last_of('/') + 1);
   std::unique_ptr<ConsoleWindow> console;
   ConsoleFailure failure = ConsoleFailure::kCannotOpen;
@@ -19,5 +20,20 @@ int main(int argc, char** argv) {
     console = CreateConsoleWindow(std::move(host));
     failure = ConsoleFailure::kNoMemory;
   }
-  return RunProgram(path, runConversion, std::move(console), failure);
+  const int status = RunProgram(path, runConversion, std::move(console), failure);
+  return {.exitStatus = status, .signal = SignalThatStoppedTheRun()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace geoshift;
+  std::string_view path = argv[0] != nullptr ? argv[0] : "geoshift";
+  // With arguments, an ordinary command for scripts; without, the dialogue as it always was.
+  const ProcessEnding ending =
+      argc > 1 ? RunCommandLine(path, std::vector<std::string>(argv + 1, argv + argc))
+               : RunDialogue(path);
+  // Stopped by a signal: ended by it, once everything is settled.
+  if (ending.signal != 0) EndBySignal(ending.signal);
+  return ending.exitStatus;
 }

@@ -66,8 +66,9 @@ constexpr std::string_view kHelp =
     "Exit status:\n"
     "  0   every map was converted\n"
     "  1   a map failed (the others were still converted)\n"
-    "  2   interrupted (Ctrl+C, SIGTERM); each new map is complete or as a stopped run\n"
-    "      leaves it\n"
+    "  2   a map was stopped by a signal sent to its own process alone\n"
+    "  128+N  stopped by signal N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP): geoshift ends\n"
+    "      by it once each new map is complete or as a stopped run leaves it\n"
     "  64  the command line is wrong (nothing was converted)\n"
     "\n"
     "See geoshift(1).\n";
@@ -175,7 +176,7 @@ uint64_t MapSize(const MapArgument& map) {
   return 0;
 }
 
-int RunBatch(std::string_view programPath, const CommandLine& line) {
+ProcessEnding RunBatch(std::string_view programPath, const CommandLine& line) {
   const std::vector<MapArgument>& maps = line.maps;
   SharedCounters bytesRead(maps.size());
   std::vector<uint64_t> sizes(maps.size(), 0);
@@ -241,23 +242,27 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
   };
   const int signal = RunInProcesses(plan);
   progressLine.Clear();
-  return signal != 0 ? int{kExitInterrupted} : worst;
+  // Every map has said how it ended; a signal to the batch now ends it by that signal.
+  // See docs/behaviour.md, "An interruption ends the process by its signal".
+  if (signal != 0) return {.exitStatus = kExitInterrupted, .signal = signal};
+  return {.exitStatus = worst};
 }
 
 }  // namespace
 
-int RunCommandLine(std::string_view programPath, const std::vector<std::string>& arguments) {
+ProcessEnding RunCommandLine(std::string_view programPath,
+                             const std::vector<std::string>& arguments) {
   UseEnvironmentLocale();
   const ParsedCommandLine parsed = ParseCommandLine(arguments, LocaleIsUtf8());
   if (!parsed.error.empty()) {
     WriteStandardError(ErrorLine("geoshift: " + parsed.error + " (see geoshift --help)\n"));
-    return kExitUsage;
+    return {.exitStatus = kExitUsage};
   }
   switch (parsed.line.action) {
     case CommandLine::Action::kHelp:
-      return WriteStandardOutput(Shown(kHelp)) ? 0 : 1;
+      return {.exitStatus = WriteStandardOutput(Shown(kHelp)) ? 0 : 1};
     case CommandLine::Action::kVersion:
-      return WriteStandardOutput("geoshift " GEOSHIFT_VERSION "\n") ? 0 : 1;
+      return {.exitStatus = WriteStandardOutput("geoshift " GEOSHIFT_VERSION "\n") ? 0 : 1};
     case CommandLine::Action::kConvert:
       break;
   }

@@ -273,7 +273,13 @@ void TerminalHost::Take(std::vector<TerminalInput> inputs) {
   for (TerminalInput& in : inputs) {
     switch (in.kind) {
       case TerminalInput::kKeys:
-        if (in.keys.find(static_cast<char>(kKeyCtrlC)) != std::string::npos) breakRequest_ = true;
+        if (in.keys.find(static_cast<char>(kKeyCtrlC)) != std::string::npos) {
+          breakRequest_ = true;
+          // The raw modes keep the terminal from making this key SIGINT, which a shell that
+          // runs the program is to see all the same.
+          // See docs/behaviour.md, "An interruption ends the process by its signal".
+          NoteCtrlCKeyAsSigint();
+        }
         // One line per event (the decoder already cut its inputs after each Enter).
         if (!events_.empty() && events_.back().kind == ConsoleEvent::kKeys &&
             events_.back().keys.back() != static_cast<char>(kKeyEnter)) {

@@ -29,13 +29,21 @@ struct sigaction previous[NSIG];
 bool replaced[NSIG] = {};
 bool installed = false;
 
+// Keeps the signal as the run's first stop signal unless one came before it.
+void NoteFirstStop(int signo) {
+  int none = 0;
+  firstStop.compare_exchange_strong(none, signo, std::memory_order_relaxed);
+}
+
 void OnSignal(int signo) {
   const int savedErrno = errno;
   if (signo == SIGINT) {
+    NoteFirstStop(signo);
     arrived.fetch_or(kInterruptBit, std::memory_order_relaxed);
   } else if (signo == SIGWINCH) {
     arrived.fetch_or(kResizeBit, std::memory_order_relaxed);
   } else if (IsClosingSignal(signo)) {
+    NoteFirstStop(signo);
     arrived.fetch_or(kCloseBit, std::memory_order_relaxed);
   }
   if (wakePipe[1] >= 0) {
@@ -80,6 +88,7 @@ void InstallConsoleSignals() {
     wakePipe[0] = wakePipe[1] = -1;
   }
   arrived.store(0, std::memory_order_relaxed);
+  firstStop.store(0, std::memory_order_relaxed);
   DrainConsoleWake();
   for (int signo : {SIGINT, SIGWINCH}) Replace(signo, OnSignal);
   for (int signo : kAlwaysClosing) Replace(signo, OnSignal);
@@ -134,6 +143,10 @@ bool StopSignalled() {
 }
 
 bool TakeResizeSignal() { return TakeSignal(kResizeBit); }
+
+int FirstStopSignal() { return firstStop.load(std::memory_order_relaxed); }
+
+void NoteCtrlCKeyAsSigint() { NoteFirstStop(SIGINT); }
 
 void NoteHostNews() { arrived.fetch_or(kHostNoteBit, std::memory_order_relaxed); }
 

@@ -33,6 +33,10 @@ namespace console_signals_detail {
 enum SignalBit : unsigned { kInterruptBit = 1, kCloseBit = 2, kResizeBit = 4, kHostNoteBit = 8 };
 inline constinit std::atomic<unsigned> arrived{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free);
+// The first signal that stopped the run (SIGINT or a closing one), 0 before any: set once by
+// the handler, so lock-free too.
+inline constinit std::atomic<int> firstStop{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 }  // namespace console_signals_detail
 
 // SIGINT arrived since the last call.
@@ -50,6 +54,15 @@ bool CloseSignalled();
 bool StopSignalled();
 // SIGWINCH arrived since the last call.
 bool TakeResizeSignal();
+
+// The first signal of those that stop the run (SIGINT, SIGHUP, SIGTERM and the other closing
+// ones) that arrived since the handlers were installed, taken or not; 0 when none has. A run
+// that this signal stopped ends the process by it once its files are settled.
+int FirstStopSignal();
+// The Ctrl+C key typed at a terminal whose modes keep the terminal from making it SIGINT (the
+// terminal host's raw mode): it stops the run as SIGINT would, so it counts as SIGINT there
+// unless a stop signal came first.
+void NoteCtrlCKeyAsSigint();
 
 // A host's own note, rung like a signal: something it learnt outside a poll (the console's
 // reader gone while output was written) that the next servicing must look at. The host's

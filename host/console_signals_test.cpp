@@ -53,6 +53,35 @@ TEST(ConsoleSignals, EveryDeadlySignalThatIsNoFaultClosesTheWindow) {
   }
 }
 
+// The run remembers the first signal that stopped it, which the process ends by: taking the
+// break leaves it, a later stop signal does not replace it, a new size is none, and the
+// terminal's Ctrl+C key counts as SIGINT.
+TEST(ConsoleSignals, TheFirstStopSignalIsKept) {
+  InstallConsoleSignals();
+  EXPECT_EQ(FirstStopSignal(), 0);
+  raise(SIGWINCH);
+  EXPECT_EQ(FirstStopSignal(), 0);
+  raise(SIGTERM);
+  raise(SIGINT);
+  NoteCtrlCKeyAsSigint();
+  EXPECT_EQ(FirstStopSignal(), SIGTERM);
+  EXPECT_TRUE(TakeInterruptSignal());
+  EXPECT_EQ(FirstStopSignal(), SIGTERM);
+
+  InstallConsoleSignals();
+  EXPECT_EQ(FirstStopSignal(), 0);
+  NoteCtrlCKeyAsSigint();
+  raise(SIGHUP);
+  EXPECT_EQ(FirstStopSignal(), SIGINT);
+
+  for (int signo : {SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGRTMIN}) {
+    InstallConsoleSignals();
+    raise(signo);
+    EXPECT_EQ(FirstStopSignal(), signo) << strsignal(signo);
+  }
+  RestoreConsoleSignals();
+}
+
 TEST(ConsoleSignals, ASignalIgnoredAtTheStartStaysIgnored) {
   for (int signo : {SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN}) {
     signal(signo, SIG_IGN);

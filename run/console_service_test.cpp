@@ -185,11 +185,33 @@ TEST(ConsoleServiceStream, ASignalOrAGoneReaderIsSeenAtTheNextServicing) {
         std::make_unique<StreamHost>(in.read, out.write, err.write, /*utf8=*/false));
     EXPECT_EQ(RunProgram("/usr/local/bin/geoshift", SignalAfterStatement5, std::move(window)),
               kExitInterrupted);
+    // The process is to end by the signal that stopped the run; a reader gone is none.
+    EXPECT_EQ(SignalThatStoppedTheRun(), c.signo);
     EXPECT_EQ(lastStatementRun, 11);
     if (c.signo == 0) out.read = -1;  // the driver closed it
     const std::string shown = out.read >= 0 ? out.Drain() : "";
     EXPECT_EQ(shown.find(kInterruptedAt11) != std::string::npos, c.interruptionShown) << shown;
   }
+}
+
+// A closing signal that cuts an error report's key wait short leaves the run's end a report's
+// (status 1), and no signal for the process to end by: the map had failed before the stop.
+void SigtermThenFailsAt5() {
+  StartModule();
+  RunStatements(1, 5);
+  raise(SIGTERM);
+  RaiseError(13, 0);
+}
+
+TEST(ConsoleServiceStream, AReportCutShortByASignalEndsAsAReport) {
+  TempConfigHome home;
+  Pipe in, out, err;
+  auto window = CreateConsoleWindow(
+      std::make_unique<StreamHost>(in.read, out.write, err.write, /*utf8=*/false));
+  EXPECT_EQ(RunProgram("/usr/local/bin/geoshift", SigtermThenFailsAt5, std::move(window)),
+            kExitErrorReport);
+  EXPECT_EQ(SignalThatStoppedTheRun(), 0);
+  EXPECT_NE(out.Drain().find("[13]"), std::string::npos);
 }
 
 }  // namespace

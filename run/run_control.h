@@ -26,6 +26,12 @@ int RunProgram(std::string_view programPath, DriverFunction driver,
                std::unique_ptr<ConsoleWindow> console,
                ConsoleFailure failure = ConsoleFailure::kCannotOpen);
 
+// The signal that stopped the run RunProgram last returned from, 0 when none did: the first
+// of SIGINT (the terminal's Ctrl+C key counts as it), SIGHUP, SIGTERM and the other closing
+// signals to arrive in a run that ended interrupted (kExitInterrupted). The process is to end
+// by it (EndBySignal), so that a shell loop or make that runs it stops.
+int SignalThatStoppedTheRun();
+
 // The end statement: ends the run with the code; does not return.
 [[noreturn]] void EndStatement(uint16_t exitCode);
 

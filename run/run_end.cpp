@@ -4,6 +4,7 @@
 #include "consolehost/held_notes.h"
 #include "core/run_state.h"
 #include "files/channels.h"
+#include "host/console_signals.h"
 #include "run/error_report.h"
 #include "run/run_control.h"
 
@@ -14,6 +15,7 @@ bool ending = false;
 int endingStatus = kExitComplete;
 bool reportUnderWay = false;
 bool failedBeforeEnd = false;
+int stopSignal = 0;
 
 }  // namespace
 
@@ -22,6 +24,7 @@ void ResetRunEnd() {
   endingStatus = kExitComplete;
   reportUnderWay = false;
   failedBeforeEnd = false;
+  stopSignal = 0;
   ResetReportedFile();
 }
 
@@ -31,6 +34,8 @@ void NoteReportUnderWay() { reportUnderWay = true; }
 
 int ClosedWindowStatus() { return reportUnderWay ? kExitErrorReport : kExitInterrupted; }
 
+int SignalThatStoppedTheRun() { return stopSignal; }
+
 void EndTheRun(int exitStatus) {
   RunState& run = TheRunState();
   if (!run.running) throw RunEndedOutsideRun{exitStatus};
@@ -39,6 +44,10 @@ void EndTheRun(int exitStatus) {
   if (exitStatus == kExitComplete && failedBeforeEnd) exitStatus = kExitErrorReport;
   ending = true;
   endingStatus = exitStatus;
+  // An interruption or a closed window that a signal (or the terminal's Ctrl+C key) brought
+  // about; an error report keeps its own status whatever cut its key wait short.
+  // See docs/behaviour.md, "An interruption ends the process by its signal".
+  if (exitStatus == kExitInterrupted) stopSignal = FirstStopSignal();
   // Failures from here on are ignored: the run is over whatever they are.
   run.errorActive = true;
   if (ConsoleWindow* console = CurrentConsole()) {

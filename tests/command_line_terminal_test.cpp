@@ -1,10 +1,12 @@
-// The command line's progress line, on a real terminal: tmux runs a batch with standard
-// error on the pane, whose first map is held still until the line has shown.
+// The command line on a real terminal: tmux runs a batch with standard error on the pane,
+// whose first map is held still until its progress line has shown; and Ctrl+C typed there
+// stops a shell loop that runs geoshift once per map.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -17,6 +19,16 @@ namespace geoshift::testing {
 namespace {
 
 using e2e::TmuxSession;
+
+// A pane working in the folder, in a UTF-8 locale, with the settings store inside it.
+TmuxSession::Options PaneIn(const MapFolder& folder) {
+  TmuxSession::Options options;
+  options.workingDirectory = folder.path().string();
+  options.environment = {{"LC_ALL", "C.UTF-8"},
+                         {"HOME", folder.path().string()},
+                         {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};
+  return options;
+}
 
 TEST(CommandLineTerminal, ShowsOneProgressLineAndClearsItAtTheEnd) {
   if (!TmuxSession::Available()) {
@@ -34,13 +46,9 @@ TEST(CommandLineTerminal, ShowsOneProgressLineAndClearsItAtTheEnd) {
       std::filesystem::create_hard_link(folder.path() / "m0.mif", folder.path() / (name + ".mif"));
     names += " " + name;
   }
-  TmuxSession::Options options;
+  TmuxSession::Options options = PaneIn(folder);
   // Tall enough for the sixteen notes, each wider than the pane and so on two rows.
   options.rows = 40;
-  options.workingDirectory = folder.path().string();
-  options.environment = {{"LC_ALL", "C.UTF-8"},
-                         {"HOME", folder.path().string()},
-                         {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};
   TmuxSession pane(
       std::string("'") + GEOSHIFT_BINARY + "' --jobs 1" + names + "; echo \"exit=$?\"; read done",
       options);
@@ -90,6 +98,73 @@ TEST(CommandLineTerminal, ShowsOneProgressLineAndClearsItAtTheEnd) {
     EXPECT_EQ(FileSizeOf((folder.path() / ("m" + std::to_string(i) + "_new.mif")).string()),
               map.converted.size());
   }
+}
+
+// `for f in a b c; do geoshift ... $f; done` in bash, the shell a user types such a loop in:
+// Ctrl+C at the terminal is SIGINT to the shell and to geoshift, and the shell ends its loop
+// only when the command it waited for died by that signal. a's conversion is held still (its
+// map's process stopped) until the key has reached it, so that the key comes while a is
+// converted however fast the machine; b and c are never begun.
+TEST(CommandLineTerminal, CtrlCStopsAShellLoopOfMaps) {
+  if (!TmuxSession::Available()) {
+    GTEST_SKIP() << "tmux is not installed; this test types Ctrl+C at a shell loop "
+                    "(scripts/install-deps installs it)";
+  }
+  MapFolder folder;
+  const RepeatedMap map = RepeatedSampleMap(20000);
+  folder.Write("a.mif", map.input);
+  for (const char* name : {"b.mif", "c.mif"})
+    std::filesystem::create_hard_link(folder.path() / "a.mif", folder.path() / name);
+  const TmuxSession::Options options = PaneIn(folder);
+  // The pane's own shell takes the key for itself and stays to tell how bash ended, so that
+  // the screen stays for the test to read; bash, run by it, has the key's default action.
+  TmuxSession pane(std::string("trap : INT; bash --norc --noprofile -c '") +
+                       "for f in a b c; do \"$0\" -j 1 --to=-0.0032,0.0032 \"$f\"; "
+                       "echo \"after $f $?\"; done' '" +
+                       GEOSHIFT_BINARY + "'; echo \"bash=$?\"; read done",
+                   options);
+  ASSERT_TRUE(pane.Started());
+  const std::filesystem::path input = std::filesystem::canonical(folder.path() / "a.mif");
+  pid_t worker = -1;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        // The pane's shell, bash, geoshift, a's process.
+        const pid_t bash = ChildProcessOf(pane.PanePid());
+        const pid_t program = bash > 0 ? ChildProcessOf(bash) : -1;
+        worker = program > 0 ? ChildProcessOf(program) : -1;
+        return worker > 0 && OffsetInProcess(worker, input.string()).value_or(0) > 0;
+      },
+      TmuxSession::kDeadline))
+      << "a's conversion never got under way:\n"
+      << pane.Capture();
+  ASSERT_EQ(kill(worker, SIGSTOP), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ProcessStatField(worker, 0) == "T"; }));
+  ASSERT_LT(OffsetInProcess(worker, input.string()).value_or(map.input.size()), map.input.size())
+      << "a was read to its end before it could be held";
+  pane.SendKeys({"C-c"});
+  // The terminal's SIGINT (and the one the batch passes on) waits for the held process.
+  EXPECT_TRUE(WaitUntil([&] { return ProcessSignalSetHas(worker, "ShdPnd", SIGINT); },
+                        TmuxSession::kDeadline))
+      << pane.Capture();
+  kill(worker, SIGCONT);
+
+  // bash ends its loop with the command, by the same signal: nothing after it runs. a says
+  // where it stopped, as ever.
+  ASSERT_TRUE(pane.WaitForText("bash=")) << pane.Capture();
+  const std::string shown = pane.Capture();
+  EXPECT_NE(shown.find("bash=130"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("after "), std::string::npos) << "the loop went on:\n" << shown;
+  EXPECT_TRUE(
+      std::regex_search(shown, std::regex("a\\.mif:[0-9]+: GEOSHIFT \\[[0-9]+行\\] 中断しました")))
+      << shown;
+  EXPECT_FALSE(folder.Read("a_new.mif").has_value()) << "a stopped map got its name";
+  const std::string output = folder.Read("a_new.mif.partial").value_or("");
+  ASSERT_FALSE(output.empty());
+  EXPECT_EQ(output.back(), '\x1a');
+  EXPECT_TRUE(map.IsConvertedPrefix(output.substr(0, output.size() - 1))) << output.size();
+  EXPECT_LT(output.size(), map.converted.size()) << "a was converted to its end";
+  EXPECT_FALSE(folder.Read("b_new.mif").has_value()) << "b was converted";
+  EXPECT_FALSE(folder.Read("c_new.mif").has_value()) << "c was converted";
 }
 
 }  // namespace

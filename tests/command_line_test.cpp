@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,6 @@ namespace geoshift::testing {
 namespace {
 
 constexpr int kUsage = 64;
-constexpr int kInterrupted = 2;
 
 const std::string kSample = ReadSourceFile("examples/town.mif");
 const std::string kSampleConverted = ReadSourceFile("tests/fixtures/town_new.mif");
@@ -361,8 +361,8 @@ TEST(CommandLine, ManyJobsGiveTheSameFilesAsOne) {
   }
 }
 
-// SIGTERM to a batch: exit status 2; each new map is complete, or holds what a stopped run
-// leaves (whole converted lines and the closing byte), or was never begun.
+// SIGTERM to a batch: each new map is complete, or holds what a stopped run leaves (whole
+// converted lines and the closing byte), or was never begun; then the batch ends by SIGTERM.
 TEST(CommandLine, SigtermStopsABatchAsItStopsADialogue) {
   const RepeatedMap map = RepeatedSampleMap(20000);
   MapFolder folder;
@@ -381,7 +381,8 @@ TEST(CommandLine, SigtermStopsABatchAsItStopsADialogue) {
   ASSERT_TRUE(
       WaitUntil([&] { return FileSizeOf((folder.path() / "m0_new.mif.partial").string()) > 0; }));
   process.Signal(SIGTERM);
-  EXPECT_EQ(process.Wait(), kInterrupted);
+  EXPECT_EQ(process.Wait(), 128 + SIGTERM);
+  EXPECT_EQ(process.EndingSignal(), SIGTERM);
   int stopped = 0;
   int complete = 0;
   for (int i = 0; i < 6; ++i) {
@@ -409,10 +410,11 @@ TEST(CommandLine, SigtermStopsABatchAsItStopsADialogue) {
   EXPECT_NE(errors.find("m5: not converted: interrupted"), std::string::npos) << errors;
 }
 
-// Maps m0 and m1 large, m2 and m3 the sample, two at a time. Once the runs of m0 and m1
-// have opened their maps, their processes are held (SIGSTOP) with most of each map unread,
-// so that a batch stopped meanwhile has two maps under way and two never begun, however
-// fast the machine; a signal sent to a held process waits until it is let go.
+// Maps m0 and m1 large, m2 and m3 the sample, two at a time (or m0 alone, the one map of a
+// command line). Once the runs of the large maps have opened them, their processes are held
+// (SIGSTOP) with most of each map unread, so that a batch stopped meanwhile has its large
+// maps under way and the others never begun, however fast the machine; a signal sent to a
+// held process waits until it is let go.
 struct HeldBatch {
   static const RepeatedMap& Large() {
     static const RepeatedMap map = RepeatedSampleMap(6000);  // below the size cut in chunks
@@ -421,12 +423,16 @@ struct HeldBatch {
   MapFolder folder;
   std::unique_ptr<ProgramProcess> process;
   std::vector<pid_t> maps;  // the processes of m0 and m1
+  std::vector<const char*> large = {"m0", "m1"};
+  std::vector<const char*> small = {"m2", "m3"};
 
-  HeldBatch() {
-    folder.Write("m0.mif", Large().input);
-    folder.Write("m1.mif", Large().input);
-    folder.Write("m2.mif", kSample);
-    folder.Write("m3.mif", kSample);
+  explicit HeldBatch(bool oneMap = false) {
+    if (oneMap) {
+      large = {"m0"};
+      small = {};
+    }
+    for (const char* name : large) folder.Write(std::string(name) + ".mif", Large().input);
+    for (const char* name : small) folder.Write(std::string(name) + ".mif", kSample);
     // A core dump of a batch that a signal kills is no part of what is tested.
     rlimit core{};
     getrlimit(RLIMIT_CORE, &core);
@@ -435,33 +441,44 @@ struct HeldBatch {
     ProgramProcess::Options options;
     options.workingDirectory = folder.path().string();
     options.configHome = (folder.path() / "config").string();
-    options.arguments = {"--jobs", "2", "--to=-0.0032,0.0032", "m0", "m1", "m2", "m3"};
+    options.arguments = {"--to=-0.0032,0.0032"};
+    if (!oneMap) options.arguments.insert(options.arguments.begin(), {"--jobs", "2"});
+    for (const auto* names : {&large, &small}) {
+      options.arguments.insert(options.arguments.end(), names->begin(), names->end());
+    }
     process = std::make_unique<ProgramProcess>(options);
   }
   void Each(int signal) const {
     for (pid_t pid : maps) kill(pid, signal);
   }
   bool UnderWay(const char* name) const {
-    const std::string path = (folder.path() / name).string();
+    const std::string path = (folder.path() / (std::string(name) + ".mif")).string();
     for (pid_t pid : maps) {
       const std::optional<uint64_t> offset = OffsetInProcess(pid, path);
-      if (offset && *offset < Large().input.size()) return true;
+      // Read from, so that a line of it is the one a stop names, and not read to its end.
+      if (offset && *offset > 0 && *offset < Large().input.size()) return true;
     }
     return false;
   }
-  // Holds both maps' processes where each has its map open and unread bytes left.
+  // Holds the large maps' processes where each has read part of its map and has unread
+  // bytes left.
   ::testing::AssertionResult Hold() {
     if (!process->Started()) return ::testing::AssertionFailure() << "not started";
     const bool held = WaitUntil([&] {
       maps = ChildProcessesOf(process->pid());
-      if (maps.size() != 2) return false;
+      if (maps.size() != large.size()) return false;
       Each(SIGSTOP);
       if (!WaitUntil([&] {
-            return ProcessStatField(maps[0], 0) == "T" && ProcessStatField(maps[1], 0) == "T";
+            for (pid_t pid : maps) {
+              if (ProcessStatField(pid, 0) != "T") return false;
+            }
+            return true;
           })) {
         return false;
       }
-      if (UnderWay("m0.mif") && UnderWay("m1.mif")) return true;
+      bool underWay = true;
+      for (const char* name : large) underWay = underWay && UnderWay(name);
+      if (underWay) return true;
       Each(SIGCONT);
       return false;
     });
@@ -469,11 +486,14 @@ struct HeldBatch {
       return ::testing::AssertionFailure() << "never held under way: " << process->Errors();
     return ::testing::AssertionSuccess();
   }
-  // Both held processes have SIGTERM waiting for them.
-  bool BothSentSigterm() const {
-    return ProcessSignalSetHas(maps[0], "ShdPnd", SIGTERM) &&
-           ProcessSignalSetHas(maps[1], "ShdPnd", SIGTERM);
+  // Every held process has the signal waiting for it.
+  bool EachSent(int signal) const {
+    for (pid_t pid : maps) {
+      if (!ProcessSignalSetHas(pid, "ShdPnd", signal)) return false;
+    }
+    return true;
   }
+  bool BothSentSigterm() const { return EachSent(SIGTERM); }
   bool AnyMapRuns() const {
     for (pid_t pid : maps) {
       if (ProcessRuns(pid)) return true;
@@ -519,7 +539,8 @@ void ExpectBothMapsSayWhereTheyStopped(HeldBatch& batch, const std::string& erro
 
 // Every deadly signal that is no fault stops a batch as SIGTERM does: its maps' processes
 // are stopped before it ends, each running map says where it stopped and leaves whole
-// lines with the closing byte, each map never begun says so, and the status is 2.
+// lines with the closing byte, each map never begun says so, and the batch then ends by the
+// signal that came.
 TEST(CommandLine, EveryDeadlySignalStopsABatchAndItsMaps) {
   for (int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN}) {
     SCOPED_TRACE(strsignal(signal));
@@ -529,7 +550,8 @@ TEST(CommandLine, EveryDeadlySignalStopsABatchAndItsMaps) {
     EXPECT_TRUE(WaitUntil([&] { return batch.BothSentSigterm() || batch.process->Ended(); }));
     EXPECT_TRUE(batch.BothSentSigterm()) << "the batch never stopped its maps";
     batch.Each(SIGCONT);
-    EXPECT_EQ(batch.process->Wait(), kInterrupted);
+    EXPECT_EQ(batch.process->Wait(), 128 + signal);
+    EXPECT_EQ(batch.process->EndingSignal(), signal);
     EXPECT_FALSE(batch.AnyMapRuns()) << "a map's process outlived its batch";
     const std::string errors = batch.process->Errors();
     ExpectBothMapsSayWhereTheyStopped(batch, errors);
@@ -537,6 +559,48 @@ TEST(CommandLine, EveryDeadlySignalStopsABatchAndItsMaps) {
       EXPECT_NE(errors.find(std::string(name) + ": not converted: interrupted\n"),
                 std::string::npos)
           << name << errors;
+    }
+  }
+}
+
+// A pattern of the line that a map stopped by its window closing or by an interruption leaves
+// on standard error at any line of the map and statement, as the C locale shows it (each
+// Japanese character a question mark):
+// "m0.mif:1234: GEOSHIFT [93行] 中断しました (途中まで: m0_new.mif.partial)".
+std::string StoppedMapLine(const std::string& name) {
+  return name + "\\.mif:[0-9]+: GEOSHIFT \\[[0-9]+\\?\\] \\?{6} \\(\\?{4}: " + name +
+         "_new\\.mif\\.partial\\)\n";
+}
+
+// SIGINT, SIGTERM and SIGHUP to one map's run and to a batch: each is passed on to the maps
+// under way, which stop as today (whole lines and the closing byte, the line that says where)
+// while each map never begun says so; then, with every map's end told, the command ends by
+// the signal that came, so that a shell loop or make that runs it stops too.
+TEST(CommandLine, AStopSignalEndsTheCommandByItselfOnceEveryMapHasSaidHowItEnded) {
+  for (bool oneMap : {true, false}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(oneMap ? "one map, " : "a batch, ") + strsignal(signal));
+      HeldBatch batch(oneMap);
+      ASSERT_TRUE(batch.Hold());
+      batch.process->Signal(signal);
+      EXPECT_TRUE(WaitUntil([&] { return batch.EachSent(signal) || batch.process->Ended(); }));
+      EXPECT_TRUE(batch.EachSent(signal)) << "the signal was not passed on as it came";
+      batch.Each(SIGCONT);
+      EXPECT_EQ(batch.process->Wait(), 128 + signal);
+      EXPECT_EQ(batch.process->EndingSignal(), signal);
+      EXPECT_FALSE(batch.AnyMapRuns()) << "a map's process outlived its batch";
+      // The lines of today, in the maps' order, and nothing else.
+      std::string pattern;
+      for (const char* name : batch.large) {
+        EXPECT_TRUE(batch.Stopped(name)) << name;
+        pattern += StoppedMapLine(name);
+      }
+      for (const char* name : batch.small) {
+        pattern += std::string(name) + ": not converted: interrupted\n";
+        EXPECT_FALSE(batch.folder.Read(std::string(name) + "_new.mif").has_value()) << name;
+      }
+      const std::string errors = batch.process->Errors();
+      EXPECT_TRUE(std::regex_match(errors, std::regex(pattern))) << errors;
     }
   }
 }

@@ -66,7 +66,7 @@ TEST(MissingLocale, AUtf8LocaleThatIsNotInstalledShowsAndTakesJapaneseAtTheTermi
   pane.SendKeys({"C-c"});
   ASSERT_TRUE(pane.WaitForText("任意のキーを押してください")) << pane.Capture();
   pane.SendKeys({"x"});
-  ASSERT_TRUE(pane.WaitForText("exit=2")) << pane.Capture();
+  ASSERT_TRUE(pane.WaitForText("exit=130")) << pane.Capture();  // ended as by SIGINT
   EXPECT_EQ(pane.Capture().find("the locale's character set"), std::string::npos) << pane.Capture();
 }
 
@@ -87,7 +87,7 @@ TEST(LocaleWithoutJapanese, IsNamedAtTheStartAndAfterTheWindowAndRefusesJapanese
   pane.SendKeys({"C-c"});
   ASSERT_TRUE(pane.WaitForText("GEOSHIFT[24")) << pane.Capture();
   pane.SendKeys({"x"});
-  ASSERT_TRUE(pane.WaitForText("exit=2")) << pane.Capture();
+  ASSERT_TRUE(pane.WaitForText("exit=130")) << pane.Capture();  // ended as by SIGINT
   // Once before the window opened, once after it closed, with the fix.
   EXPECT_EQ(Count(pane.Capture(), kWarning), 2u) << pane.Capture();
 }

@@ -564,7 +564,8 @@ void ExpectWholeLinesOfAStoppedRun(const RepeatedMap& map, const std::string& wr
 }
 
 // A run stopped with SIGTERM while chunks are taken leaves whole lines of the converted map
-// and the closing byte: a file the run on one processor could have left.
+// and the closing byte: a file the run on one processor could have left; then it ends by the
+// signal, as that run does.
 TEST(ChunkedConversion, AStopInTheMiddleLeavesWholeLinesOfTheConvertedMap) {
   const RepeatedMap map = RepeatedSampleMap(4000);
   MapFolder folder;
@@ -590,7 +591,7 @@ TEST(ChunkedConversion, AStopInTheMiddleLeavesWholeLinesOfTheConvertedMap) {
       continue;  // it ended before the signal came: once more
     }
     stoppedMidway = true;
-    EXPECT_EQ(status, 2);
+    EXPECT_EQ(program.EndingSignal(), SIGTERM) << "status " << status;
     EXPECT_FALSE(folder.Read("town_new.mif").has_value());
     ExpectWholeLinesOfAStoppedRun(map, folder.Read("town_new.mif.partial").value_or(""));
   }
@@ -615,7 +616,7 @@ bool Gone(pid_t pid) {
 
 // A chunk process stopped (SIGSTOP) while the run waits for its chunk: a closed window
 // (SIGTERM) or a break (SIGINT) still ends the run, with whole lines of the converted map and
-// the closing byte, and leaves no worker behind.
+// the closing byte, and leaves no worker behind; the run then ends by that signal.
 TEST(ChunkedConversion, AStoppedChunkProcessDoesNotHoldUpAStop) {
   const RepeatedMap map = RepeatedSampleMap(4000);
   for (int signal : {SIGTERM, SIGINT}) {
@@ -668,7 +669,8 @@ TEST(ChunkedConversion, AStoppedChunkProcessDoesNotHoldUpAStop) {
       program.DropConsole();
       return program.Ended();
     })) << "the run waits for the stopped chunk process";
-    EXPECT_EQ(program.Wait(), 2);
+    EXPECT_EQ(program.Wait(), 128 + signal);
+    EXPECT_EQ(program.EndingSignal(), signal);
     EXPECT_FALSE(folder.Read("town_new.mif").has_value());
     ExpectWholeLinesOfAStoppedRun(map, folder.Read("town_new.mif.partial").value_or(""));
     for (pid_t worker : workers) {

@@ -109,6 +109,7 @@ bool ProgramProcess::Ended() {
   int waitStatus = 0;
   if (waitpid(pid_, &waitStatus, WNOHANG) != pid_) return false;
   status_ = StatusOf(waitStatus);
+  endingSignal_ = WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
   return true;
 }
 

@@ -43,6 +43,9 @@ class ProgramProcess {
   bool Ended();
   // Its exit status, 128 + the signal when a signal ended it; -1 after the timeout.
   int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // The signal that ended it, 0 when it exited or has not ended: what tells a status of
+  // 128 + n from an exit with that number.
+  int EndingSignal() const { return endingSignal_; }
 
   std::string Console() const;  // standard output (empty for an unread console)
   // Reads and drops what an unread console's pipe holds now, without waiting: the program
@@ -64,6 +67,7 @@ class ProgramProcess {
   pid_t pid_ = -1;
   int consolePipe_ = -1;  // the read end of an unread console
   int status_ = -1;
+  int endingSignal_ = 0;
 };
 
 // Polls the condition every millisecond until it holds; false when the timeout passed.

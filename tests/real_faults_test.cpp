@@ -162,8 +162,10 @@ class SignalledConversion : public ::testing::Test {
   uint64_t written_ = 0;
 };
 
-TEST_F(SignalledConversion, SigtermClosesTheFilesWithTheirClosingByteAndEndsWith2) {
-  EXPECT_EQ(SignalAndWait(SIGTERM), 2);
+// Once the files are closed the run ends by the signal, so a shell loop that runs it stops.
+TEST_F(SignalledConversion, SigtermClosesTheFilesWithTheirClosingByteAndEndsByIt) {
+  EXPECT_EQ(SignalAndWait(SIGTERM), 128 + SIGTERM);
+  EXPECT_EQ(program_->EndingSignal(), SIGTERM);
   const std::string output = Output();
   ASSERT_FALSE(output.empty());
   EXPECT_EQ(output.back(), '\x1a');
@@ -175,12 +177,13 @@ TEST_F(SignalledConversion, SigtermClosesTheFilesWithTheirClosingByteAndEndsWith
   EXPECT_LE(kept.size(), LargeMap().MostOutputBefore(inputRead_ + kReadWindow));
   EXPECT_EQ(program_->Console().find("\x83G\x83\x89\x81["), std::string::npos)
       << "a closed window is no error";
+  EXPECT_EQ(program_->Errors(), "");
 }
 
 // Every other signal whose default would end the process, and that is no fault, is the
 // window being closed as SIGTERM is; the break request (SIGINT) stops as well, its key wait
-// ended by the input's end. Each run ends with status 2 and whole lines before the 0x1A,
-// wherever in a line the signal came.
+// ended by the input's end. Each run leaves whole lines before the 0x1A, wherever in a line
+// the signal came, and then ends by the signal.
 TEST_F(SignalledConversion, EveryDeadlySignalThatIsNoFaultEndsTheRunWithWholeLines) {
   const int signals[] = {SIGINT,    SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
                          SIGVTALRM, SIGPROF, SIGPWR,  SIGXCPU, SIGRTMIN};
@@ -190,7 +193,8 @@ TEST_F(SignalledConversion, EveryDeadlySignalThatIsNoFaultEndsTheRunWithWholeLin
     if (!first) StartOver();
     first = false;
     if (HasFatalFailure()) return;
-    EXPECT_EQ(SignalAndWait(signal), 2);
+    EXPECT_EQ(SignalAndWait(signal), 128 + signal);
+    EXPECT_EQ(program_->EndingSignal(), signal);
     const std::string output = Output();
     EXPECT_TRUE(WholeLinesThenClosingByte(LargeMap(), output));
     EXPECT_GE(output.size() + kMaxOutputLine, LeastHandedOver());
@@ -292,7 +296,9 @@ TEST(StalledConsole, SigtermEndsTheRunWhileNobodyReadsTheConsole) {
       << "the program never waited for its console";
   ASSERT_FALSE(program.Ended());
   program.Signal(SIGTERM);
-  EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 2) << "still waiting for the console";
+  EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 128 + SIGTERM)
+      << "still waiting for the console";
+  EXPECT_EQ(program.EndingSignal(), SIGTERM);
   EXPECT_FALSE(folder.Read("town_new.mif").has_value());
   const std::string output = folder.Read("town_new.mif.partial").value_or("");
   ASSERT_FALSE(output.empty());

@@ -159,8 +159,9 @@ TEST(TerminalBreak, CtrlCTypedDuringTheConversionInterruptsIt) {
   ASSERT_NE(at, std::string::npos) << screen;
   const int statement = std::stoi(screen.substr(at + std::string("中断しました GEOSHIFT[").size()));
   EXPECT_GE(statement, 72) << "a statement of the data section";
+  // Then the process ends as SIGINT would (130: its own statuses never reach 128).
   pane.SendKeys({"x"});
-  ASSERT_TRUE(pane.WaitForText("exit=2")) << pane.Capture();
+  ASSERT_TRUE(pane.WaitForText("exit=130")) << pane.Capture();
 
   EXPECT_FALSE(folder.Read("town_new.mif").has_value()) << "an interrupted map got its name";
   const std::string output = folder.Read("town_new.mif.partial").value_or("");

@@ -60,15 +60,25 @@ const Ending kEndings[] = {
        pane.SendKeys({"x"});
      },
      2, "中断しました GEOSHIFT[24行]\n" + std::string(kPressAnyKey), true},
-    {"window closed (SIGHUP)", [](TmuxSession&, pid_t program) { kill(program, SIGHUP); }, 2,
+    // The Ctrl+C key ends the process as SIGINT would, once the terminal is put back: the
+    // program's own statuses never reach 128, so 130 is SIGINT.
+    {"Ctrl+C",
+     [](TmuxSession& pane, pid_t) {
+       pane.SendKeys({"C-c"});
+       ASSERT_TRUE(pane.WaitForText(kPressAnyKey)) << pane.Capture();
+       pane.SendKeys({"x"});
+     },
+     128 + SIGINT, "中断しました GEOSHIFT[24行]\n" + std::string(kPressAnyKey), true},
+    {"window closed (SIGHUP)", [](TmuxSession&, pid_t program) { kill(program, SIGHUP); },
+     128 + SIGHUP, kFirstQuestion, true},
+    {"SIGTERM", [](TmuxSession&, pid_t program) { kill(program, SIGTERM); }, 128 + SIGTERM,
      kFirstQuestion, true},
-    {"SIGTERM", [](TmuxSession&, pid_t program) { kill(program, SIGTERM); }, 2, kFirstQuestion,
-     true},
-    // Any other signal that would end the process without being a fault closes the window.
-    {"SIGQUIT", [](TmuxSession&, pid_t program) { kill(program, SIGQUIT); }, 2, kFirstQuestion,
-     true},
-    {"SIGUSR1", [](TmuxSession&, pid_t program) { kill(program, SIGUSR1); }, 2, kFirstQuestion,
-     true},
+    // Any other signal that would end the process without being a fault closes the window,
+    // and the process then ends by it.
+    {"SIGQUIT", [](TmuxSession&, pid_t program) { kill(program, SIGQUIT); }, 128 + SIGQUIT,
+     kFirstQuestion, true},
+    {"SIGUSR1", [](TmuxSession&, pid_t program) { kill(program, SIGUSR1); }, 128 + SIGUSR1,
+     kFirstQuestion, true},
     {"fault", [](TmuxSession&, pid_t program) { kill(program, SIGSEGV); }, 128 + SIGSEGV,
      "続行不可能なエラーが発生しました GEOSHIFT [24行]", false},
 };
@@ -78,7 +88,7 @@ TEST(TerminalEndings, EveryEndingLeavesTheTerminalsModesAndScreenAsTheyWere) {
     GTEST_SKIP() << "tmux is not installed; these tests run the program on a terminal "
                     "(scripts/install-deps installs it)";
   }
-  // The fault case leaves no core file behind.
+  // The fault case (and any signal ended by, should it dump one) leaves no core file behind.
   rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   for (const Ending& ending : kEndings) {

@@ -2,6 +2,7 @@
 // the question being answered and a report's key prompt always show, and the whole grid
 // shows again once the terminal is large enough.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <utility>
@@ -113,7 +114,7 @@ TEST(SmallTerminal, TheQuestionAndTheTypedAnswerShowOnANarrowLowTerminal) {
   pane.SendKeys({"C-c"});
   ASSERT_TRUE(pane.WaitForText(kPressAnyKey)) << pane.Capture();
   pane.SendKeys({"x"});
-  EXPECT_EQ(pane.WaitForExit(), 2) << pane.Capture();
+  EXPECT_EQ(pane.WaitForExit(), 128 + SIGINT) << pane.Capture();  // ended as by SIGINT
 }
 
 }  // namespace

@@ -102,11 +102,13 @@ TEST(TerminalDialogue, EditsAnswersRefusesANumberAndStopsAtCtrlC) {
 
   // A key ends the run: the screen the shell had comes back, and its modes with it; the
   // console's last picture is written on it, so the interruption can still be read.
+  // The key ends the process as SIGINT would (130: its own statuses never reach 128).
   pane.SendKeys({"x"});
-  ASSERT_TRUE(pane.WaitForText("exit=2")) << pane.Capture();
+  ASSERT_TRUE(pane.WaitForText("exit=130")) << pane.Capture();
   EXPECT_FALSE(pane.AlternateScreen()) << "the program's screen is still shown";
-  EXPECT_NE(pane.Capture().find("中断しました GEOSHIFT[25行]\n任意のキーを押してください\nexit=2"),
-            std::string::npos)
+  EXPECT_NE(
+      pane.Capture().find("中断しました GEOSHIFT[25行]\n任意のキーを押してください\nexit=130"),
+      std::string::npos)
       << pane.Capture();
   EXPECT_EQ(pane.Stty(), modesBefore);
   pane.SendKeys({"Enter"});
