@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "cli/map_summary.h"
 #include "cli/options.h"
 #include "cli/progress_line.h"
 #include "cli/worker_host.h"
@@ -57,6 +58,10 @@ constexpr std::string_view kHelp =
     "Running:\n"
     "  -j, --jobs=N          convert up to N maps at a time (default: the processors)\n"
     "  -v, --verbose         one line per converted map on standard output\n"
+    "  -q, --quiet           only errors on standard error (no notes, no progress line)\n"
+    "      --json            one JSON object per map, one a line, on standard output\n"
+    "                        (name, output, status, objects and unmoved lines by kind,\n"
+    "                        extent before and after, the Bounds check, seconds)\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "\n"
@@ -110,6 +115,32 @@ std::string VerboseLine(const MapArgument& map, bool allObjects) {
   return line + "\n";
 }
 
+// A name of the program's (code page 932) for a JSON line: UTF-8, which JSON is written in,
+// where it is text; else its bytes, which JsonString writes as escapes.
+std::string JsonName(std::string_view cp932) {
+  return Cp932ToUtf8(cp932).value_or(std::string(cp932));
+}
+
+// The --json line of a map whose own process said nothing (refused, not started, stopped by
+// a signal): its name as given and its status.
+// See docs/behaviour.md, "A machine-readable line per map".
+std::string UnreportedMapLine(const MapArgument& map, int status) {
+  MapSummary summary;
+  summary.map = map.given;
+  summary.status = status;
+  return MapSummaryLine(summary);
+}
+
+// The --json line of a map its process converted or stopped, with what the run did.
+std::string ReportedMapLine(const MapArgument& map, int status, int64_t nanoseconds) {
+  const std::string extension(MapExtension());
+  return MapSummaryLine({.map = JsonName(map.base + extension),
+                         .output = JsonName(map.base + std::string(kNewMark) + extension),
+                         .status = status,
+                         .seconds = static_cast<double>(nanoseconds) / 1e9,
+                         .run = LastRunSummary()});
+}
+
 // One map's run, in its own process: the dialogue's run with the answers typed and the
 // console discarded; reports go to standard error, which the batch collects.
 int ConvertMap(std::string_view programPath, const CommandLine& line, const MapArgument& map,
@@ -117,11 +148,14 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
   // See docs/behaviour.md, "A map the file name question cannot take fails alone".
   if (!map.refusal.empty()) {
     WriteStandardError(ErrorLine(map.shown + ": not converted: " + map.refusal + "\n"));
+    if (line.json) WriteStandardOutput(UnreportedMapLine(map, kExitErrorReport));
     return kExitErrorReport;
   }
   const bool utf8 = LocaleIsUtf8();
   SetChunkWorkers(chunkWorkers);
   SetMoveAllObjects(line.allObjects);
+  SetQuietNotes(line.quiet);
+  SetKeepExtents(line.json);
   SetInputSuffix(map.suffix);
   SayStopsOnStandardError(true);
   const int in = InputHolding(AnswerLines(map, line, utf8));
@@ -130,9 +164,14 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
   if (in >= 0 && out >= 0) {
     console = CreateConsoleWindow(std::make_unique<WorkerHost>(in, out, 2, utf8, bytesRead));
   }
+  const int64_t start = MonotonicNanoseconds();
   const int status = RunProgram(programPath, runConversion, std::move(console));
-  if (status == kExitComplete && line.verbose)
+  // See docs/behaviour.md, "A machine-readable line per map".
+  if (line.json) {
+    WriteStandardOutput(ReportedMapLine(map, status, MonotonicNanoseconds() - start));
+  } else if (status == kExitComplete && line.verbose) {
     WriteStandardOutput(VerboseLine(map, line.allObjects));
+  }
   return status;
 }
 
@@ -186,7 +225,8 @@ ProcessEnding RunBatch(std::string_view programPath, const CommandLine& line) {
     sizes[i] = MapSize(maps[i]);
     progress.bytes += sizes[i];
   }
-  ProgressLine progressLine(StandardErrorIsTerminal());
+  // See docs/behaviour.md, "-q leaves only the errors".
+  ProgressLine progressLine(StandardErrorIsTerminal() && !line.quiet);
   std::vector<bool> done(maps.size(), false);
   int worst = kExitComplete;
 
@@ -224,6 +264,9 @@ ProcessEnding RunBatch(std::string_view programPath, const CommandLine& line) {
       status = EndedByStopSignal(status) ? kExitInterrupted : kExitErrorReport;
     }
     WriteStandardOutput(result.out);
+    // A map whose process could not say how it ended has its line from here.
+    if (line.json && !errors.empty() && result.out.empty())
+      WriteStandardOutput(UnreportedMapLine(maps[task], status));
     // The map's own lines are in the locale's character set already.
     WriteStandardError(result.err + ErrorLine(errors));
     worst = std::max(worst, status);

@@ -207,7 +207,8 @@ struct Parser {
         continue;
       }
       const bool flag = name == "--help" || name == "-h" || name == "--version" ||
-                        name == "--verbose" || name == "-v" || name == "--all-objects";
+                        name == "--verbose" || name == "-v" || name == "--all-objects" ||
+                        name == "--quiet" || name == "-q" || name == "--json";
       if (!flag) {
         Fail("unknown option " + Quoted(name));
         return;
@@ -220,6 +221,8 @@ struct Parser {
       if (name == "--version") version = true;
       if (name == "--verbose" || name == "-v") result.line.verbose = true;
       if (name == "--all-objects") result.line.allObjects = true;
+      if (name == "--quiet" || name == "-q") result.line.quiet = true;
+      if (name == "--json") result.line.json = true;
     }
     if (help) {
       result.line.action = CommandLine::Action::kHelp;

@@ -32,6 +32,10 @@ struct CommandLine {
   bool verbose = false;
   // --all-objects: every kind's coordinates are moved, not only the seven kinds'.
   bool allObjects = false;
+  // -q: standard error holds only errors (no notes, no progress line).
+  bool quiet = false;
+  // --json: one JSON line per map on standard output (in place of --verbose's lines).
+  bool json = false;
   std::vector<MapArgument> maps;
 };
 

@@ -238,6 +238,12 @@ TEST(ParseCommandLine, JobsActionsAndFlags) {
   EXPECT_FALSE(ParseCommandLine({"m"}, true).line.verbose);
   EXPECT_TRUE(ParseCommandLine({"--all-objects", "m"}, true).line.allObjects);
   EXPECT_FALSE(ParseCommandLine({"m"}, true).line.allObjects);
+  EXPECT_TRUE(ParseCommandLine({"-q", "m"}, true).line.quiet);
+  EXPECT_TRUE(ParseCommandLine({"--quiet", "m"}, true).line.quiet);
+  EXPECT_FALSE(ParseCommandLine({"m"}, true).line.quiet);
+  EXPECT_TRUE(ParseCommandLine({"--json", "m"}, true).line.json);
+  EXPECT_FALSE(ParseCommandLine({"m"}, true).line.json);
+  EXPECT_EQ(ParseCommandLine({"--json=1", "m"}, true).error, "option '--json' takes no value");
   EXPECT_NE(ParseCommandLine({"--all-objects=1", "m"}, true).error, "");
   EXPECT_EQ(ParseCommandLine({"--version"}, true).line.action, CommandLine::Action::kVersion);
   EXPECT_EQ(ParseCommandLine({"--version", "-h"}, true).line.action, CommandLine::Action::kHelp);

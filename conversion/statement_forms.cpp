@@ -142,6 +142,8 @@ void ReadCornerNumbers(ConversionState& state, const CornerNumberStatements& n) 
   state.x2 = StoreDouble(NextFieldValue(state));
   Statement(n.y2);
   state.y2 = StoreDouble(NextFieldValue(state));
+  TakeReadPair(state.x1, state.y1);
+  TakeReadPair(state.x2, state.y2);
 }
 
 void NoteKeywordCut(ConversionState& state) { state.lastFieldTaken = IsLastField(state.keyword); }

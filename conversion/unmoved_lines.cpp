@@ -30,6 +30,8 @@ bool MayBeAKind(std::string_view word) {
 
 }  // namespace
 
+std::string_view UnmovedKindName(size_t kind) { return kKinds.at(kind); }
+
 void CountUnmovedLine(UnmovedLines& unmoved, std::string_view line) {
   const std::string_view word = FirstWordOf(line);
   if (!MayBeAKind(word)) return;

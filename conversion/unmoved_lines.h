@@ -23,6 +23,9 @@ struct UnmovedLines {
 inline constexpr std::string_view kMovedByTheOption =
     " (--all-objects / MoveAllObjects=1 \x82\xc5\x88\xda\x93\xae)";
 
+// The name of each kind counted, as the note names it ("Rect", "Label").
+std::string_view UnmovedKindName(size_t kind);
+
 // Counts line when its first word (after any blanks) is one of the kinds, in any letter
 // case; any other line is left uncounted.
 void CountUnmovedLine(UnmovedLines& unmoved, std::string_view line);

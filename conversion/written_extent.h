@@ -51,6 +51,18 @@ inline constinit CoordinateExtent writtenExtent;
 // changed by it; a map without Bounds pays one test a point.
 inline constinit bool keepWrittenExtent = false;
 
+// The extent of the coordinates the conversion has read where it moves them (the same pairs
+// as the written extent's, before the transformation: a point's x and y, a box's corners as
+// the line gives them), and whether the run keeps it and the written extent too: only where
+// the command line asks for a machine-readable summary, set before the run and never changed
+// by it, so that any other run pays one test a point.
+// See docs/behaviour.md, "A machine-readable line per map".
+inline constinit CoordinateExtent readExtent;
+inline constinit bool keepBothExtents = false;
+inline void TakeReadPair(double x, double y) {
+  if (keepBothExtents) readExtent.Take(x, y);
+}
+
 // Whether any written coordinate lies outside the declared box; never when none is declared
 // or nothing was written.
 bool LiesOutside(const CoordinateExtent& extent, const DeclaredBounds& bounds);

@@ -58,6 +58,16 @@ std::string mapSuffix(kDefaultInputSuffix);
 // The command line's choice of moving every kind; none in the dialogue.
 std::optional<bool> moveAllObjectsChoice;
 
+// The command line's -q: the runs of this process hold none of their notes, only errors.
+bool quietNotes = false;
+
+// A note (not an error) for standard error once the window has closed, unless asked for
+// none.
+// See docs/behaviour.md, "-q leaves only the errors".
+void HoldNote(std::string_view cp932) {
+  if (!quietNotes) HoldNoteForStandardError(cp932);
+}
+
 // Only the value 1 asks for it: a setting mistyped leaves the map as it always was.
 bool MoveAllObjectsWanted() {
   if (moveAllObjectsChoice) return *moveAllObjectsChoice;
@@ -230,7 +240,7 @@ void AskNumber(const ConversionState& state, std::string_view prompt, double& an
                NumberKind kind = NumberKind::kPlain) {
   BeginQuestion(0, PromptMode::kPromptAndMark, prompt);
   const AnsweredLine answered = ReadAnswers({{&answer, ValueType::kDouble}});
-  HoldNoteForStandardError(
+  HoldNote(
       NumberAnswerNote(InputName(state), {prompt, answered, answer, kind == NumberKind::kScale}));
 }
 
@@ -350,7 +360,7 @@ void TakeHeaderBounds(ConversionState& state) {
   if (!clause) return;
   if (!state.declaredBounds.declared) {
     state.declaredBounds = DeclaredBoundsOf(state.lineText, *clause);
-    keepWrittenExtent = !state.moveAllObjects;
+    keepWrittenExtent = !state.moveAllObjects || keepBothExtents;
   }
   if (!state.moveAllObjects) return;
   Statement(64);
@@ -500,6 +510,22 @@ std::string_view MapExtension() { return mapSuffix; }
 
 void SetMoveAllObjects(bool moveAll) { moveAllObjectsChoice = moveAll; }
 
+void SetQuietNotes(bool quiet) { quietNotes = quiet; }
+
+void SetKeepExtents(bool keep) { keepBothExtents = keep; }
+
+RunSummary LastRunSummary() {
+  const ConversionState& state = TheConversionState();
+  return {
+      .objects = state.objectCounts,
+      .unmoved = state.unmoved,
+      .bounds = state.declaredBounds,
+      .boundsRewritten = state.declaredBounds.declared && state.moveAllObjects,
+      .outsideBounds = !state.moveAllObjects && LiesOutside(writtenExtent, state.declaredBounds),
+      .read = readExtent,
+      .written = writtenExtent};
+}
+
 const ObjectCounts& ConvertedObjects() { return TheConversionState().objectCounts; }
 
 std::string_view ObjectKindName(size_t kind) {
@@ -513,7 +539,8 @@ void runConversion() {
   state.unmoved = {};
   state.declaredBounds = {};
   writtenExtent = {};
-  keepWrittenExtent = false;
+  readExtent = {};
+  keepWrittenExtent = keepBothExtents;
   state.moveAllObjects = MoveAllObjectsWanted();
   PrepareChunkedConversion();
   SetMainModule(kModuleName);
@@ -528,12 +555,11 @@ void runConversion() {
   NameUnfinishedOutput("");  // closed whole: the new map has its final name
   // Said once the window has closed. See docs/behaviour.md, "Lines copied without moving
   // their coordinates are counted".
-  HoldNoteForStandardError(UnmovedLinesNote(state.unmoved, InputName(state)));
+  HoldNote(UnmovedLinesNote(state.unmoved, InputName(state)));
   // Said only when the Bounds were left as they were. See docs/behaviour.md, "Coordinates
   // outside the header's Bounds are noted".
   if (!state.moveAllObjects)
-    HoldNoteForStandardError(
-        OutsideBoundsNote(writtenExtent, state.declaredBounds, InputName(state)));
+    HoldNote(OutsideBoundsNote(writtenExtent, state.declaredBounds, InputName(state)));
   Statement(247);
   CarryOverAttributeTable(state);
   EndStatement(0);

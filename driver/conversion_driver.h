@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "conversion/driver_state.h"
+#include "conversion/written_extent.h"
 
 namespace geoshift {
 
@@ -26,6 +27,30 @@ std::string_view MapExtension();
 // See docs/behaviour.md, "Every kind is moved on request".
 void SetMoveAllObjects(bool moveAll);
 inline constexpr std::string_view kMoveAllObjectsSetting = "MoveAllObjects";
+
+// Whether the runs of this process leave out their notes (the unmoved lines, the Bounds,
+// the answers not used as typed), so that standard error holds only errors: the command
+// line's -q.
+// See docs/behaviour.md, "-q leaves only the errors".
+void SetQuietNotes(bool quiet);
+// Whether the runs of this process keep the extents of the coordinates they read and wrote
+// (keepBothExtents), for the command line's --json.
+void SetKeepExtents(bool keep);
+
+// What the last run did, for its machine-readable line: the objects moved and the lines
+// copied unmoved by kind, the Bounds the header declared, whether the run rewrote them
+// (every kind moved) or wrote a coordinate outside them (they were left), and the extents
+// of the coordinates it moved, before and after (empty unless SetKeepExtents).
+struct RunSummary {
+  ObjectCounts objects;
+  UnmovedLines unmoved;
+  DeclaredBounds bounds;
+  bool boundsRewritten = false;
+  bool outsideBounds = false;
+  CoordinateExtent read;
+  CoordinateExtent written;
+};
+RunSummary LastRunSummary();
 
 // How many objects of each kind the last run handed to a handler (ObjectKindCount).
 const ObjectCounts& ConvertedObjects();

@@ -109,6 +109,8 @@ void convertText(ConversionState& state) {
   state.x2 = StoreDouble(NextFieldValue(state));
   Statement(210);
   state.y2 = StoreDouble(NextFieldValue(state));
+  TakeReadPair(state.x1, state.y1);
+  TakeReadPair(state.x2, state.y2);
   Statement(211);
   state.w = StoreDouble((static_cast<long double>(state.x2) - state.x1) * t.scaleX);
   Statement(212);

@@ -97,7 +97,9 @@ void convertPoint(ConversionState& state) {
   state.dx = StoreDouble(static_cast<long double>(state.x) - t.oldX);
   Statement(148);
   // What the cutter left after the first field: its number is the second field.
-  state.dy = StoreDouble(RestFieldValue(state) - t.oldY);
+  const long double y = RestFieldValue(state);
+  state.dy = StoreDouble(y - t.oldY);
+  TakeReadPair(state.x, static_cast<double>(y));
   Statement(149);
   state.mappedX = MappedX(t, state.dx, state.dy);
   Statement(150);

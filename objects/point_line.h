@@ -45,7 +45,9 @@ template <bool kPureShift, typename FirstValue, typename SecondValue>
   SetStatementNumber(n.dx);
   StoreFiniteArithmeticTo(state.dx, static_cast<long double>(state.x) - t.oldX);
   SetStatementNumber(n.dy);
-  StoreFiniteArithmeticTo(state.dy, secondValue() - t.oldY);
+  const long double y = secondValue();
+  StoreFiniteArithmeticTo(state.dy, y - t.oldY);
+  TakeReadPair(state.x, static_cast<double>(y));
   SetStatementNumber(n.mappedX);
   StoreFiniteArithmeticTo(
       state.mappedX, kPureShift ? ShiftedXValue(t, state.dx) : MappedXValue(t, state.dx, state.dy));

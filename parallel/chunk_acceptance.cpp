@@ -162,6 +162,7 @@ void ChunkAcceptance::TakeChunk(ConversionState& state, IncomingChunk& chunk) {
   for (size_t i = 0; i < report.unmoved.size(); ++i) state.unmoved.counts[i] += report.unmoved[i];
   // The chunk's coordinates joined to the run's, for the note on the header's Bounds.
   writtenExtent.Take(report.written);
+  readExtent.Take(report.read);
   SkipInputTo(kInputChannel, report.stop, report.lines);
   chunk.Release(buffers_);
   // A break or a closed window is honoured here, between two whole chunks.

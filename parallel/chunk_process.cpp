@@ -97,6 +97,7 @@ void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) 
   // The chunk's own coordinates only: a chunk before it may not be taken, and its
   // coordinates must not come with this one's. Keeps I2.
   writtenExtent = {};
+  readExtent = {};
   state.lineHeld = false;
   state.heldLine.clear();
   linesAtStart_ = ChannelLineNumber(kInputChannel);
@@ -162,6 +163,7 @@ bool ChunkProcess::SendResult(ConversionState& state) {
   for (size_t i = 0; i < report.unmoved.size(); ++i)
     report.unmoved[i] = state.unmoved.counts[i] - unmovedAtStart_.counts[i];
   report.written = writtenExtent;
+  report.read = readExtent;
   const bool beforeLimit = giveUpPast_ == plan_.size || at + 1 < giveUpPast_;
   report.clean = beforeLimit && ChannelLinePosition(kOutputChannel).column == 0 ? 1 : 0;
   // Items are printed again as items within a line; anything else the main process prints

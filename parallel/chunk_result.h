@@ -24,8 +24,9 @@ struct ChunkReport {
   uint64_t slotBytes = 0;
   ObjectCounts objectCounts{};
   decltype(UnmovedLines::counts) unmoved{};
-  // The extent of the coordinates it wrote.
+  // The extent of the coordinates it wrote, and of those it read to move them.
   CoordinateExtent written;
+  CoordinateExtent read;
 };
 
 struct ChunkResult {

@@ -25,11 +25,11 @@
 //    end test with no line held, where the sequential run would stand at that point: just
 //    forked from the main process's, or at the end of the lane's chunk before, which was
 //    clean. It puts the read position at s(k), holds no line, forgets the output gathered
-//    before and the extent of the coordinates written before, and notes the counts, the
+//    before and the extents of the coordinates read and written before, and notes the counts, the
 //    lines and channel 2's column. The data loop's next step
 //    depends only on the read position, the held line (none), the file's bytes and the run's
 //    settings, which a fork copies and no conversion changes; every other value the handlers
-//    use is set within the object that uses it, and the counts and the extent only grow.
+//    use is set within the object that uses it, and the counts and the extents only grow.
 // I3 A clean result is the sequential run's from s(k) to q(k). A result is clean only when
 //    nothing was raised (a raise ends the chunk process), its reading stopped short of the
 //    last byte of its limit (a chunk past the chunk's end), channel 2 is at a line's start
@@ -49,7 +49,7 @@
 // I6 Taking a result is what the sequential run does from s(k) to q(k): the same output bytes
 //    through the ordinary output path, the same console items through the ordinary print
 //    (which places them from the console's real column), the counts and lines added, the
-//    extent of the chunk's coordinates joined to the run's (a minimum and a maximum, the same
+//    extents of the chunk's coordinates joined to the run's (a minimum and a maximum, the same
 //    in whatever pieces they are taken), and the read position put at q(k) with no line
 //    held.
 // I7 Guesses decide no byte. A chunk whose start was not found, or lies behind the main
