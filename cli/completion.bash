@@ -10,7 +10,7 @@
 # The options of the given program, one a line: "NAME VALUE" (VALUE empty for a flag).
 _geoshift_options() {
   local line column item name value takes
-  local -a items
+  local -a items seen=()
   while IFS= read -r line; do
     [[ $line =~ ^[[:space:]]+(-[^[:space:]].*)$ ]] || continue
     column=${BASH_REMATCH[1]}
@@ -28,6 +28,9 @@ _geoshift_options() {
     for item in "${items[@]}"; do
       item=${item# }
       name=${item%%[= ]*}
+      # An option the help names twice (two forms of its value) is offered once.
+      [[ " ${seen[*]} " == *" $name "* ]] && continue
+      seen+=("$name")
       printf '%s %s\n' "$name" "$takes"
     done
   done < <("$1" --help 2>/dev/null)

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "tests/map_run.h"
+#include "tests/shell_command.h"
 
 namespace geoshift::testing {
 namespace {
@@ -35,6 +36,7 @@ const std::set<std::string> kInstalledFiles = {
     "share/bash-completion/completions/geoshift",
     "share/doc/geoshift/changelog.gz",
     "share/doc/geoshift/copyright",
+    "share/lintian/overrides/geoshift",
     "share/man/man1/geoshift.1.gz",
 };
 
@@ -47,20 +49,7 @@ std::set<std::string> BelowUsr(const std::set<std::string>& files) {
 
 const std::string kReadmeAnswers = Answers("town", "0", "0", "-0.0032", "0.0032", "0", "1", "1");
 
-// Runs a shell command; its exit status, and what it wrote to standard output in output.
-int Shell(const std::string& command, std::string* output = nullptr) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  const int status = pclose(pipe);
-  if (output != nullptr) *output = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) { return ShellQuoted(path.string()); }
 
 // Every file below root, by its path from root.
 std::set<std::string> FilesBelow(const fs::path& root) {
@@ -203,8 +192,8 @@ TEST(InstallWithoutTests, BuildsAndInstallsOnlyTheProgram) {
   std::ifstream cache(build / "CMakeCache.txt");
   std::stringstream cached;
   cached << cache.rdbuf();
-  EXPECT_THAT(cached.str(), ::testing::Not(::testing::HasSubstr("GTest")));
-  EXPECT_THAT(cached.str(), ::testing::Not(::testing::HasSubstr("GMock")));
+  // What finding GoogleTest would have left there (its config folder, or FindGTest's paths).
+  EXPECT_THAT(cached.str(), ::testing::Not(::testing::ContainsRegex("\n(GTest_DIR|GTEST_)")));
   ASSERT_EQ(Shell("cmake --build " + Quoted(build) + " -j 4", &log), 0) << log;
   for (const char* test : {"bin/geoshift_tests", "bin/geoshift_e2e_tests", "geoshift_reference",
                            "fuzz/number_parse_fuzz_replay"}) {
