@@ -60,6 +60,7 @@ constexpr std::string_view kHelp =
     "  -v, --verbose         one line per converted map on standard output\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
+    "Short options may be grouped: -vj2 is -v -j 2.\n"
     "\n"
     "Every failure is one line on standard error:\n"
     "  MAP.mif:LINE: GEOSHIFT [N\x8d\x73]:\x83\x47\x83\x89\x81\x5b[E] text\n"

@@ -6,6 +6,7 @@
 # the words after "=" or a blank in that column are its value ("FILE", "DIR" and "PATH"
 # values are completed as paths, other values are left to the user). The maps are the
 # files whose names end in .mif in any letter case, and the folders that may hold them.
+# See docs/behaviour.md, "Bash completion".
 
 # The options of the given program, one a line: "NAME VALUE" (VALUE empty for a flag).
 _geoshift_options() {
