@@ -26,9 +26,10 @@ namespace geoshift {
 
 namespace {
 
-#ifndef GEOSHIFT_VERSION
-#define GEOSHIFT_VERSION "1.0"
-#endif
+// The project's one version and its copyright line, given by the build, as GNU tools print
+// them for --version.
+// See docs/behaviour.md, "One version everywhere".
+constexpr std::string_view kVersion = "geoshift " GEOSHIFT_VERSION "\n" GEOSHIFT_COPYRIGHT "\n";
 
 constexpr std::string_view kNewMark = "_new";
 // The progress line waits this long, so that a short batch shows none.
@@ -64,6 +65,7 @@ constexpr std::string_view kHelp =
     "                        extent before and after, the Bounds check, seconds)\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
+    "Short options may be grouped: -vj2 is -v -j 2.\n"
     "\n"
     "Every failure is one line on standard error:\n"
     "  MAP.mif:LINE: GEOSHIFT [N\x8d\x73]:\x83\x47\x83\x89\x81\x5b[E] text\n"
@@ -305,7 +307,7 @@ ProcessEnding RunCommandLine(std::string_view programPath,
     case CommandLine::Action::kHelp:
       return {.exitStatus = WriteStandardOutput(Shown(kHelp)) ? 0 : 1};
     case CommandLine::Action::kVersion:
-      return {.exitStatus = WriteStandardOutput("geoshift " GEOSHIFT_VERSION "\n") ? 0 : 1};
+      return {.exitStatus = WriteStandardOutput(kVersion) ? 0 : 1};
     case CommandLine::Action::kConvert:
       break;
   }

@@ -61,6 +61,8 @@ bool EndsWithMapExtension(std::string_view name) {
 struct Parser {
   bool utf8;
   ParsedCommandLine result;
+  bool help = false;
+  bool version = false;
 
   // An argument quoted for a usage error, its control bytes escaped.
   std::string Quoted(std::string_view text) const {
@@ -170,10 +172,74 @@ struct Parser {
            name == "--jobs" || name == "-j";
   }
 
+  // A flag (an option without a value) set; false for a name that is no flag.
+  bool Flag(std::string_view name) {
+    if (name == "--help" || name == "-h") {
+      help = true;
+    } else if (name == "--version") {
+      version = true;
+    } else if (name == "--verbose" || name == "-v") {
+      result.line.verbose = true;
+    } else if (name == "--all-objects") {
+      result.line.allObjects = true;
+    } else if (name == "--quiet" || name == "-q") {
+      result.line.quiet = true;
+    } else if (name == "--json") {
+      result.line.json = true;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // The value of an option that takes one: the rest of its argument when there is one,
+  // else the next argument. Nothing after a usage error.
+  std::optional<std::string_view> ValueOf(std::string_view name, std::string_view rest,
+                                          const std::vector<std::string>& arguments, size_t& i) {
+    if (!rest.empty()) return rest;
+    if (i + 1 == arguments.size()) {
+      Fail("option '" + std::string(name) + "' needs a value");
+      return std::nullopt;
+    }
+    return arguments[++i];
+  }
+
+  // "--name", "--name=value" or "--name value"; false after a usage error.
+  bool LongOption(std::string_view argument, const std::vector<std::string>& arguments, size_t& i) {
+    std::string_view name = argument;
+    std::optional<std::string_view> value;
+    if (const size_t equals = argument.find('='); equals != std::string_view::npos) {
+      name = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
+    }
+    if (TakesValue(name)) {
+      if (!value) value = ValueOf(name, {}, arguments, i);
+      return value && Option(name, *value);
+    }
+    if (!Flag(name)) return Fail("unknown option " + Quoted(name));
+    if (value) return Fail("option '" + std::string(name) + "' takes no value");
+    return true;
+  }
+
+  // One argument of short options: flags may be grouped ("-vj2"), and the first option that
+  // takes a value takes the rest of the argument as it ("-j2"), else the next argument.
+  // See docs/behaviour.md, "Short options may be grouped".
+  bool ShortOptions(std::string_view argument, const std::vector<std::string>& arguments,
+                    size_t& i) {
+    for (size_t at = 1; at < argument.size(); ++at) {
+      const std::string name = {'-', argument[at]};
+      if (TakesValue(name)) {
+        const std::optional<std::string_view> value =
+            ValueOf(name, argument.substr(at + 1), arguments, i);
+        return value && Option(name, *value);
+      }
+      if (!Flag(name)) return Fail("unknown option " + Quoted(name));
+    }
+    return true;
+  }
+
   void Run(const std::vector<std::string>& arguments) {
     bool optionsEnded = false;
-    bool help = false;
-    bool version = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
       const std::string_view argument = arguments[i];
       if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
@@ -184,45 +250,9 @@ struct Parser {
         optionsEnded = true;
         continue;
       }
-      std::string_view name = argument;
-      std::optional<std::string_view> value;
-      if (argument.starts_with("--")) {
-        if (const size_t equals = argument.find('='); equals != std::string_view::npos) {
-          name = argument.substr(0, equals);
-          value = argument.substr(equals + 1);
-        }
-      } else if (argument.size() > 2) {  // -j8
-        name = argument.substr(0, 2);
-        value = argument.substr(2);
-      }
-      if (TakesValue(name)) {
-        if (!value) {
-          if (i + 1 == arguments.size()) {
-            Fail("option '" + std::string(name) + "' needs a value");
-            return;
-          }
-          value = arguments[++i];
-        }
-        if (!Option(name, *value)) return;
-        continue;
-      }
-      const bool flag = name == "--help" || name == "-h" || name == "--version" ||
-                        name == "--verbose" || name == "-v" || name == "--all-objects" ||
-                        name == "--quiet" || name == "-q" || name == "--json";
-      if (!flag) {
-        Fail("unknown option " + Quoted(name));
-        return;
-      }
-      if (value) {
-        Fail("option '" + std::string(name) + "' takes no value");
-        return;
-      }
-      if (name == "--help" || name == "-h") help = true;
-      if (name == "--version") version = true;
-      if (name == "--verbose" || name == "-v") result.line.verbose = true;
-      if (name == "--all-objects") result.line.allObjects = true;
-      if (name == "--quiet" || name == "-q") result.line.quiet = true;
-      if (name == "--json") result.line.json = true;
+      const bool usable = argument.starts_with("--") ? LongOption(argument, arguments, i)
+                                                     : ShortOptions(argument, arguments, i);
+      if (!usable) return;
     }
     if (help) {
       result.line.action = CommandLine::Action::kHelp;

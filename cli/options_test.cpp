@@ -227,6 +227,42 @@ TEST(ParseCommandLine, NumbersAreTakenWholeOrRefused) {
   EXPECT_EQ(ParseCommandLine({"--from= 1, 2", "m"}, true).line.answers[1], " 2");
 }
 
+// Short options may be grouped, the last of a group taking the rest of it as its value.
+TEST(ParseCommandLine, GroupedShortOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool verbose;
+    unsigned jobs;
+    CommandLine::Action action;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"-vj2", "m"}, true, 2, CommandLine::Action::kConvert, ""},
+      {{"-vj", "3", "m"}, true, 3, CommandLine::Action::kConvert, ""},
+      {{"-j4v", "m"},
+       false,
+       0,
+       CommandLine::Action::kConvert,
+       "option '--jobs' takes a whole number from 1 to 1024: '4v'"},
+      {{"-vv", "m"}, true, 0, CommandLine::Action::kConvert, ""},
+      {{"-vh"}, true, 0, CommandLine::Action::kHelp, ""},
+      {{"-hv"}, true, 0, CommandLine::Action::kHelp, ""},
+      {{"-vx", "m"}, true, 0, CommandLine::Action::kConvert, "unknown option '-x'"},
+      {{"-v-", "m"}, true, 0, CommandLine::Action::kConvert, "unknown option '--'"},
+      {{"-vj"}, true, 0, CommandLine::Action::kConvert, "option '-j' needs a value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    const ParsedCommandLine parsed = ParseCommandLine(c.arguments, true);
+    EXPECT_EQ(parsed.error, c.error);
+    EXPECT_EQ(parsed.line.verbose, c.verbose);
+    if (c.error.empty()) {
+      EXPECT_EQ(parsed.line.jobs, c.jobs);
+      EXPECT_EQ(parsed.line.action, c.action);
+    }
+  }
+}
+
 TEST(ParseCommandLine, JobsActionsAndFlags) {
   EXPECT_EQ(ParseCommandLine({"m"}, true).line.jobs, 0u);
   EXPECT_EQ(ParseCommandLine({"-j8", "m"}, true).line.jobs, 8u);

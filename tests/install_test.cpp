@@ -1,6 +1,9 @@
 // The installed program: `cmake --install` and the Debian package each lay down the program,
-// its error-text catalogue and its manual page, and the copy found there converts the sample map
-// and shows the catalogue's texts in its reports, with nothing taken from the build tree.
+// its error-text catalogue, its manual page, its copyright and changelog and its bash
+// completion, and the copy found there converts the sample map and shows the catalogue's
+// texts in its reports, with nothing taken from the build tree. A build without the tests
+// installs the same files and needs no test dependency; the package passes lintian, and the
+// program, its manual page and the package carry the project's one version.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,10 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "tests/map_run.h"
+#include "tests/shell_command.h"
 
 namespace geoshift::testing {
 namespace {
@@ -23,22 +29,27 @@ namespace fs = std::filesystem;
 const std::string kText64 =
     "\x83t\x83@\x83\x43\x83\x8b\x82\xcd\x8a\xf9\x82\xc9\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb7";
 
-const std::string kReadmeAnswers = Answers("town", "0", "0", "-0.0032", "0.0032", "0", "1", "1");
+// What an install lays down below its prefix.
+const std::set<std::string> kInstalledFiles = {
+    "bin/geoshift",
+    "lib/geoshift/libgeoshift_errtext.so",
+    "share/bash-completion/completions/geoshift",
+    "share/doc/geoshift/changelog.gz",
+    "share/doc/geoshift/copyright",
+    "share/lintian/overrides/geoshift",
+    "share/man/man1/geoshift.1.gz",
+};
 
-// Runs a shell command; its exit status, and what it wrote to standard output in output.
-int Shell(const std::string& command, std::string* output = nullptr) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  const int status = pclose(pipe);
-  if (output != nullptr) *output = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// The same files below /usr, as the package lays them down.
+std::set<std::string> BelowUsr(const std::set<std::string>& files) {
+  std::set<std::string> below;
+  for (const std::string& file : files) below.insert("usr/" + file);
+  return below;
 }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+const std::string kReadmeAnswers = Answers("town", "0", "0", "-0.0032", "0.0032", "0", "1", "1");
+
+std::string Quoted(const fs::path& path) { return ShellQuoted(path.string()); }
 
 // Every file below root, by its path from root.
 std::set<std::string> FilesBelow(const fs::path& root) {
@@ -76,9 +87,7 @@ TEST(Install, PutsTheProgramInBinAndTheCatalogueWhereTheProgramFindsIt) {
       Shell("cmake --install " + Quoted(GEOSHIFT_BUILD_DIR) + " --prefix " + Quoted(prefix), &log),
       0)
       << log;
-  EXPECT_EQ(FilesBelow(prefix),
-            (std::set<std::string>{"bin/geoshift", "lib/geoshift/libgeoshift_errtext.so",
-                                   "share/man/man1/geoshift.1"}));
+  EXPECT_EQ(FilesBelow(prefix), kInstalledFiles);
   const std::string binary = (prefix / "bin/geoshift").string();
   ExpectSampleRunsWithCatalogueTexts(folder, binary);
 
@@ -139,10 +148,62 @@ TEST(DebianPackage, InstallsIntoAScratchRootWhereTheProgramConvertsTheSampleMap)
 
   const fs::path root = folder.path() / "root";
   ASSERT_EQ(Shell("dpkg -x " + Quoted(package) + " " + Quoted(root), &log), 0) << log;
-  EXPECT_EQ(FilesBelow(root),
-            (std::set<std::string>{"usr/bin/geoshift", "usr/lib/geoshift/libgeoshift_errtext.so",
-                                   "usr/share/man/man1/geoshift.1"}));
+  EXPECT_EQ(FilesBelow(root), BelowUsr(kInstalledFiles));
   ExpectSampleRunsWithCatalogueTexts(folder, (root / "usr/bin/geoshift").string());
+
+  // One version: the package's, the manual page's and the program's are the project's.
+  std::string version;
+  ASSERT_EQ(Shell("dpkg-deb -f " + Quoted(package) + " Version", &version), 0) << version;
+  EXPECT_EQ(version, std::string(GEOSHIFT_VERSION) + "\n");
+  std::string title;
+  ASSERT_EQ(
+      Shell("zcat " + Quoted(root / "usr/share/man/man1/geoshift.1.gz") + " | head -n 1", &title),
+      0);
+  EXPECT_THAT(title, ::testing::HasSubstr("\"geoshift " GEOSHIFT_VERSION "\""));
+  std::string shown;
+  ASSERT_EQ(Shell(Quoted(root / "usr/bin/geoshift") + " --version", &shown), 0) << shown;
+  EXPECT_THAT(shown, ::testing::StartsWith("geoshift " GEOSHIFT_VERSION "\nCopyright (C) "));
+
+  // Debian's own check of a package finds nothing to say: no error, no warning. Each tag
+  // it would name is shown with the reason, so that a failure says what to mend.
+  std::string findings;
+  EXPECT_EQ(
+      Shell("lintian --fail-on error,warning --info --no-tag-display-limit " + Quoted(package),
+            &findings),
+      0)
+      << findings;
+  EXPECT_THAT(findings, ::testing::Not(::testing::ContainsRegex("(^|\n)[EW]: "))) << findings;
+}
+
+// The README's install without the tests: GoogleTest is never looked for (the build would
+// fail if it were, as it is disabled here), no test target is built, and the install holds
+// the same files as the full build's, whose program converts the sample.
+TEST(InstallWithoutTests, BuildsAndInstallsOnlyTheProgram) {
+  MapFolder folder;
+  const fs::path build = folder.path() / "build";
+  const fs::path prefix = folder.path() / "prefix";
+  std::string log;
+  ASSERT_EQ(Shell("cmake -S " + Quoted(GEOSHIFT_SOURCE_DIR) + " -B " + Quoted(build) +
+                      " -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"
+                      " -DGEOSHIFT_LTO=OFF",
+                  &log),
+            0)
+      << log;
+  std::ifstream cache(build / "CMakeCache.txt");
+  std::stringstream cached;
+  cached << cache.rdbuf();
+  // What finding GoogleTest would have left there (its config folder, or FindGTest's paths).
+  EXPECT_THAT(cached.str(), ::testing::Not(::testing::ContainsRegex("\n(GTest_DIR|GTEST_)")));
+  ASSERT_EQ(Shell("cmake --build " + Quoted(build) + " -j 4", &log), 0) << log;
+  for (const char* test : {"bin/geoshift_tests", "bin/geoshift_e2e_tests", "geoshift_reference",
+                           "fuzz/number_parse_fuzz_replay"}) {
+    EXPECT_FALSE(fs::exists(build / test)) << test;
+  }
+  EXPECT_FALSE(fs::exists(build / "CTestTestfile.cmake"));
+  ASSERT_EQ(Shell("cmake --install " + Quoted(build) + " --prefix " + Quoted(prefix), &log), 0)
+      << log;
+  EXPECT_EQ(FilesBelow(prefix), kInstalledFiles);
+  ExpectSampleRunsWithCatalogueTexts(folder, (prefix / "bin/geoshift").string());
 }
 
 }  // namespace
