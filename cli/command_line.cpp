@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/options.h"
+#include "cli/output_paths.h"
 #include "cli/progress_line.h"
 #include "cli/worker_host.h"
 #include "console/console_window.h"
@@ -29,7 +30,6 @@ namespace {
 #define GEOSHIFT_VERSION "1.0"
 #endif
 
-constexpr std::string_view kNewMark = "_new";
 // The progress line waits this long, so that a short batch shows none.
 constexpr int64_t kProgressDelayNanoseconds = 1'000'000'000;
 
@@ -99,8 +99,7 @@ std::string AnswerLines(const MapArgument& map, const CommandLine& line, bool ut
 // under: the seven kinds every run moves, and with --all-objects the kinds it moves besides.
 std::string VerboseLine(const MapArgument& map, bool allObjects) {
   const std::string extension(MapExtension());
-  std::string line = Shown(map.base + extension) + " -> " +
-                     Shown(map.base + std::string(kNewMark) + extension) + ":";
+  std::string line = Shown(map.base + extension) + " -> " + Shown(NewMapName()) + ":";
   const ObjectCounts& counts = ConvertedObjects();
   const size_t kinds = allObjects ? counts.size() : kAlwaysMovedKinds;
   for (size_t kind = 0; kind < kinds; ++kind) {
@@ -110,15 +109,31 @@ std::string VerboseLine(const MapArgument& map, bool allObjects) {
   return line + "\n";
 }
 
+// The new map's name that -o chose for the map, given to the driver; false after the line
+// that says why the map cannot be written there.
+// See docs/behaviour.md, "The output path is chosen on the command line".
+bool ChooseOutput(const CommandLine& line, const MapArgument& map, bool outputIsFolder) {
+  SetReplaceOutputs(line.force);
+  if (line.output.empty()) return true;
+  const ChosenOutput chosen = OutputOf(map, line.output, outputIsFolder, LocaleIsUtf8());
+  if (!chosen.refusal.empty()) {
+    WriteStandardError(ErrorLine(map.shown + ": not converted: " + chosen.refusal + "\n"));
+    return false;
+  }
+  SetOutputName(chosen.base, chosen.suffix);
+  return true;
+}
+
 // One map's run, in its own process: the dialogue's run with the answers typed and the
 // console discarded; reports go to standard error, which the batch collects.
 int ConvertMap(std::string_view programPath, const CommandLine& line, const MapArgument& map,
-               std::atomic<uint64_t>* bytesRead, unsigned chunkWorkers) {
+               std::atomic<uint64_t>* bytesRead, unsigned chunkWorkers, bool outputIsFolder) {
   // See docs/behaviour.md, "A map the file name question cannot take fails alone".
   if (!map.refusal.empty()) {
     WriteStandardError(ErrorLine(map.shown + ": not converted: " + map.refusal + "\n"));
     return kExitErrorReport;
   }
+  if (!ChooseOutput(line, map, outputIsFolder)) return kExitErrorReport;
   const bool utf8 = LocaleIsUtf8();
   SetChunkWorkers(chunkWorkers);
   SetMoveAllObjects(line.allObjects);
@@ -176,7 +191,7 @@ uint64_t MapSize(const MapArgument& map) {
   return 0;
 }
 
-ProcessEnding RunBatch(std::string_view programPath, const CommandLine& line) {
+ProcessEnding RunBatch(std::string_view programPath, const CommandLine& line, bool outputIsFolder) {
   const std::vector<MapArgument>& maps = line.maps;
   SharedCounters bytesRead(maps.size());
   std::vector<uint64_t> sizes(maps.size(), 0);
@@ -203,7 +218,8 @@ ProcessEnding RunBatch(std::string_view programPath, const CommandLine& line) {
           : std::max(1u, plan.jobs / static_cast<unsigned>(std::max<size_t>(
                                          1, std::min<size_t>(maps.size(), plan.jobs))));
   plan.run = [&](size_t task) {
-    return ConvertMap(programPath, line, maps[task], bytesRead.At(task), chunkWorkers);
+    return ConvertMap(programPath, line, maps[task], bytesRead.At(task), chunkWorkers,
+                      outputIsFolder);
   };
   plan.finished = [&](size_t task, const ProcessResult& result) {
     progressLine.Clear();
@@ -266,7 +282,15 @@ ProcessEnding RunCommandLine(std::string_view programPath,
     case CommandLine::Action::kConvert:
       break;
   }
-  return RunBatch(programPath, parsed.line);
+  // See docs/behaviour.md, "The output path is chosen on the command line".
+  const bool outputIsFolder = !parsed.line.output.empty() && HostFolderExists(parsed.line.output);
+  if (!parsed.line.output.empty() && !outputIsFolder && parsed.line.maps.size() > 1) {
+    WriteStandardError(
+        ErrorLine("geoshift: option '-o' names one file, for one map only; "
+                  "give an existing folder for several (see geoshift --help)\n"));
+    return {.exitStatus = kExitUsage};
+  }
+  return RunBatch(programPath, parsed.line, outputIsFolder);
 }
 
 }  // namespace geoshift

@@ -123,6 +123,13 @@ struct Parser {
     return true;
   }
 
+  // The output path: whether it is a folder is the command line's to find out when it runs.
+  bool Output(std::string_view value) {
+    if (value.empty()) return Fail("option '-o' takes a file or a folder");
+    result.line.output.assign(value);
+    return true;
+  }
+
   // A map that cannot be given to the dialogue is kept with the reason: it fails alone, and
   // the batch's other maps are converted.
   // See docs/behaviour.md, "A map the file name question cannot take fails alone".
@@ -162,12 +169,13 @@ struct Parser {
     if (name == "--angle") return Number(name, value, line.answers[4]);
     if (name == "--scale") return Pair(name, value, 5, true);
     if (name == "--jobs" || name == "-j") return Jobs(value);
+    if (name == "--output" || name == "-o") return Output(value);
     return Fail("unknown option " + Quoted(name));
   }
 
   static bool TakesValue(std::string_view name) {
     return name == "--from" || name == "--to" || name == "--angle" || name == "--scale" ||
-           name == "--jobs" || name == "-j";
+           name == "--jobs" || name == "-j" || name == "--output" || name == "-o";
   }
 
   void Run(const std::vector<std::string>& arguments) {
@@ -207,7 +215,8 @@ struct Parser {
         continue;
       }
       const bool flag = name == "--help" || name == "-h" || name == "--version" ||
-                        name == "--verbose" || name == "-v" || name == "--all-objects";
+                        name == "--verbose" || name == "-v" || name == "--all-objects" ||
+                        name == "--force";
       if (!flag) {
         Fail("unknown option " + Quoted(name));
         return;
@@ -220,6 +229,7 @@ struct Parser {
       if (name == "--version") version = true;
       if (name == "--verbose" || name == "-v") result.line.verbose = true;
       if (name == "--all-objects") result.line.allObjects = true;
+      if (name == "--force") result.line.force = true;
     }
     if (help) {
       result.line.action = CommandLine::Action::kHelp;

@@ -33,6 +33,11 @@ struct CommandLine {
   // --all-objects: every kind's coordinates are moved, not only the seven kinds'.
   bool allObjects = false;
   std::vector<MapArgument> maps;
+  // -o: the new map's file, or an existing folder for every map's (as given, the locale's
+  // character set; empty: <name>_new.mif beside each map). --force: an existing output is
+  // replaced. See docs/behaviour.md, "The output path is chosen on the command line".
+  std::string output;
+  bool force = false;
 };
 
 // The command line, or the one line that says why it is not one (the usage error).
