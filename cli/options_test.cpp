@@ -249,5 +249,25 @@ TEST(ParseCommandLine, JobsActionsAndFlags) {
   EXPECT_EQ(ParseCommandLine({"-"}, true).line.maps.size(), 1u);
 }
 
+// -o takes its value in every option form; --force is a flag.
+TEST(ParseCommandLine, OutputAndForce) {
+  for (const std::vector<std::string>& given : {std::vector<std::string>{"-o", "out.mif", "m"},
+                                                {"-oout.mif", "m"},
+                                                {"--output=out.mif", "m"},
+                                                {"--output", "out.mif", "m"}}) {
+    const ParsedCommandLine parsed = ParseCommandLine(given, true);
+    EXPECT_EQ(parsed.error, "") << given[0];
+    EXPECT_EQ(parsed.line.output, "out.mif") << given[0];
+    EXPECT_FALSE(parsed.line.force);
+  }
+  EXPECT_EQ(ParseCommandLine({"m"}, true).line.output, "");
+  EXPECT_TRUE(ParseCommandLine({"--force", "m"}, true).line.force);
+  EXPECT_EQ(ParseCommandLine({"-o", "m"}, true).error, "no map given");
+  EXPECT_EQ(ParseCommandLine({"m", "-o"}, true).error, "option '-o' needs a value");
+  EXPECT_EQ(ParseCommandLine({"--output=", "m"}, true).error,
+            "option '-o' takes a file or a folder");
+  EXPECT_EQ(ParseCommandLine({"--force=yes", "m"}, true).error, "option '--force' takes no value");
+}
+
 }  // namespace
 }  // namespace geoshift

@@ -318,14 +318,19 @@ void RefuseTableThatIsNoFile(const ConversionState& state) {
 // is begun: kept, it would stand beside a new map it does not belong to. An existing new map
 // is refused first, by its own open, as ever.
 // See docs/behaviour.md, "An existing new table is refused at the start".
-// With --force a new table is replaced, unless it is the map's own table, which is refused
+// Whether a finished file may not take the typed name (FinalNameIsFree).
+bool FinalNameRefused(std::string_view typedName) {
+  std::string path;
+  return HostPathOfTypedName(typedName, path) == 0 && FinalNameIsFree(path) != 0;
+}
+
+// With --force a new table is replaced, unless it is the map's own table (or a folder), refused
 // so before the new map is begun.
 // See docs/behaviour.md, "An output is replaced only on request".
 void RefuseExistingNewTable(const ConversionState& state) {
   const TextVariable newTable = NewTableName(state, TableExtension(state));
   if (replaceOutputs) {
-    std::string path;
-    if (HostPathOfTypedName(newTable, path) != 0 || FinalNameIsFree(path) != EEXIST) return;
+    if (!FinalNameRefused(newTable) || FinalNameRefused(OutputName(state))) return;
   } else if (NameIsTaken(OutputName(state)) || !NameIsTaken(newTable)) {
     return;
   }
