@@ -1,6 +1,8 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -11,10 +13,12 @@
 #include "console/console_window.h"
 #include "consolehost/console_host.h"
 #include "driver/conversion_driver.h"
+#include "files/channels.h"
 #include "files/extension_spellings.h"
 #include "host/charset.h"
 #include "host/clock.h"
 #include "host/file_system.h"
+#include "host/filter_staging.h"
 #include "host/process_pool.h"
 #include "host/shared_memory.h"
 #include "host/standard_streams.h"
@@ -30,6 +34,8 @@ namespace {
 #define GEOSHIFT_VERSION "1.0"
 #endif
 
+// The file the map on standard input is kept in, in its private folder.
+constexpr std::string_view kStandardInputMap = "-.mif";
 // The progress line waits this long, so that a short batch shows none.
 constexpr int64_t kProgressDelayNanoseconds = 1'000'000'000;
 
@@ -109,7 +115,9 @@ std::string AnswerLines(const MapArgument& map, const CommandLine& line, bool ut
 // under: the seven kinds every run moves, and with --all-objects the kinds it moves besides.
 std::string VerboseLine(const MapArgument& map, bool allObjects) {
   const std::string extension(MapExtension());
-  std::string line = Shown(map.base + extension) + " -> " + Shown(NewMapName()) + ":";
+  std::string line = map.standardInput
+                         ? std::string("- -> -:")
+                         : Shown(map.base + extension) + " -> " + Shown(NewMapName()) + ":";
   const ObjectCounts& counts = ConvertedObjects();
   const size_t kinds = allObjects ? counts.size() : kAlwaysMovedKinds;
   for (size_t kind = 0; kind < kinds; ++kind) {
@@ -156,8 +164,40 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
     console = CreateConsoleWindow(std::make_unique<WorkerHost>(in, out, 2, utf8, bytesRead));
   }
   const int status = RunProgram(programPath, runConversion, std::move(console));
-  if (status == kExitComplete && line.verbose)
-    WriteStandardOutput(VerboseLine(map, line.allObjects));
+  if (status == kExitComplete && line.verbose) {
+    const std::string verbose = VerboseLine(map, line.allObjects);
+    // With the new map on standard output, the line goes beside the notes.
+    if (map.standardInput) {
+      WriteStandardError(verbose);
+    } else {
+      WriteStandardOutput(verbose);
+    }
+  }
+  return status;
+}
+
+// The map on standard input: kept as a file "-.mif" in a private folder, which the process
+// works in, and converted as the file form converts it (in chunks too, since the file can
+// be read by offsets); then the new map, or what a stop leaves of it (its whole lines and
+// its 0x1A), goes to standard output, and the folder goes. Reports name the map "-.mif".
+// See docs/behaviour.md, "A map on standard input is converted to standard output".
+int ConvertStandardInput(std::string_view programPath, const CommandLine& line,
+                         const MapArgument& map, std::atomic<uint64_t>* bytesRead,
+                         unsigned chunkWorkers) {
+  const StagingFolder folder;
+  int error = folder.path().empty() ? errno : EnterFolder(folder.path());
+  if (error == 0) error = SaveStandardInput(std::string(kStandardInputMap));
+  if (error != 0) {
+    WriteStandardError(ErrorLine("-: not converted: standard input cannot be kept: " +
+                                 std::string(std::strerror(error)) + "\n"));
+    return kExitErrorReport;
+  }
+  SetNewMapOnStandardOutput(true);
+  const int status = ConvertMap(programPath, line, map, bytesRead, chunkWorkers, false);
+  const std::string newMap = NewMapName();
+  if (SendFileToStandardOutput(newMap) == ENOENT) {
+    SendFileToStandardOutput(newMap + std::string(kUnfinishedSuffix));
+  }
   return status;
 }
 
@@ -228,6 +268,9 @@ ProcessEnding RunBatch(std::string_view programPath, const CommandLine& line, bo
           : std::max(1u, plan.jobs / static_cast<unsigned>(std::max<size_t>(
                                          1, std::min<size_t>(maps.size(), plan.jobs))));
   plan.run = [&](size_t task) {
+    if (maps[task].standardInput) {
+      return ConvertStandardInput(programPath, line, maps[task], bytesRead.At(task), chunkWorkers);
+    }
     return ConvertMap(programPath, line, maps[task], bytesRead.At(task), chunkWorkers,
                       outputIsFolder);
   };

@@ -137,6 +137,7 @@ struct Parser {
     MapArgument map;
     map.given.assign(given);
     map.shown = EscapedName(given, utf8 ? ShownCharset::kUtf8 : ShownCharset::kCp932);
+    map.standardInput = given == "-";
     const std::optional<std::string> typed = AsTyped(given, utf8);
     if (!typed) {
       map.refusal = "a name code page 932 cannot spell";
@@ -159,6 +160,15 @@ struct Parser {
     }
     map.refusal = "a name the file name question cannot take";
     result.line.maps.push_back(std::move(map));
+  }
+
+  // Standard input holds one map, and its new map goes to standard output.
+  bool FilterWithOthers() const {
+    const CommandLine& line = result.line;
+    for (const MapArgument& map : line.maps) {
+      if (map.standardInput && (line.maps.size() > 1 || !line.output.empty())) return true;
+    }
+    return false;
   }
 
   // An option with its value; false after a usage error.
@@ -237,6 +247,9 @@ struct Parser {
       result.line.action = CommandLine::Action::kVersion;
     } else if (result.line.maps.empty()) {
       Fail("no map given");
+    } else if (FilterWithOthers()) {
+      // See docs/behaviour.md, "A map on standard input is converted to standard output".
+      Fail("'-' (the map on standard input) is given alone, without -o");
     }
   }
 };

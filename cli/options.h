@@ -18,6 +18,8 @@ struct MapArgument {
   std::string typedName;
   std::string base;    // the name without its extension (code page 932)
   std::string suffix;  // ".mif", ".MIF", ...
+  // "-": the map is read from standard input and its new map written to standard output.
+  bool standardInput = false;
 };
 
 // What the command line asks for. The numbers are kept as the texts to type at the

@@ -61,6 +61,7 @@ std::string mapSuffix(kDefaultInputSuffix);
 std::string outputBase;
 std::string outputSuffix;
 bool replaceOutputs = false;
+bool newMapOnStandardOutput = false;
 // The command line's choice of moving every kind; none in the dialogue.
 std::optional<bool> moveAllObjectsChoice;
 
@@ -364,7 +365,7 @@ void OpenFiles(const ConversionState& state) {
   NameReportedFile(newMap);
   RefuseExistingNewTable(state);
   OpenChannel(newMap, ChannelMode::kOutput, kOutputSharing, kOutputChannel);
-  NameUnfinishedOutput(ConcatTexts(newMap, kUnfinishedSuffix));
+  if (!newMapOnStandardOutput) NameUnfinishedOutput(ConcatTexts(newMap, kUnfinishedSuffix));
   // From here on a report names the map's line being read or converted.
   NameReportedFile(InputName(state), kInputChannel);
 }
@@ -547,6 +548,8 @@ void SetOutputName(std::string_view base, std::string_view suffix) {
   outputBase.assign(base);
   outputSuffix.assign(suffix);
 }
+
+void SetNewMapOnStandardOutput(bool onStandardOutput) { newMapOnStandardOutput = onStandardOutput; }
 
 std::string NewMapName() { return OutputName(TheConversionState()); }
 

@@ -29,6 +29,10 @@ std::string_view MapExtension();
 // ".mid" when suffix is given (out.MIF gives out.MID). Empty base: <name>_new as ever.
 // See docs/behaviour.md, "The output path is chosen on the command line".
 void SetOutputName(std::string_view base, std::string_view suffix);
+// Whether the command line sends the new map to standard output (the map "-"): then a stop's
+// line on standard error names no working file, which the user never sees.
+// See docs/behaviour.md, "A map on standard input is converted to standard output".
+void SetNewMapOnStandardOutput(bool onStandardOutput);
 // The name the last run's new map was given (typed, code page 932).
 std::string NewMapName();
 // Whether the runs of this process replace an existing new map and new table (--force), in
