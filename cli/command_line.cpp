@@ -42,6 +42,7 @@ constexpr int64_t kProgressDelayNanoseconds = 1'000'000'000;
 // The help, in code page 932 (the report's words 行 and エラー are the program's own).
 constexpr std::string_view kHelp =
     "Usage: geoshift [OPTION]... MAP[.mif]...\n"
+    "  or:  geoshift [OPTION]... - < MAP.mif > NEW.mif\n"
     "  or:  geoshift\n"
     "Shift the coordinates of MapInfo MIF maps: each MAP.mif is converted to MAP_new.mif\n"
     "beside it (never over an existing file) and MAP.mid is copied to MAP_new.mid, exactly\n"
@@ -61,6 +62,8 @@ constexpr std::string_view kHelp =
     "                        .mif), its .mid to FILE's name with .mid\n"
     "  -o, --output=DIR      write each MAP's new map into the existing folder DIR under\n"
     "                        the map's own name, DIR/MAP.mif and DIR/MAP.mid\n"
+    "  -                     as the MAP (alone, without -o): read the map from standard\n"
+    "                        input and write the new map to standard output (no .mid)\n"
     "      --force           replace an existing new map or .mid, once the new one is\n"
     "                        complete (a link there is replaced, never followed); the map\n"
     "                        itself and its .mid are never replaced\n"

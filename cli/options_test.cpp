@@ -249,6 +249,20 @@ TEST(ParseCommandLine, JobsActionsAndFlags) {
   EXPECT_EQ(ParseCommandLine({"-"}, true).line.maps.size(), 1u);
 }
 
+// "-" is the map on standard input, alone and without -o; "-.mif" is a file's name.
+TEST(ParseCommandLine, TheMapOnStandardInput) {
+  const ParsedCommandLine alone = ParseCommandLine({"-v", "-"}, true);
+  EXPECT_EQ(alone.error, "");
+  ASSERT_EQ(alone.line.maps.size(), 1u);
+  EXPECT_TRUE(alone.line.maps[0].standardInput);
+  EXPECT_FALSE(ParseCommandLine({"-.mif"}, true).line.maps[0].standardInput);
+  for (const std::vector<std::string>& refused :
+       {std::vector<std::string>{"-", "m"}, {"m", "-"}, {"-", "-"}, {"-o", "x", "-"}}) {
+    EXPECT_EQ(ParseCommandLine(refused, true).error,
+              "'-' (the map on standard input) is given alone, without -o");
+  }
+}
+
 // -o takes its value in every option form; --force is a flag.
 TEST(ParseCommandLine, OutputAndForce) {
   for (const std::vector<std::string>& given : {std::vector<std::string>{"-o", "out.mif", "m"},
