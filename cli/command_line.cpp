@@ -187,7 +187,7 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
 int ConvertStandardInput(std::string_view programPath, const CommandLine& line,
                          const MapArgument& map, std::atomic<uint64_t>* bytesRead,
                          unsigned chunkWorkers) {
-  const StagingFolder folder;
+  StagingFolder folder;
   int error = folder.path().empty() ? errno : EnterFolder(folder.path());
   if (error == 0) error = SaveStandardInput(std::string(kStandardInputMap));
   if (error != 0) {
@@ -198,8 +198,8 @@ int ConvertStandardInput(std::string_view programPath, const CommandLine& line,
   SetNewMapOnStandardOutput(true);
   const int status = ConvertMap(programPath, line, map, bytesRead, chunkWorkers, false);
   const std::string newMap = NewMapName();
-  if (SendFileToStandardOutput(newMap) == ENOENT) {
-    SendFileToStandardOutput(newMap + std::string(kUnfinishedSuffix));
+  if (SendFileToStandardOutput(newMap, folder) == ENOENT) {
+    SendFileToStandardOutput(newMap + std::string(kUnfinishedSuffix), folder);
   }
   return status;
 }

@@ -255,7 +255,7 @@ TEST(ParseCommandLine, TheMapOnStandardInput) {
   EXPECT_EQ(alone.error, "");
   ASSERT_EQ(alone.line.maps.size(), 1u);
   EXPECT_TRUE(alone.line.maps[0].standardInput);
-  EXPECT_FALSE(ParseCommandLine({"-.mif"}, true).line.maps[0].standardInput);
+  EXPECT_FALSE(ParseCommandLine({"--", "-.mif"}, true).line.maps.at(0).standardInput);
   for (const std::vector<std::string>& refused :
        {std::vector<std::string>{"-", "m"}, {"m", "-"}, {"-", "-"}, {"-o", "x", "-"}}) {
     EXPECT_EQ(ParseCommandLine(refused, true).error,

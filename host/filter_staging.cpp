@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -45,7 +46,9 @@ StagingFolder::StagingFolder() {
   if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
 }
 
-StagingFolder::~StagingFolder() {
+StagingFolder::~StagingFolder() { Remove(); }
+
+void StagingFolder::Remove() {
   if (path_.empty()) return;
   if (DIR* folder = opendir(path_.c_str())) {
     while (const dirent* entry = readdir(folder)) {
@@ -55,6 +58,7 @@ StagingFolder::~StagingFolder() {
     closedir(folder);
   }
   rmdir(path_.c_str());
+  path_.clear();
 }
 
 int SaveStandardInput(const std::string& path) {
@@ -66,11 +70,18 @@ int SaveStandardInput(const std::string& path) {
   return error;
 }
 
-int SendFileToStandardOutput(const std::string& path) {
+int SendFileToStandardOutput(const std::string& path, StagingFolder& folder) {
   const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) return errno;
+  folder.Remove();
+  sigset_t stops;
+  sigset_t before;
+  sigemptyset(&stops);
+  for (const int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, stop);
+  sigprocmask(SIG_BLOCK, &stops, &before);
   const int error = CopyAll(fd, STDOUT_FILENO);
   close(fd);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   return error;
 }
 

@@ -17,6 +17,8 @@ class StagingFolder {
 
   // Empty when no folder could be made.
   const std::string& path() const { return path_; }
+  // Removes the folder and every file in it now (the destructor does it otherwise).
+  void Remove();
 
  private:
   std::string path_;
@@ -24,8 +26,11 @@ class StagingFolder {
 
 // Standard input to its end, into the new file at path; 0 or the errno value.
 int SaveStandardInput(const std::string& path);
-// The file at path, whole, onto standard output; 0 or the errno value (ENOENT: no file).
-int SendFileToStandardOutput(const std::string& path);
+// The file at path, whole, onto standard output, and folder removed as soon as the file is
+// open; 0 or the errno value (ENOENT: no file). The signals that stop a run (SIGINT,
+// SIGTERM, SIGHUP) are held while the bytes are sent, so that a new map is sent whole or not
+// at all; one that came meanwhile takes effect right after.
+int SendFileToStandardOutput(const std::string& path, StagingFolder& folder);
 // Makes path the working folder of this process; 0 or the errno value.
 int EnterFolder(const std::string& path);
 
