@@ -1,20 +1,25 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "cli/map_summary.h"
 #include "cli/options.h"
+#include "cli/output_paths.h"
 #include "cli/progress_line.h"
 #include "cli/worker_host.h"
 #include "console/console_window.h"
 #include "consolehost/console_host.h"
 #include "driver/conversion_driver.h"
+#include "files/channels.h"
 #include "files/extension_spellings.h"
 #include "host/charset.h"
 #include "host/clock.h"
 #include "host/file_system.h"
+#include "host/filter_staging.h"
 #include "host/process_pool.h"
 #include "host/shared_memory.h"
 #include "host/standard_streams.h"
@@ -31,17 +36,20 @@ namespace {
 // See docs/behaviour.md, "One version everywhere".
 constexpr std::string_view kVersion = "geoshift " GEOSHIFT_VERSION "\n" GEOSHIFT_COPYRIGHT "\n";
 
-constexpr std::string_view kNewMark = "_new";
+// The file the map on standard input is kept in, in its private folder.
+constexpr std::string_view kStandardInputMap = "-.mif";
 // The progress line waits this long, so that a short batch shows none.
 constexpr int64_t kProgressDelayNanoseconds = 1'000'000'000;
 
 // The help, in code page 932 (the report's words 行 and エラー are the program's own).
 constexpr std::string_view kHelp =
     "Usage: geoshift [OPTION]... MAP[.mif]...\n"
+    "  or:  geoshift [OPTION]... - < MAP.mif > NEW.mif\n"
     "  or:  geoshift\n"
     "Shift the coordinates of MapInfo MIF maps: each MAP.mif is converted to MAP_new.mif\n"
     "beside it (never over an existing file) and MAP.mid is copied to MAP_new.mid, exactly\n"
-    "as the dialogue does it. Started with no arguments, geoshift holds its dialogue.\n"
+    "as the dialogue does it, unless -o or --force says otherwise. Started with no\n"
+    "arguments, geoshift holds its dialogue.\n"
     "\n"
     "The transformation (each number whole, in a form the dialogue reads: 12.5, -3,\n"
     "1.5E3, 1D-3, &H1F, &O17; anything else is refused):\n"
@@ -50,6 +58,17 @@ constexpr std::string_view kHelp =
     "      --angle=DEGREES   turn the map counter-clockwise about it (default 0)\n"
     "      --scale=S         scale both axes by S, above 0 (default 1; no mirror)\n"
     "      --scale=SX,SY     scale the X axis by SX and the Y axis by SY\n"
+    "\n"
+    "The output:\n"
+    "  -o, --output=FILE     write the one MAP's new map to FILE (FILE.mif when FILE has no\n"
+    "                        .mif), its .mid to FILE's name with .mid\n"
+    "  -o, --output=DIR      write each MAP's new map into the existing folder DIR under\n"
+    "                        the map's own name, DIR/MAP.mif and DIR/MAP.mid\n"
+    "  -                     as the MAP (alone, without -o): read the map from standard\n"
+    "                        input and write the new map to standard output (no .mid)\n"
+    "      --force           replace an existing new map or .mid, once the new one is\n"
+    "                        complete (a link there is replaced, never followed); the map\n"
+    "                        itself and its .mid are never replaced\n"
     "\n"
     "The objects moved:\n"
     "      --all-objects     also move Center lines, Rect, RoundRect, Multipoint and\n"
@@ -106,8 +125,9 @@ std::string AnswerLines(const MapArgument& map, const CommandLine& line, bool ut
 // under: the seven kinds every run moves, and with --all-objects the kinds it moves besides.
 std::string VerboseLine(const MapArgument& map, bool allObjects) {
   const std::string extension(MapExtension());
-  std::string line = Shown(map.base + extension) + " -> " +
-                     Shown(map.base + std::string(kNewMark) + extension) + ":";
+  std::string line = map.standardInput
+                         ? std::string("- -> -:")
+                         : Shown(map.base + extension) + " -> " + Shown(NewMapName()) + ":";
   const ObjectCounts& counts = ConvertedObjects();
   const size_t kinds = allObjects ? counts.size() : kAlwaysMovedKinds;
   for (size_t kind = 0; kind < kinds; ++kind) {
@@ -137,22 +157,38 @@ std::string UnreportedMapLine(const MapArgument& map, int status) {
 std::string ReportedMapLine(const MapArgument& map, int status, int64_t nanoseconds) {
   const std::string extension(MapExtension());
   return MapSummaryLine({.map = JsonName(map.base + extension),
-                         .output = JsonName(map.base + std::string(kNewMark) + extension),
+                         .output = JsonName(NewMapName()),
                          .status = status,
                          .seconds = static_cast<double>(nanoseconds) / 1e9,
                          .run = LastRunSummary()});
 }
 
+// The new map's name that -o chose for the map, given to the driver; false after the line
+// that says why the map cannot be written there.
+// See docs/behaviour.md, "The output path is chosen on the command line".
+bool ChooseOutput(const CommandLine& line, const MapArgument& map, bool outputIsFolder) {
+  SetReplaceOutputs(line.force);
+  if (line.output.empty()) return true;
+  const ChosenOutput chosen = OutputOf(map, line.output, outputIsFolder, LocaleIsUtf8());
+  if (!chosen.refusal.empty()) {
+    WriteStandardError(ErrorLine(map.shown + ": not converted: " + chosen.refusal + "\n"));
+    return false;
+  }
+  SetOutputName(chosen.base, chosen.suffix);
+  return true;
+}
+
 // One map's run, in its own process: the dialogue's run with the answers typed and the
 // console discarded; reports go to standard error, which the batch collects.
 int ConvertMap(std::string_view programPath, const CommandLine& line, const MapArgument& map,
-               std::atomic<uint64_t>* bytesRead, unsigned chunkWorkers) {
+               std::atomic<uint64_t>* bytesRead, unsigned chunkWorkers, bool outputIsFolder) {
   // See docs/behaviour.md, "A map the file name question cannot take fails alone".
   if (!map.refusal.empty()) {
     WriteStandardError(ErrorLine(map.shown + ": not converted: " + map.refusal + "\n"));
     if (line.json) WriteStandardOutput(UnreportedMapLine(map, kExitErrorReport));
     return kExitErrorReport;
   }
+  if (!ChooseOutput(line, map, outputIsFolder)) return kExitErrorReport;
   const bool utf8 = LocaleIsUtf8();
   SetChunkWorkers(chunkWorkers);
   SetMoveAllObjects(line.allObjects);
@@ -168,11 +204,44 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
   }
   const int64_t start = MonotonicNanoseconds();
   const int status = RunProgram(programPath, runConversion, std::move(console));
+  // With the new map on standard output, the map's line goes beside the notes.
+  const auto sayOfTheMap = [&](const std::string& text) {
+    if (map.standardInput) {
+      WriteStandardError(text);
+    } else {
+      WriteStandardOutput(text);
+    }
+  };
   // See docs/behaviour.md, "A machine-readable line per map".
   if (line.json) {
-    WriteStandardOutput(ReportedMapLine(map, status, MonotonicNanoseconds() - start));
+    sayOfTheMap(ReportedMapLine(map, status, MonotonicNanoseconds() - start));
   } else if (status == kExitComplete && line.verbose) {
-    WriteStandardOutput(VerboseLine(map, line.allObjects));
+    sayOfTheMap(VerboseLine(map, line.allObjects));
+  }
+  return status;
+}
+
+// The map on standard input: kept as a file "-.mif" in a private folder, which the process
+// works in, and converted as the file form converts it (in chunks too, since the file can
+// be read by offsets); then the new map, or what a stop leaves of it (its whole lines and
+// its 0x1A), goes to standard output, and the folder goes. Reports name the map "-.mif".
+// See docs/behaviour.md, "A map on standard input is converted to standard output".
+int ConvertStandardInput(std::string_view programPath, const CommandLine& line,
+                         const MapArgument& map, std::atomic<uint64_t>* bytesRead,
+                         unsigned chunkWorkers) {
+  StagingFolder folder;
+  int error = folder.path().empty() ? errno : EnterFolder(folder.path());
+  if (error == 0) error = SaveStandardInput(std::string(kStandardInputMap));
+  if (error != 0) {
+    WriteStandardError(ErrorLine("-: not converted: standard input cannot be kept: " +
+                                 std::string(std::strerror(error)) + "\n"));
+    return kExitErrorReport;
+  }
+  SetNewMapOnStandardOutput(true);
+  const int status = ConvertMap(programPath, line, map, bytesRead, chunkWorkers, false);
+  const std::string newMap = NewMapName();
+  if (SendFileToStandardOutput(newMap, folder) == ENOENT) {
+    SendFileToStandardOutput(newMap + std::string(kUnfinishedSuffix), folder);
   }
   return status;
 }
@@ -217,7 +286,7 @@ uint64_t MapSize(const MapArgument& map) {
   return 0;
 }
 
-ProcessEnding RunBatch(std::string_view programPath, const CommandLine& line) {
+ProcessEnding RunBatch(std::string_view programPath, const CommandLine& line, bool outputIsFolder) {
   const std::vector<MapArgument>& maps = line.maps;
   SharedCounters bytesRead(maps.size());
   std::vector<uint64_t> sizes(maps.size(), 0);
@@ -245,7 +314,11 @@ ProcessEnding RunBatch(std::string_view programPath, const CommandLine& line) {
           : std::max(1u, plan.jobs / static_cast<unsigned>(std::max<size_t>(
                                          1, std::min<size_t>(maps.size(), plan.jobs))));
   plan.run = [&](size_t task) {
-    return ConvertMap(programPath, line, maps[task], bytesRead.At(task), chunkWorkers);
+    if (maps[task].standardInput) {
+      return ConvertStandardInput(programPath, line, maps[task], bytesRead.At(task), chunkWorkers);
+    }
+    return ConvertMap(programPath, line, maps[task], bytesRead.At(task), chunkWorkers,
+                      outputIsFolder);
   };
   plan.finished = [&](size_t task, const ProcessResult& result) {
     progressLine.Clear();
@@ -257,7 +330,8 @@ ProcessEnding RunBatch(std::string_view programPath, const CommandLine& line) {
       errors += maps[task].shown + ": not converted: interrupted\n";
       status = kExitInterrupted;
     } else if (!result.startFailure.empty()) {
-      // See docs/behaviour.md, "A batch short of descriptors or processes waits for a map to end".
+      // See docs/behaviour.md, "A batch short of descriptors or processes waits for a map to
+      // end".
       errors += maps[task].shown +
                 ": not converted: cannot start a process: " + result.startFailure + "\n";
     } else if (status > kExitInterrupted) {
@@ -311,7 +385,15 @@ ProcessEnding RunCommandLine(std::string_view programPath,
     case CommandLine::Action::kConvert:
       break;
   }
-  return RunBatch(programPath, parsed.line);
+  // See docs/behaviour.md, "The output path is chosen on the command line".
+  const bool outputIsFolder = !parsed.line.output.empty() && HostFolderExists(parsed.line.output);
+  if (!parsed.line.output.empty() && !outputIsFolder && parsed.line.maps.size() > 1) {
+    WriteStandardError(
+        ErrorLine("geoshift: option '-o' names one file, for one map only; "
+                  "give an existing folder for several (see geoshift --help)\n"));
+    return {.exitStatus = kExitUsage};
+  }
+  return RunBatch(programPath, parsed.line, outputIsFolder);
 }
 
 }  // namespace geoshift

@@ -125,6 +125,13 @@ struct Parser {
     return true;
   }
 
+  // The output path: whether it is a folder is the command line's to find out when it runs.
+  bool Output(std::string_view value) {
+    if (value.empty()) return Fail("option '-o' takes a file or a folder");
+    result.line.output.assign(value);
+    return true;
+  }
+
   // A map that cannot be given to the dialogue is kept with the reason: it fails alone, and
   // the batch's other maps are converted.
   // See docs/behaviour.md, "A map the file name question cannot take fails alone".
@@ -132,6 +139,7 @@ struct Parser {
     MapArgument map;
     map.given.assign(given);
     map.shown = EscapedName(given, utf8 ? ShownCharset::kUtf8 : ShownCharset::kCp932);
+    map.standardInput = given == "-";
     const std::optional<std::string> typed = AsTyped(given, utf8);
     if (!typed) {
       map.refusal = "a name code page 932 cannot spell";
@@ -156,6 +164,15 @@ struct Parser {
     result.line.maps.push_back(std::move(map));
   }
 
+  // Standard input holds one map, and its new map goes to standard output.
+  bool FilterWithOthers() const {
+    const CommandLine& line = result.line;
+    for (const MapArgument& map : line.maps) {
+      if (map.standardInput && (line.maps.size() > 1 || !line.output.empty())) return true;
+    }
+    return false;
+  }
+
   // An option with its value; false after a usage error.
   bool Option(std::string_view name, std::string_view value) {
     CommandLine& line = result.line;
@@ -164,12 +181,13 @@ struct Parser {
     if (name == "--angle") return Number(name, value, line.answers[4]);
     if (name == "--scale") return Pair(name, value, 5, true);
     if (name == "--jobs" || name == "-j") return Jobs(value);
+    if (name == "--output" || name == "-o") return Output(value);
     return Fail("unknown option " + Quoted(name));
   }
 
   static bool TakesValue(std::string_view name) {
     return name == "--from" || name == "--to" || name == "--angle" || name == "--scale" ||
-           name == "--jobs" || name == "-j";
+           name == "--jobs" || name == "-j" || name == "--output" || name == "-o";
   }
 
   // A flag (an option without a value) set; false for a name that is no flag.
@@ -186,6 +204,8 @@ struct Parser {
       result.line.quiet = true;
     } else if (name == "--json") {
       result.line.json = true;
+    } else if (name == "--force") {
+      result.line.force = true;
     } else {
       return false;
     }
@@ -260,6 +280,9 @@ struct Parser {
       result.line.action = CommandLine::Action::kVersion;
     } else if (result.line.maps.empty()) {
       Fail("no map given");
+    } else if (FilterWithOthers()) {
+      // See docs/behaviour.md, "A map on standard input is converted to standard output".
+      Fail("'-' (the map on standard input) is given alone, without -o");
     }
   }
 };

@@ -18,6 +18,8 @@ struct MapArgument {
   std::string typedName;
   std::string base;    // the name without its extension (code page 932)
   std::string suffix;  // ".mif", ".MIF", ...
+  // "-": the map is read from standard input and its new map written to standard output.
+  bool standardInput = false;
 };
 
 // What the command line asks for. The numbers are kept as the texts to type at the
@@ -37,6 +39,11 @@ struct CommandLine {
   // --json: one JSON line per map on standard output (in place of --verbose's lines).
   bool json = false;
   std::vector<MapArgument> maps;
+  // -o: the new map's file, or an existing folder for every map's (as given, the locale's
+  // character set; empty: <name>_new.mif beside each map). --force: an existing output is
+  // replaced. See docs/behaviour.md, "The output path is chosen on the command line".
+  std::string output;
+  bool force = false;
 };
 
 // The command line, or the one line that says why it is not one (the usage error).

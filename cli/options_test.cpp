@@ -291,5 +291,39 @@ TEST(ParseCommandLine, JobsActionsAndFlags) {
   EXPECT_EQ(ParseCommandLine({"-"}, true).line.maps.size(), 1u);
 }
 
+// "-" is the map on standard input, alone and without -o; "-.mif" is a file's name.
+TEST(ParseCommandLine, TheMapOnStandardInput) {
+  const ParsedCommandLine alone = ParseCommandLine({"-v", "-"}, true);
+  EXPECT_EQ(alone.error, "");
+  ASSERT_EQ(alone.line.maps.size(), 1u);
+  EXPECT_TRUE(alone.line.maps[0].standardInput);
+  EXPECT_FALSE(ParseCommandLine({"--", "-.mif"}, true).line.maps.at(0).standardInput);
+  for (const std::vector<std::string>& refused :
+       {std::vector<std::string>{"-", "m"}, {"m", "-"}, {"-", "-"}, {"-o", "x", "-"}}) {
+    EXPECT_EQ(ParseCommandLine(refused, true).error,
+              "'-' (the map on standard input) is given alone, without -o");
+  }
+}
+
+// -o takes its value in every option form; --force is a flag.
+TEST(ParseCommandLine, OutputAndForce) {
+  for (const std::vector<std::string>& given : {std::vector<std::string>{"-o", "out.mif", "m"},
+                                                {"-oout.mif", "m"},
+                                                {"--output=out.mif", "m"},
+                                                {"--output", "out.mif", "m"}}) {
+    const ParsedCommandLine parsed = ParseCommandLine(given, true);
+    EXPECT_EQ(parsed.error, "") << given[0];
+    EXPECT_EQ(parsed.line.output, "out.mif") << given[0];
+    EXPECT_FALSE(parsed.line.force);
+  }
+  EXPECT_EQ(ParseCommandLine({"m"}, true).line.output, "");
+  EXPECT_TRUE(ParseCommandLine({"--force", "m"}, true).line.force);
+  EXPECT_EQ(ParseCommandLine({"-o", "m"}, true).error, "no map given");
+  EXPECT_EQ(ParseCommandLine({"m", "-o"}, true).error, "option '-o' needs a value");
+  EXPECT_EQ(ParseCommandLine({"--output=", "m"}, true).error,
+            "option '-o' takes a file or a folder");
+  EXPECT_EQ(ParseCommandLine({"--force=yes", "m"}, true).error, "option '--force' takes no value");
+}
+
 }  // namespace
 }  // namespace geoshift

@@ -21,7 +21,9 @@
 #include "files/extension_spellings.h"
 #include "files/host_errors.h"
 #include "files/open_checks.h"
+#include "host/file_system.h"
 #include "host/settings_store.h"
+#include "host/unfinished_file.h"
 #include "objects/center_label.h"
 #include "objects/ellipse_text.h"
 #include "objects/line_point_arc.h"
@@ -55,6 +57,11 @@ constexpr std::string_view kDataKeyword = "Data";
 // The map's extension as it is looked for first, and as it was found for this run.
 std::string inputSuffix(kDefaultInputSuffix);
 std::string mapSuffix(kDefaultInputSuffix);
+// The command line's choice of the new map's name (-o); an empty base in the dialogue.
+std::string outputBase;
+std::string outputSuffix;
+bool replaceOutputs = false;
+bool newMapOnStandardOutput = false;
 // The command line's choice of moving every kind; none in the dialogue.
 std::optional<bool> moveAllObjectsChoice;
 
@@ -168,7 +175,15 @@ TextVariable InputName(const ConversionState& state) { return NameWithSuffix(sta
 // The new map keeps the map's own spelling of its extension: TOWN.MIF gives TOWN_new.MIF.
 // See docs/behaviour.md, "The map's extension in any letter case".
 TextVariable OutputName(const ConversionState& state) {
+  if (!outputBase.empty()) return outputBase + (outputSuffix.empty() ? mapSuffix : outputSuffix);
   return NameWithSuffix(state, std::string(kNewMark) + mapSuffix);
+}
+
+// ".mid" spelled as the new map's extension is: ".MIF" gives ".MID".
+std::string TableSpellingOf(std::string_view mapExtension) {
+  std::string table(mapExtension);
+  table.back() = table.back() == 'F' ? 'D' : 'd';
+  return table;
 }
 
 // The extension the map's attribute table is found under, in any letter case, and the name
@@ -178,6 +193,10 @@ std::string TableExtension(const ConversionState& state) {
   return FoundExtension(NameWithSuffix(state, ""), kTableSuffix);
 }
 TextVariable NewTableName(const ConversionState& state, std::string_view tableExtension) {
+  if (!outputBase.empty()) {
+    return outputBase +
+           (outputSuffix.empty() ? std::string(tableExtension) : TableSpellingOf(outputSuffix));
+  }
   return NameWithSuffix(state, std::string(kNewMark) + std::string(tableExtension));
 }
 
@@ -310,11 +329,35 @@ void RefuseTableThatIsNoFile(const ConversionState& state) {
 // is begun: kept, it would stand beside a new map it does not belong to. An existing new map
 // is refused first, by its own open, as ever.
 // See docs/behaviour.md, "An existing new table is refused at the start".
+// Whether a finished file may not take the typed name (FinalNameIsFree).
+bool FinalNameRefused(std::string_view typedName) {
+  std::string path;
+  return HostPathOfTypedName(typedName, path) == 0 && FinalNameIsFree(path) != 0;
+}
+
+// With --force a new table is replaced, unless it is the map's own table (or a folder), refused
+// so before the new map is begun.
+// See docs/behaviour.md, "An output is replaced only on request".
 void RefuseExistingNewTable(const ConversionState& state) {
   const TextVariable newTable = NewTableName(state, TableExtension(state));
-  if (NameIsTaken(OutputName(state)) || !NameIsTaken(newTable)) return;
+  if (replaceOutputs) {
+    if (!FinalNameRefused(newTable) || FinalNameRefused(OutputName(state))) return;
+  } else if (NameIsTaken(OutputName(state)) || !NameIsTaken(newTable)) {
+    return;
+  }
   NameReportedFile(newTable);
   RaiseHostError(EEXIST, HostOperation::kOpen, kNewTableExists);
+}
+
+// With --force nothing finished may replace the map or its table, whatever name the output
+// reaches them by: the open of the new map refuses them as an existing file (error 64).
+// See docs/behaviour.md, "An output is replaced only on request".
+void KeepMapFromReplacing(const ConversionState& state) {
+  if (!replaceOutputs) return;
+  std::string path;
+  if (HostPathOfTypedName(InputName(state), path) == 0) KeepFromReplacing(path);
+  const std::string table = NameWithSuffix(state, TableExtension(state));
+  if (HostPathOfTypedName(table, path) == 0) KeepFromReplacing(path);
 }
 
 // Statements 56 to 58: the map as channel 1 and its new copy, which must not exist yet,
@@ -326,12 +369,13 @@ void OpenFiles(const ConversionState& state) {
   Statement(57);
   OpenChannel(InputName(state), ChannelMode::kInput, kInputSharing, kInputChannel);
   RefuseTableThatIsNoFile(state);
+  KeepMapFromReplacing(state);
   Statement(58);
   const TextVariable newMap = OutputName(state);
   NameReportedFile(newMap);
   RefuseExistingNewTable(state);
   OpenChannel(newMap, ChannelMode::kOutput, kOutputSharing, kOutputChannel);
-  NameUnfinishedOutput(ConcatTexts(newMap, kUnfinishedSuffix));
+  if (!newMapOnStandardOutput) NameUnfinishedOutput(ConcatTexts(newMap, kUnfinishedSuffix));
   // From here on a report names the map's line being read or converted.
   NameReportedFile(InputName(state), kInputChannel);
 }
@@ -524,6 +568,20 @@ RunSummary LastRunSummary() {
       .outsideBounds = !state.moveAllObjects && LiesOutside(writtenExtent, state.declaredBounds),
       .read = readExtent,
       .written = writtenExtent};
+}
+
+void SetOutputName(std::string_view base, std::string_view suffix) {
+  outputBase.assign(base);
+  outputSuffix.assign(suffix);
+}
+
+void SetNewMapOnStandardOutput(bool onStandardOutput) { newMapOnStandardOutput = onStandardOutput; }
+
+std::string NewMapName() { return OutputName(TheConversionState()); }
+
+void SetReplaceOutputs(bool replace) {
+  replaceOutputs = replace;
+  ReplaceAtFinalNames(replace);
 }
 
 const ObjectCounts& ConvertedObjects() { return TheConversionState().objectCounts; }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "conversion/driver_state.h"
@@ -21,6 +22,24 @@ void runConversion();
 void SetInputSuffix(std::string_view suffix);
 // The extension the last run's map was found under (".MIF"), which its new map keeps.
 std::string_view MapExtension();
+
+// Where the command line's -o puts the new map, instead of <name>_new beside the map: base is
+// the typed name (code page 932) without its extension, suffix the extension it is given
+// (".mif", ".MIF"), or empty for the one the map is found under. The attribute table's copy
+// is base with the table's own spelling of its extension, or with suffix's spelling of
+// ".mid" when suffix is given (out.MIF gives out.MID). Empty base: <name>_new as ever.
+// See docs/behaviour.md, "The output path is chosen on the command line".
+void SetOutputName(std::string_view base, std::string_view suffix);
+// Whether the command line sends the new map to standard output (the map "-"): then a stop's
+// line on standard error names no working file, which the user never sees.
+// See docs/behaviour.md, "A map on standard input is converted to standard output".
+void SetNewMapOnStandardOutput(bool onStandardOutput);
+// The name the last run's new map was given (typed, code page 932).
+std::string NewMapName();
+// Whether the runs of this process replace an existing new map and new table (--force), in
+// the step that names each finished file; never the map itself nor its table.
+// See docs/behaviour.md, "An output is replaced only on request".
+void SetReplaceOutputs(bool replace);
 
 // Whether the runs of this process move every kind: the command line decides it from
 // --all-objects. Left unset (the dialogue), the settings file decides: MoveAllObjects=1.

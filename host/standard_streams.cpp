@@ -119,4 +119,9 @@ std::optional<uint64_t> HostFileSize(const std::string& hostName) {
   return static_cast<uint64_t>(info.st_size);
 }
 
+bool HostFolderExists(const std::string& hostName) {
+  struct stat info {};
+  return stat(hostName.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace geoshift

@@ -63,6 +63,8 @@ int DiscardingOutput();
 
 // The size of the file of that host name, nothing when it cannot be told.
 std::optional<uint64_t> HostFileSize(const std::string& hostName);
+// Whether a folder stands at that host name (links followed).
+bool HostFolderExists(const std::string& hostName);
 
 }  // namespace geoshift
 

@@ -11,6 +11,7 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "host/retrying_calls.h"
 
@@ -50,6 +51,24 @@ int CreateFresh(const std::string& near, std::string& fresh, int& fd) {
     if (errno != EEXIST) return errno;
   }
   return EEXIST;
+}
+
+// --force: finished files replace what stands at their names, except these files.
+// See docs/behaviour.md, "An output is replaced only on request".
+bool replaceAtFinalNames = false;
+std::vector<struct stat> keptFiles;
+
+bool IsKept(const struct stat& info) {
+  for (const struct stat& kept : keptFiles) {
+    if (SameFile(kept, info)) return true;
+  }
+  return false;
+}
+
+// rename(2) replaces a link at the new name as a name and never follows it.
+int RenameReplacing(const std::string& from, const std::string& to) {
+  if (const int error = FinalNameIsFree(to)) return error;
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 // What to do after one look at what stands at the working name.
@@ -145,9 +164,24 @@ int RenameWithoutReplacing(const std::string& from, const std::string& to) {
   return 0;
 }
 
+void ReplaceAtFinalNames(bool replace) { replaceAtFinalNames = replace; }
+
+void KeepFromReplacing(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) keptFiles.push_back(info);
+}
+
+int FinalNameIsFree(const std::string& finalPath) {
+  if (!replaceAtFinalNames) return NothingAt(finalPath);
+  struct stat there;
+  if (lstat(finalPath.c_str(), &there) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISDIR(there.st_mode)) return EISDIR;
+  return IsKept(there) ? EEXIST : 0;
+}
+
 int CreateUnfinishedFile(const std::string& finalPath, const std::string& workingPath, int& fd) {
   // The first look refuses an existing file before anything is made.
-  if (const int error = NothingAt(finalPath)) return error;
+  if (const int error = FinalNameIsFree(finalPath)) return error;
   std::string fresh;
   int made = -1;
   if (const int error = CreateFresh(workingPath, fresh, made)) return error;
@@ -160,7 +194,7 @@ int CreateUnfinishedFile(const std::string& finalPath, const std::string& workin
   }
   // The second, once the working name is held: a run of the same map that finished since
   // the first look has named it, and this one must not begin.
-  if (const int taken = NothingAt(finalPath)) {
+  if (const int taken = FinalNameIsFree(finalPath)) {
     if (NamesFile(workingPath, made)) unlink(workingPath.c_str());
     close(made);
     return taken;
@@ -175,6 +209,7 @@ int NameFinishedFile(int fd, const std::string& workingPath, const std::string& 
   if (fstat(fd, &held) != 0) return errno;
   if (lstat(workingPath.c_str(), &there) != 0) return errno == ENOENT ? ESTALE : errno;
   if (!SameFile(held, there)) return ESTALE;
+  if (replaceAtFinalNames) return RenameReplacing(workingPath, finalPath);
   return RenameWithoutReplacing(workingPath, finalPath);
 }
 

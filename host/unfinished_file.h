@@ -35,6 +35,21 @@ int CreateUnfinishedFile(const std::string& finalPath, const std::string& workin
 // ESTALE when workingPath no longer names that file.
 int NameFinishedFile(int fd, const std::string& workingPath, const std::string& finalPath);
 
+// Whether the files made from now on by this process may replace what stands at their final
+// names (the command line's --force): then CreateUnfinishedFile no longer refuses an existing
+// file there, and NameFinishedFile renames over it in the same one step that names the
+// finished file. A link at the final name is replaced as a name, never followed; a folder
+// there is still refused (EISDIR), and so is a file kept by KeepFromReplacing (EEXIST).
+void ReplaceAtFinalNames(bool replace);
+// The file at path (links followed), such as the map being converted or its attribute table,
+// is never replaced by a finished file, whatever name it is reached by (the same device and
+// inode). A path that names nothing keeps nothing.
+void KeepFromReplacing(const std::string& path);
+// 0 when a finished file may take the name finalPath: nothing is there, or, while
+// ReplaceAtFinalNames holds, something that may be replaced; else EEXIST, EISDIR or what keeps
+// the path from being looked at.
+int FinalNameIsFree(const std::string& finalPath);
+
 }  // namespace geoshift
 
 #endif  // GEOSHIFT_HOST_UNFINISHED_FILE_H_
