@@ -10,6 +10,7 @@
 #include "host/catalogue_loader.h"
 #include "run/run_control.h"
 #include "run/run_end.h"
+#include "text/english_meanings.h"
 #include "text/escaped_names.h"
 
 namespace geoshift {
@@ -35,7 +36,8 @@ ReportedFile reported;
 constexpr std::string_view kAsFarAs = " (\x93\x72\x92\x86\x82\xdc\x82\xc5: ";
 std::string UnfinishedOutputNote() {
   if (reported.unfinishedOutput.empty()) return {};
-  return std::string(kAsFarAs) + EscapedName(reported.unfinishedOutput, ShownCharset::kCp932) + ")";
+  return std::string(kAsFarAs) + EscapedName(reported.unfinishedOutput, ShownCharset::kCp932) +
+         ")" + EnglishMeaningAfter(kMeaningAsFarAs);
 }
 
 // "town.mif:12: " (or "town.mif: ", or "geoshift: " before a file is named). The name is
@@ -95,12 +97,21 @@ std::string TextOnTheLine(uint16_t error) {
   return text ? " " + OnOneLine(std::move(*text)) : std::string();
 }
 
+// The English meaning of the words TextOnTheLine gives, for standard error alone.
+// See docs/behaviour.md, "Standard error gives an English meaning outside a Japanese locale".
+std::string MeaningOnTheLine(uint16_t error, std::string_view words) {
+  const bool missing = words == " " + std::string(kTextsMissing);
+  return EnglishMeaningAfter(missing ? kMeaningTextsMissing : EnglishMeaningOfError(error));
+}
+
 void HoldErrorLine(uint16_t error) {
   const RunState& run = TheRunState();
   std::string line = LinePrefix();
   // The header without the line end that opens it on the console.
   line += FormatReportHeader(run.currentModule, run.statementNumber, error).substr(2);
-  HoldNoteForStandardError(line + TextOnTheLine(error) + UnfinishedOutputNote() + "\n");
+  const std::string words = TextOnTheLine(error);
+  HoldNoteForStandardError(line + words + MeaningOnTheLine(error, words) + UnfinishedOutputNote() +
+                           "\n");
 }
 
 // See docs/behaviour.md, "A wrong file name is said at the terminal and asked again".
@@ -128,6 +139,7 @@ void HoldStopLine(int exitStatus) {
   line += kLineWordAndBracket;
   line += " ";
   line += kInterrupted.substr(2);
+  line += EnglishMeaningAfter(kMeaningInterrupted);
   HoldNoteForStandardError(line + UnfinishedOutputNote() + "\n");
 }
 
