@@ -99,8 +99,8 @@ std::string AnswerLines(const MapArgument& map, const CommandLine& line, bool ut
 // under: the seven kinds every run moves, and with --all-objects the kinds it moves besides.
 std::string VerboseLine(const MapArgument& map, bool allObjects) {
   const std::string extension(MapExtension());
-  std::string line = Shown(map.base + extension) + " -> " +
-                     Shown(map.base + std::string(kNewMark) + extension) + ":";
+  std::string line = Shown(map.folder + map.base + extension) + " -> " +
+                     Shown(map.folder + map.base + std::string(kNewMark) + extension) + ":";
   const ObjectCounts& counts = ConvertedObjects();
   const size_t kinds = allObjects ? counts.size() : kAlwaysMovedKinds;
   for (size_t kind = 0; kind < kinds; ++kind) {
@@ -118,6 +118,15 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
   if (!map.refusal.empty()) {
     WriteStandardError(ErrorLine(map.shown + ": not converted: " + map.refusal + "\n"));
     return kExitErrorReport;
+  }
+  // See docs/behaviour.md, "The command line converts a map of any path length".
+  if (!map.folder.empty()) {
+    std::string hostFolder;
+    if (HostFileName(map.folder, hostFolder) != 0 || EnterFolder(hostFolder) != 0) {
+      WriteStandardError(ErrorLine(map.shown + ": not converted: its folder cannot be entered\n"));
+      return kExitErrorReport;
+    }
+    NameReportedFolder(map.folder);
   }
   const bool utf8 = LocaleIsUtf8();
   SetChunkWorkers(chunkWorkers);
@@ -170,7 +179,7 @@ class ProgressLine {
 uint64_t MapSize(const MapArgument& map) {
   for (const std::string& spelling : ExtensionSpellings(map.suffix)) {
     std::string hostName;
-    if (HostFileName(map.base + spelling, hostName) != 0) return 0;
+    if (HostFileName(map.folder + map.base + spelling, hostName) != 0) return 0;
     if (const std::optional<uint64_t> size = HostFileSize(hostName)) return *size;
   }
   return 0;

@@ -30,22 +30,27 @@ struct ReportedFile {
   std::string unfinishedOutput;
 };
 ReportedFile reported;
+// The folder the run entered before its name was typed, shown before the names; kept for
+// the whole process.
+std::string reportedFolder;
 
 // " (途中まで: town_new.mif.partial)": where the new map stands as far as it was written.
 // See docs/behaviour.md, "The final name only for a finished map".
 constexpr std::string_view kAsFarAs = " (\x93\x72\x92\x86\x82\xdc\x82\xc5: ";
 std::string UnfinishedOutputNote() {
   if (reported.unfinishedOutput.empty()) return {};
-  return std::string(kAsFarAs) + EscapedName(reported.unfinishedOutput, ShownCharset::kCp932) +
-         ")" + EnglishMeaningAfter(kMeaningAsFarAs);
+  return std::string(kAsFarAs) +
+         EscapedName(reportedFolder + reported.unfinishedOutput, ShownCharset::kCp932) + ")" +
+         EnglishMeaningAfter(kMeaningAsFarAs);
 }
 
 // "town.mif:12: " (or "town.mif: ", or "geoshift: " before a file is named). The name is
 // code page 932 text like the rest of the line.
 // See docs/behaviour.md, "Names on standard error show their control bytes escaped".
 std::string LinePrefix() {
-  std::string prefix =
-      reported.named ? EscapedName(reported.name, ShownCharset::kCp932) : TheRunState().programName;
+  std::string prefix = reported.named
+                           ? EscapedName(reportedFolder + reported.name, ShownCharset::kCp932)
+                           : TheRunState().programName;
   if (reported.named && reported.lineChannel != 0) {
     if (const uint64_t line = ChannelLineNumber(reported.lineChannel)) {
       prefix += ":" + std::to_string(line);
@@ -86,6 +91,9 @@ void NameReportedFile(std::string_view name, uint16_t lineChannel) {
   reported.lineChannel = lineChannel;
   reported.named = true;
 }
+
+void NameReportedFolder(std::string_view folder) { reportedFolder.assign(folder); }
+const std::string& ReportedFolder() { return reportedFolder; }
 
 void SayStopsOnStandardError(bool say) { reported.sayStops = say; }
 
