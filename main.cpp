@@ -5,8 +5,10 @@
 #include "console/console_window.h"
 #include "consolehost/console_host.h"
 #include "driver/conversion_driver.h"
+#include "host/locale_setup.h"
 #include "host/signal_ending.h"
 #include "run/run_control.h"
+#include "text/english_meanings.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ geoshift::ProcessEnding RunDialogue(std::string_view path) {
 int main(int argc, char** argv) {
   using namespace geoshift;
   std::string_view path = argv[0] != nullptr ? argv[0] : "geoshift";
+  // See docs/behaviour.md, "Standard error gives an English meaning outside a Japanese locale".
+  ShowEnglishMeanings(!MessagesAreJapanese());
   // With arguments, an ordinary command for scripts; without, the dialogue as it always was.
   const ProcessEnding ending =
       argc > 1 ? RunCommandLine(path, std::vector<std::string>(argv + 1, argv + argc))

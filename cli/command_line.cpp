@@ -121,13 +121,21 @@ std::string AnswerLines(const MapArgument& map, const CommandLine& line, bool ut
   return Cp932ToUtf8(answers).value_or(answers);
 }
 
+// The new map's name as the command line gave its map: a map of a long path is converted
+// from inside its folder, whose name its new map's then lacks, unless -o named it from the
+// root.
+std::string NewMapAsGiven(const MapArgument& map) {
+  const std::string newMap = NewMapName();
+  return newMap.starts_with('/') ? newMap : map.folder + newMap;
+}
+
 // "town.mif -> town_new.mif: Region 1, Pline 2, ...", with the extension the map was found
 // under: the seven kinds every run moves, and with --all-objects the kinds it moves besides.
 std::string VerboseLine(const MapArgument& map, bool allObjects) {
   const std::string extension(MapExtension());
-  std::string line = map.standardInput
-                         ? std::string("- -> -:")
-                         : Shown(map.base + extension) + " -> " + Shown(NewMapName()) + ":";
+  std::string line = map.standardInput ? std::string("- -> -:")
+                                       : Shown(map.folder + map.base + extension) + " -> " +
+                                             Shown(NewMapAsGiven(map)) + ":";
   const ObjectCounts& counts = ConvertedObjects();
   const size_t kinds = allObjects ? counts.size() : kAlwaysMovedKinds;
   for (size_t kind = 0; kind < kinds; ++kind) {
@@ -156,8 +164,8 @@ std::string UnreportedMapLine(const MapArgument& map, int status) {
 // The --json line of a map its process converted or stopped, with what the run did.
 std::string ReportedMapLine(const MapArgument& map, int status, int64_t nanoseconds) {
   const std::string extension(MapExtension());
-  return MapSummaryLine({.map = JsonName(map.base + extension),
-                         .output = JsonName(NewMapName()),
+  return MapSummaryLine({.map = JsonName(map.folder + map.base + extension),
+                         .output = JsonName(NewMapAsGiven(map)),
                          .status = status,
                          .seconds = static_cast<double>(nanoseconds) / 1e9,
                          .run = LastRunSummary()});
@@ -187,6 +195,23 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
     WriteStandardError(ErrorLine(map.shown + ": not converted: " + map.refusal + "\n"));
     if (line.json) WriteStandardOutput(UnreportedMapLine(map, kExitErrorReport));
     return kExitErrorReport;
+  }
+  // See docs/behaviour.md, "The command line converts a map of any path length".
+  if (!map.folder.empty()) {
+    // The map's own process works in the map's folder, where a relative -o would name
+    // another place than the one typed.
+    if (!line.output.empty() && !line.output.starts_with('/')) {
+      WriteStandardError(ErrorLine(map.shown +
+                                   ": not converted: a path this long takes -o only from the "
+                                   "root (/...)\n"));
+      return kExitErrorReport;
+    }
+    std::string hostFolder;
+    if (HostFileName(map.folder, hostFolder) != 0 || EnterFolder(hostFolder) != 0) {
+      WriteStandardError(ErrorLine(map.shown + ": not converted: its folder cannot be entered\n"));
+      return kExitErrorReport;
+    }
+    NameReportedFolder(map.folder);
   }
   if (!ChooseOutput(line, map, outputIsFolder)) return kExitErrorReport;
   const bool utf8 = LocaleIsUtf8();
@@ -280,7 +305,7 @@ class ProgressLine {
 uint64_t MapSize(const MapArgument& map) {
   for (const std::string& spelling : ExtensionSpellings(map.suffix)) {
     std::string hostName;
-    if (HostFileName(map.base + spelling, hostName) != 0) return 0;
+    if (HostFileName(map.folder + map.base + spelling, hostName) != 0) return 0;
     if (const std::optional<uint64_t> size = HostFileSize(hostName)) return *size;
   }
   return 0;

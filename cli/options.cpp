@@ -160,6 +160,37 @@ struct Parser {
         return;
       }
     }
+    if (EnterableFolder(map)) return Map(std::move(map));
+    map.refusal = "a name the file name question cannot take";
+    result.line.maps.push_back(std::move(map));
+  }
+
+  // A name too long for the question whose folder, entered by the map's own process,
+  // leaves a name the question can take: the folder is kept apart, the rest typed.
+  // See docs/behaviour.md, "The command line converts a map of any path length".
+  static bool EnterableFolder(MapArgument& map) {
+    if (!map.folder.empty() || map.base.size() <= static_cast<size_t>(LineEditor::kMaxLineBytes))
+      return false;
+    const size_t slash = map.base.rfind('/');  // never a trail byte of code page 932
+    if (slash == std::string::npos) return false;
+    const std::string folder = map.base.substr(0, slash + 1);
+    for (char c : folder) {
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+    }
+    map.folder = folder;
+    map.base.erase(0, slash + 1);
+    return true;
+  }
+
+  // The typed form of a map whose folder was set apart.
+  void Map(MapArgument map) {
+    for (const std::string& line : {map.base, "\"" + map.base + "\""}) {
+      if (TakenAsName(line) == map.base && !map.base.empty()) {
+        map.typedName = line;
+        result.line.maps.push_back(std::move(map));
+        return;
+      }
+    }
     map.refusal = "a name the file name question cannot take";
     result.line.maps.push_back(std::move(map));
   }

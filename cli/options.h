@@ -16,7 +16,11 @@ struct MapArgument {
   // The name to type at the file name question (code page 932), quoted where the
   // question needs it, and the extension the map was given with (".mif" when none).
   std::string typedName;
-  std::string base;    // the name without its extension (code page 932)
+  std::string base;  // the name without its extension (code page 932)
+  // For a name longer than the question takes: the folder, up to its last '/' (code page
+  // 932), that the map's own process enters, the rest of the name being typed there.
+  // Empty for every other name.
+  std::string folder;
   std::string suffix;  // ".mif", ".MIF", ...
   // "-": the map is read from standard input and its new map written to standard output.
   bool standardInput = false;

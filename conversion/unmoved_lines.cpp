@@ -1,5 +1,6 @@
 #include "conversion/unmoved_lines.h"
 
+#include "text/english_meanings.h"
 #include "text/escaped_names.h"
 #include "text/text_ops.h"
 
@@ -54,8 +55,10 @@ std::string UnmovedLinesNote(const UnmovedLines& unmoved, std::string_view mapNa
   }
   if (kinds.empty()) return {};
   // See docs/behaviour.md, "Names on standard error show their control bytes escaped".
-  return EscapedName(mapName, ShownCharset::kCp932) + ": " + std::string(kCopiedUnmoved) + ": " +
-         kinds + std::string(kMovedByTheOption) + "\n";
+  // See docs/behaviour.md, "Standard error gives an English meaning outside a Japanese locale".
+  return EscapedName(mapName, ShownCharset::kCp932) + ": " + std::string(kCopiedUnmoved) +
+         EnglishMeaningAfter(kMeaningCopiedUnmoved) + ": " + kinds +
+         std::string(kMovedByTheOption) + EnglishMeaningAfter(kMeaningMovedByTheOption) + "\n";
 }
 
 }  // namespace geoshift

@@ -1,6 +1,7 @@
 #include "conversion/written_extent.h"
 
 #include "conversion/unmoved_lines.h"
+#include "text/english_meanings.h"
 #include "text/escaped_names.h"
 
 namespace geoshift {
@@ -26,8 +27,10 @@ std::string OutsideBoundsNote(const CoordinateExtent& extent, const DeclaredBoun
                               std::string_view mapName) {
   if (!LiesOutside(extent, bounds)) return {};
   // See docs/behaviour.md, "Names on standard error show their control bytes escaped".
-  return EscapedName(mapName, ShownCharset::kCp932) + ": " + std::string(kOutsideBounds) + ": " +
-         bounds.shown + std::string(kMovedByTheOption) + "\n";
+  // See docs/behaviour.md, "Standard error gives an English meaning outside a Japanese locale".
+  return EscapedName(mapName, ShownCharset::kCp932) + ": " + std::string(kOutsideBounds) +
+         EnglishMeaningAfter(kMeaningOutsideBounds) + ": " + bounds.shown +
+         std::string(kMovedByTheOption) + EnglishMeaningAfter(kMeaningMovedByTheOption) + "\n";
 }
 
 }  // namespace geoshift

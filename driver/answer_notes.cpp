@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "text/english_meanings.h"
 #include "text/escaped_names.h"
 
 namespace geoshift {
@@ -27,8 +28,9 @@ std::string NumberAnswerNote(std::string_view mapName, const NumberAnswer& answe
   if (!replaced && !answer.answered.textAfterNumber) return {};
   const double used = replaced ? 1 : answer.read;
   // See docs/behaviour.md, "Names on standard error show their control bytes escaped".
-  return EscapedName(mapName, ShownCharset::kCp932) + ": " + std::string(kNotUsedAsTyped) + ": " +
-         std::string(answer.question) + " " +
+  // See docs/behaviour.md, "Standard error gives an English meaning outside a Japanese locale".
+  return EscapedName(mapName, ShownCharset::kCp932) + ": " + std::string(kNotUsedAsTyped) +
+         EnglishMeaningAfter(kMeaningNotUsedAsTyped) + ": " + std::string(answer.question) + " " +
          QuotedArgument(answer.answered.typed, ShownCharset::kCp932) + " -> " + ShownValue(used) +
          "\n";
 }

@@ -172,6 +172,11 @@ TextVariable NameWithSuffix(const ConversionState& state, std::string_view suffi
 }
 
 TextVariable InputName(const ConversionState& state) { return NameWithSuffix(state, mapSuffix); }
+// The map as the notes on standard error name it: after the folder the run entered, if any.
+// See docs/behaviour.md, "The command line converts a map of any path length".
+std::string NotedName(const ConversionState& state) {
+  return ReportedFolder() + std::string(InputName(state));
+}
 // The new map keeps the map's own spelling of its extension: TOWN.MIF gives TOWN_new.MIF.
 // See docs/behaviour.md, "The map's extension in any letter case".
 TextVariable OutputName(const ConversionState& state) {
@@ -260,7 +265,7 @@ void AskNumber(const ConversionState& state, std::string_view prompt, double& an
   BeginQuestion(0, PromptMode::kPromptAndMark, prompt);
   const AnsweredLine answered = ReadAnswers({{&answer, ValueType::kDouble}});
   HoldNote(
-      NumberAnswerNote(InputName(state), {prompt, answered, answer, kind == NumberKind::kScale}));
+      NumberAnswerNote(NotedName(state), {prompt, answered, answer, kind == NumberKind::kScale}));
 }
 
 // Statements 16 to 32: the banner, then the file name and the seven numbers.
@@ -613,11 +618,11 @@ void runConversion() {
   NameUnfinishedOutput("");  // closed whole: the new map has its final name
   // Said once the window has closed. See docs/behaviour.md, "Lines copied without moving
   // their coordinates are counted".
-  HoldNote(UnmovedLinesNote(state.unmoved, InputName(state)));
+  HoldNote(UnmovedLinesNote(state.unmoved, NotedName(state)));
   // Said only when the Bounds were left as they were. See docs/behaviour.md, "Coordinates
   // outside the header's Bounds are noted".
   if (!state.moveAllObjects)
-    HoldNote(OutsideBoundsNote(writtenExtent, state.declaredBounds, InputName(state)));
+    HoldNote(OutsideBoundsNote(writtenExtent, state.declaredBounds, NotedName(state)));
   Statement(247);
   CarryOverAttributeTable(state);
   EndStatement(0);

@@ -225,6 +225,8 @@ int HostFileName(std::string_view typedName, std::string& hostName) {
   return 0;
 }
 
+int EnterFolder(const std::string& folder) { return chdir(folder.c_str()) == 0 ? 0 : errno; }
+
 int HostPathOfTypedName(std::string_view typedName, std::string& path) {
   std::string hostName;
   if (const int error = HostFileName(typedName, hostName)) return error;

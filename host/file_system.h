@@ -106,6 +106,9 @@ int HostFileName(std::string_view typedName, std::string& hostName);
 // A typed name as the host spells it (HostFileName), made absolute by the file system in
 // use; 0 or the host error.
 int HostPathOfTypedName(std::string_view typedName, std::string& path);
+// Makes folder (as the host spells it) the working folder of this process; 0 or the host
+// error.
+int EnterFolder(const std::string& folder);
 
 }  // namespace geoshift
 

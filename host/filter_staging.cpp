@@ -85,6 +85,4 @@ int SendFileToStandardOutput(const std::string& path, StagingFolder& folder) {
   return error;
 }
 
-int EnterFolder(const std::string& path) { return chdir(path.c_str()) == 0 ? 0 : errno; }
-
 }  // namespace geoshift

@@ -31,8 +31,6 @@ int SaveStandardInput(const std::string& path);
 // SIGTERM, SIGHUP) are held while the bytes are sent, so that a new map is sent whole or not
 // at all; one that came meanwhile takes effect right after.
 int SendFileToStandardOutput(const std::string& path, StagingFolder& folder);
-// Makes path the working folder of this process; 0 or the errno value.
-int EnterFolder(const std::string& path);
 
 }  // namespace geoshift
 

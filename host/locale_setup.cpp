@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "host/charset.h"
 
@@ -18,12 +19,23 @@ constexpr char kUtf8Fallback[] = "C.UTF-8";
 
 }  // namespace
 
-LocaleRequest RequestedCharacterLocale() {
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+// The first of the variables that is set and not empty.
+static LocaleRequest FirstSetOf(std::initializer_list<const char*> variables) {
+  for (const char* variable : variables) {
     const char* value = std::getenv(variable);
     if (value != nullptr && *value != '\0') return {variable, value};
   }
   return {};
+}
+
+LocaleRequest RequestedCharacterLocale() { return FirstSetOf({"LC_ALL", "LC_CTYPE", "LANG"}); }
+
+LocaleRequest RequestedMessagesLocale() { return FirstSetOf({"LC_ALL", "LC_MESSAGES", "LANG"}); }
+
+// See docs/behaviour.md, "Standard error gives an English meaning outside a Japanese locale".
+bool MessagesAreJapanese() {
+  const std::string name = RequestedMessagesLocale().name;
+  return name == "ja" || name.rfind("ja_", 0) == 0 || name.rfind("ja.", 0) == 0;
 }
 
 bool LocaleNameIsUtf8(std::string_view name) {

@@ -18,6 +18,12 @@ struct LocaleRequest {
 };
 LocaleRequest RequestedCharacterLocale();
 
+// The locale the environment asks for messages in, as setlocale reads it: LC_ALL, else
+// LC_MESSAGES, else LANG; and whether that is a Japanese one ("ja", "ja_JP.UTF-8"). A reader
+// of any other locale gets an English meaning beside the Japanese on standard error.
+LocaleRequest RequestedMessagesLocale();
+bool MessagesAreJapanese();
+
 // Whether a locale's name asks for UTF-8: "ja_JP.UTF-8", "en_US.utf8", "C.UTF-8".
 bool LocaleNameIsUtf8(std::string_view name);
 

@@ -10,6 +10,7 @@
 #include "host/catalogue_loader.h"
 #include "run/run_control.h"
 #include "run/run_end.h"
+#include "text/english_meanings.h"
 #include "text/escaped_names.h"
 
 namespace geoshift {
@@ -29,21 +30,27 @@ struct ReportedFile {
   std::string unfinishedOutput;
 };
 ReportedFile reported;
+// The folder the run entered before its name was typed, shown before the names; kept for
+// the whole process.
+std::string reportedFolder;
 
 // " (途中まで: town_new.mif.partial)": where the new map stands as far as it was written.
 // See docs/behaviour.md, "The final name only for a finished map".
 constexpr std::string_view kAsFarAs = " (\x93\x72\x92\x86\x82\xdc\x82\xc5: ";
 std::string UnfinishedOutputNote() {
   if (reported.unfinishedOutput.empty()) return {};
-  return std::string(kAsFarAs) + EscapedName(reported.unfinishedOutput, ShownCharset::kCp932) + ")";
+  return std::string(kAsFarAs) +
+         EscapedName(reportedFolder + reported.unfinishedOutput, ShownCharset::kCp932) + ")" +
+         EnglishMeaningAfter(kMeaningAsFarAs);
 }
 
 // "town.mif:12: " (or "town.mif: ", or "geoshift: " before a file is named). The name is
 // code page 932 text like the rest of the line.
 // See docs/behaviour.md, "Names on standard error show their control bytes escaped".
 std::string LinePrefix() {
-  std::string prefix =
-      reported.named ? EscapedName(reported.name, ShownCharset::kCp932) : TheRunState().programName;
+  std::string prefix = reported.named
+                           ? EscapedName(reportedFolder + reported.name, ShownCharset::kCp932)
+                           : TheRunState().programName;
   if (reported.named && reported.lineChannel != 0) {
     if (const uint64_t line = ChannelLineNumber(reported.lineChannel)) {
       prefix += ":" + std::to_string(line);
@@ -85,6 +92,9 @@ void NameReportedFile(std::string_view name, uint16_t lineChannel) {
   reported.named = true;
 }
 
+void NameReportedFolder(std::string_view folder) { reportedFolder.assign(folder); }
+const std::string& ReportedFolder() { return reportedFolder; }
+
 void SayStopsOnStandardError(bool say) { reported.sayStops = say; }
 
 void NameUnfinishedOutput(std::string_view name) { reported.unfinishedOutput.assign(name); }
@@ -95,12 +105,21 @@ std::string TextOnTheLine(uint16_t error) {
   return text ? " " + OnOneLine(std::move(*text)) : std::string();
 }
 
+// The English meaning of the words TextOnTheLine gives, for standard error alone.
+// See docs/behaviour.md, "Standard error gives an English meaning outside a Japanese locale".
+std::string MeaningOnTheLine(uint16_t error, std::string_view words) {
+  const bool missing = words == " " + std::string(kTextsMissing);
+  return EnglishMeaningAfter(missing ? kMeaningTextsMissing : EnglishMeaningOfError(error));
+}
+
 void HoldErrorLine(uint16_t error) {
   const RunState& run = TheRunState();
   std::string line = LinePrefix();
   // The header without the line end that opens it on the console.
   line += FormatReportHeader(run.currentModule, run.statementNumber, error).substr(2);
-  HoldNoteForStandardError(line + TextOnTheLine(error) + UnfinishedOutputNote() + "\n");
+  const std::string words = TextOnTheLine(error);
+  HoldNoteForStandardError(line + words + MeaningOnTheLine(error, words) + UnfinishedOutputNote() +
+                           "\n");
 }
 
 // See docs/behaviour.md, "A wrong file name is said at the terminal and asked again".
@@ -128,6 +147,7 @@ void HoldStopLine(int exitStatus) {
   line += kLineWordAndBracket;
   line += " ";
   line += kInterrupted.substr(2);
+  line += EnglishMeaningAfter(kMeaningInterrupted);
   HoldNoteForStandardError(line + UnfinishedOutputNote() + "\n");
 }
 

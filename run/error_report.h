@@ -43,6 +43,10 @@ void NameReportedFile(std::string_view name, uint16_t lineChannel = 0);
 // and stop lines on standard error from now on; empty: none (before the new map is begun,
 // and once it has its final name).
 void NameUnfinishedOutput(std::string_view name);
+// The folder the process entered before the name was typed (code page 932, ending in '/'),
+// which the error and stop lines show before the names from now on.
+void NameReportedFolder(std::string_view folder);
+const std::string& ReportedFolder();
 // Whether a run that stops (interrupted, or its window closed before the end) says so on
 // standard error as well, as an error does: for runs with nobody at the console.
 void SayStopsOnStandardError(bool say);

@@ -22,9 +22,10 @@ const std::string kHeader = CrLf({"Version 300", "Columns 1", "  Name Char(20)",
 
 // The console's keyword line, after the data phase message.
 const std::string kDataStart = "\x83\x66\x81\x5b\x83\x5e\x8f\x88\x97\x9d\x8a\x4a\x8e\x6e\r\n";
-// ": 座標を変換せずに写した行: ", the words of the note of lines copied unmoved as standard
-// error shows them in the C locale.
-const std::string kCopiedUnmoved = ": " + std::string(12, '?') + ": ";
+// ": 座標を変換せずに写した行 (lines copied without converting their coordinates): ", the words of
+// the note of lines copied unmoved as standard error shows them in the C locale.
+const std::string kCopiedUnmoved =
+    ": " + std::string(12, '?') + " (lines copied without converting their coordinates): ";
 
 TEST(AllObjects, TheCommandLineMovesTheWholeSample) {
   MapFolder folder;

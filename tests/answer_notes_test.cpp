@@ -18,14 +18,14 @@ const std::string kSample = ReadSourceFile("examples/town.mif");
 const std::string kNotUsedAsTypedCp932 =
     "\x93\xfc\x97\xcd\x82\xc7\x82\xa8\x82\xe8\x82\xc9\x8e\x67\x82\xed\x82\xc8\x82\xa9\x82\xc1"
     "\x82\xbd\x93\x9a\x82\xa6";
-const std::string kNotUsedAsTypedUtf8 = "入力どおりに使わなかった答え";
+const std::string kNotUsedAsTypedUtf8 = "入力どおりに使わなかった答え (answers not used as typed)";
 
 // One note line in the C locale: ASCII, a '?' for each Japanese character.
 std::string Note(std::string_view question, std::string_view typed, std::string_view used,
                  std::string_view map = "town.mif") {
-  return InTheCLocale(std::string(map) + ": " + kNotUsedAsTypedCp932 + ": " +
-                      std::string(question) + " '" + std::string(typed) + "' -> " +
-                      std::string(used) + "\n");
+  return InTheCLocale(std::string(map) + ": " + kNotUsedAsTypedCp932 +
+                      " (answers not used as typed): " + std::string(question) + " '" +
+                      std::string(typed) + "' -> " + std::string(used) + "\n");
 }
 
 // Every number answer has something after its number or is a scale of 0 or below; the

@@ -24,7 +24,7 @@ const std::string kLibraryName = "libgeoshift_errtext.so";
 // ファイルが見つかりません, the catalogue's text for error 63.
 const std::string kText63 =
     "\x83t\x83@\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
-// エラー文のカタログを読み込めません
+// エラー文のカタログを読み込めません (the error-text catalogue cannot be read)
 const std::string kTextsMissing =
     "\x83\x47\x83\x89\x81\x5b\x95\xb6\x82\xcc\x83\x4a\x83\x5e\x83\x8d\x83\x4f\x82\xf0\x93\xc7\x82"
     "\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1";
@@ -89,7 +89,10 @@ TEST(CatalogueTexts, ACatalogueThatCannotBeUsedIsSaidToBeMissing) {
     const RunResult run = folder.Run(IdentityAnswers("nomap"), options);
     EXPECT_EQ(run.exitStatus, kReported);
     EXPECT_EQ(run.errors,
-              InTheCLocale("nomap.mif: " + ReportHeader(57, 63).substr(2) + " " + c.text + "\n"));
+              InTheCLocale("nomap.mif: " + ReportHeader(57, 63).substr(2) + " " + c.text +
+                           (c.text == kText63 ? " (file not found)"
+                                              : " (the error-text catalogue cannot be read)") +
+                           "\n"));
     EXPECT_TRUE(run.console.ends_with(ReportHeader(57, 63) + "\r\n" + c.text + kPressAnyKey))
         << run.console.substr(run.console.size() - std::min<size_t>(run.console.size(), 120));
   }

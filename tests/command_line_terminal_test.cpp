@@ -47,8 +47,8 @@ TEST(CommandLineTerminal, ShowsOneProgressLineAndClearsItAtTheEnd) {
     names += " " + name;
   }
   TmuxSession::Options options = PaneIn(folder);
-  // Tall enough for the sixteen notes, each wider than the pane and so on two rows.
-  options.rows = 40;
+  // Tall enough for the sixteen notes, each wider than the pane and so on three rows.
+  options.rows = 60;
   TmuxSession pane(
       std::string("'") + GEOSHIFT_BINARY + "' --jobs 1" + names + "; echo \"exit=$?\"; read done",
       options);
@@ -89,8 +89,13 @@ TEST(CommandLineTerminal, ShowsOneProgressLineAndClearsItAtTheEnd) {
     const std::string row = after.substr(at, end - at);
     at = end + 1;
     if (row.empty()) continue;
-    EXPECT_NE(row.find(": 座標を変換せずに写した行: Rect 20000"), std::string::npos) << row;
-    EXPECT_NE(row.find(" (--all-objects / MoveAllObjects=1 で移動)"), std::string::npos) << row;
+    EXPECT_NE(row.find(": 座標を変換せずに写した行 (lines copied without converting their "
+                       "coordinates): Rect 20000"),
+              std::string::npos)
+        << row;
+    EXPECT_NE(row.find(" (--all-objects / MoveAllObjects=1 で移動) (the option that moves them)"),
+              std::string::npos)
+        << row;
     ++notes;
   }
   EXPECT_EQ(notes, 16u) << after;

@@ -33,8 +33,10 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 const std::string kCopiedUnmoved = std::string(12, '?');  // 座標を変換せずに写した行
 std::string SampleNote(const std::string& map, int copies = 1) {
   const std::string n = std::to_string(copies);
-  return map + ": " + kCopiedUnmoved + ": Rect " + n + ", Multipoint " + n + ", Center " + n +
-         " (--all-objects / MoveAllObjects=1 ?\?\?)\n";  // で移動, in ASCII
+  return map + ": " + kCopiedUnmoved + " (lines copied without converting their coordinates)" +
+         ": Rect " + n + ", Multipoint " + n + ", Center " + n +
+         " (--all-objects / MoveAllObjects=1 ?\?\?)"  // で移動, in ASCII
+         " (the option that moves them)\n";
 }
 
 struct OptionCase {
@@ -543,9 +545,10 @@ void ExpectBothMapsSayWhereTheyStopped(HeldBatch& batch, const std::string& erro
     const size_t line = errors.find(std::string(name) + ".mif:");
     EXPECT_NE(line, std::string::npos) << name << errors;
     EXPECT_NE(errors.find(" GEOSHIFT [", line), std::string::npos) << errors;
-    // And where its map is left: " (途中まで: m0_new.mif.partial)".
-    // 途中まで is ???? in the C locale's ASCII.
-    const std::string leftIn = " (????: " + std::string(name) + "_new.mif.partial)\n";
+    // And where its map is left: " (途中まで: m0_new.mif.partial) (the new map as far as it was
+    // written)". 途中まで is ???? in the C locale's ASCII.
+    const std::string leftIn = " (????: " + std::string(name) +
+                               "_new.mif.partial) (the new map as far as it was written)\n";
     if (line != std::string::npos) {
       const size_t end = errors.find('\n', line);
       EXPECT_TRUE(
@@ -585,10 +588,12 @@ TEST(CommandLine, EveryDeadlySignalStopsABatchAndItsMaps) {
 // A pattern of the line that a map stopped by its window closing or by an interruption leaves
 // on standard error at any line of the map and statement, as the C locale shows it (each
 // Japanese character a question mark):
-// "m0.mif:1234: GEOSHIFT [93行] 中断しました (途中まで: m0_new.mif.partial)".
+// "m0.mif:1234: GEOSHIFT [93行] 中断しました (interrupted) (途中まで: m0_new.mif.partial) (the new
+// map as far as it was written)".
 std::string StoppedMapLine(const std::string& name) {
-  return name + "\\.mif:[0-9]+: GEOSHIFT \\[[0-9]+\\?\\] \\?{6} \\(\\?{4}: " + name +
-         "_new\\.mif\\.partial\\)\n";
+  return name +
+         "\\.mif:[0-9]+: GEOSHIFT \\[[0-9]+\\?\\] \\?{6} \\(interrupted\\) \\(\\?{4}: " + name +
+         "_new\\.mif\\.partial\\) \\(the new map as far as it was written\\)\n";
 }
 
 // SIGINT, SIGTERM and SIGHUP to one map's run and to a batch: each is passed on to the maps

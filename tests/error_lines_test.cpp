@@ -91,7 +91,8 @@ TEST(ErrorLine, IsUtf8InAUtf8LocaleWithTheCatalogueText) {
       run.errors,
       "town_new.mif: GEOSHIFT [58\xe8\xa1\x8c]:\xe3\x82\xa8\xe3\x83\xa9\xe3\x83\xbc[64] "
       "\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x81\xaf\xe6\x97\xa2\xe3\x81\xab"
-      "\xe5\xad\x98\xe5\x9c\xa8\xe3\x81\x97\xe3\x81\xbe\xe3\x81\x99\n");  // ファイルは既に存在します
+      "\xe5\xad\x98\xe5\x9c\xa8\xe3\x81\x97\xe3\x81\xbe\xe3\x81\x99"  // ファイルは既に存在します
+      " (file already exists)\n");
   EXPECT_EQ(folder.Read("town_new.mif"), "kept");
 }
 
@@ -151,10 +152,11 @@ TEST(AttributeTable, GoesBesideTheNewMapAfterACompleteConversion) {
   }
 }
 
-// GEOSHIFT [58行]:エラー[64] ファイルは既に存在します
+// GEOSHIFT [58行]:エラー[64] ファイルは既に存在します (file already exists)
 const std::string kExistingLine = InTheCLocale(
     "GEOSHIFT [58\x8ds]:\x83G\x83\x89\x81[[64] "
-    "\x83t\x83@\x83\x43\x83\x8b\x82\xcd\x8a\xf9\x82\xc9\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb7\n");
+    "\x83t\x83@\x83\x43\x83\x8b\x82\xcd\x8a\xf9\x82\xc9\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb7"
+    " (file already exists)\n");
 
 // A new table that already stands beside the map would be kept beside a new map it does
 // not belong to: it is refused as an existing new map is, before anything is converted,
@@ -199,7 +201,8 @@ TEST(AttributeTable, AnExistingNewTableIsRefusedBeforeTheNewMapIsBegun) {
   }
 }
 
-// " (途中まで: town_new.mif.partial)" after the report's text: where the stopped map stands.
+// " (途中まで: town_new.mif.partial) (the new map as far as it was written)" after the report's
+// text: where the stopped map stands.
 TEST(ErrorLine, NamesTheFileTheStoppedMapIsLeftIn) {
   MapFolder folder;
   folder.Write("sub/town.mif", kHeader + CrLf({"Point 1 1", "Point 1E600 1"}));
@@ -207,7 +210,9 @@ TEST(ErrorLine, NamesTheFileTheStoppedMapIsLeftIn) {
   EXPECT_EQ(run.exitStatus, kReported);
   const std::string line = FirstLine(run.errors);
   EXPECT_TRUE(line.starts_with("sub\\town.mif:7: GEOSHIFT [")) << line;
-  EXPECT_TRUE(line.ends_with(" (????: sub\\town_new.mif.partial)"))  // 途中まで, in ASCII
+  // 途中まで, in ASCII, and its meaning.
+  EXPECT_TRUE(
+      line.ends_with(" (????: sub\\town_new.mif.partial) (the new map as far as it was written)"))
       << line;
   EXPECT_EQ(run.errors.size(), line.size() + 1) << "one line only: " << run.errors;
   EXPECT_TRUE(folder.Read("sub/town_new.mif.partial").has_value());
@@ -217,7 +222,7 @@ TEST(ErrorLine, NamesTheFileTheStoppedMapIsLeftIn) {
   run = folder.Run(IdentityAnswers("sub\\town"), options);
   EXPECT_TRUE(FirstLine(run.errors)
                   .ends_with(" (\xe9\x80\x94\xe4\xb8\xad\xe3\x81\xbe\xe3\x81\xa7: "
-                             "sub\\town_new.mif.partial)"))
+                             "sub\\town_new.mif.partial) (the new map as far as it was written)"))
       << run.errors;
   // A report before the new map is begun has no such file to name.
   folder.Write("town_new.mif", "kept");
@@ -287,11 +292,11 @@ const std::vector<NoFileTableCase> kNoFileTables = {
      [](const std::filesystem::path& table) { ASSERT_EQ(mkfifo(table.c_str(), 0600), 0); }},
 };
 
-// GEOSHIFT [57行]:エラー[55] ファイル名が正しくありません
+// GEOSHIFT [57行]:エラー[55] ファイル名が正しくありません (bad file name)
 const std::string kRefusedTableLine =
     "GEOSHIFT [57\x8ds]:\x83G\x83\x89\x81[[55] "
     "\x83t\x83@\x83\x43\x83\x8b\x96\xbc\x82\xaa\x90\xb3\x82\xb5\x82\xad\x82\xa0\x82\xe8"
-    "\x82\xdc\x82\xb9\x82\xf1\n";
+    "\x82\xdc\x82\xb9\x82\xf1 (bad file name)\n";
 
 TEST(AttributeTable, ThatIsNoRegularFileIsRefusedBeforeTheNewMapIsBegun) {
   FileSizeLimit limit;

@@ -67,10 +67,13 @@ void ExpectTheFileFormsBytes(const std::string& map, const std::vector<std::stri
        at = errors.find("map.mif", at)) {
     errors.replace(at, 3, "-");
   }
-  // A stop's line names no working file the user never sees.
-  const size_t partial = errors.find(" (");
-  if (status != 0 && partial != std::string::npos && errors.find(".partial") != std::string::npos) {
-    errors.erase(partial, errors.find(')', partial) + 1 - partial);
+  // A stop's line names no working file the user never sees, nor says what that file is.
+  if (const size_t named = errors.find(".partial)"); status != 0 && named != std::string::npos) {
+    const size_t from = errors.rfind(" (", named);
+    size_t to = named + std::string_view(".partial)").size();
+    constexpr std::string_view kWhatItIs = " (the new map as far as it was written)";
+    if (errors.compare(to, kWhatItIs.size(), kWhatItIs) == 0) to += kWhatItIs.size();
+    errors.erase(from, to - from);
   }
   EXPECT_EQ(filter.errors, errors);
   // Standard input was kept as answers.txt by the test's run; nothing else is left.

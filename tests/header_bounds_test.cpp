@@ -23,8 +23,9 @@ const std::string kOptionCp932 = " (--all-objects / MoveAllObjects=1 \x82\xc5\x8
 
 // The note as standard error shows it in the C locale, where the runs are made.
 std::string OutsideNote(std::string_view map, std::string_view bounds) {
-  return InTheCLocale(std::string(map) + ": " + kOutsideCp932 + ": " + std::string(bounds) +
-                      kOptionCp932 + "\n");
+  return InTheCLocale(std::string(map) + ": " + kOutsideCp932 +
+                      " (converted coordinates lie outside the Bounds): " + std::string(bounds) +
+                      kOptionCp932 + " (the option that moves them)\n");
 }
 
 constexpr std::string_view kProjectedCoordSys =
@@ -256,9 +257,13 @@ TEST(BoundsNote, TheDialogueSaysItAfterTheUnmovedLinesInTheLocalesCharacters) {
   const RunResult run = folder.Run(IdentityAnswers("map"), options);
   EXPECT_EQ(run.exitStatus, kComplete);
   const std::string note =
-      "map.mif: 変換した座標がBoundsの外にある: Bounds (-1.5e3, 0) (1000, 1e3) (--all-objects / "
-      "MoveAllObjects=1 で移動)\n";
-  EXPECT_TRUE(run.errors.starts_with("map.mif: 座標を変換せずに写した行: Rect 1")) << run.errors;
+      "map.mif: 変換した座標がBoundsの外にある (converted coordinates lie outside the Bounds): "
+      "Bounds (-1.5e3, 0) (1000, 1e3) (--all-objects / "
+      "MoveAllObjects=1 で移動) (the option that moves them)\n";
+  EXPECT_TRUE(
+      run.errors.starts_with("map.mif: 座標を変換せずに写した行 (lines copied without converting "
+                             "their coordinates): Rect 1"))
+      << run.errors;
   ASSERT_GE(run.errors.size(), note.size());
   EXPECT_EQ(run.errors.substr(run.errors.size() - note.size()), note);
   EXPECT_EQ(run.errors.find(note), run.errors.rfind(note));

@@ -157,7 +157,8 @@ TEST(DebianPackage, InstallsIntoAScratchRootWhereTheProgramConvertsTheSampleMap)
   EXPECT_EQ(version, std::string(GEOSHIFT_VERSION) + "\n");
   std::string title;
   ASSERT_EQ(
-      Shell("zcat " + Quoted(root / "usr/share/man/man1/geoshift.1.gz") + " | head -n 1", &title),
+      Shell("zcat " + Quoted(root / "usr/share/man/man1/geoshift.1.gz") + " | grep -m 1 '^\\.TH '",
+            &title),
       0);
   EXPECT_THAT(title, ::testing::HasSubstr("\"geoshift " GEOSHIFT_VERSION "\""));
   std::string shown;

@@ -45,11 +45,12 @@ std::string SampleNote(const std::string& map, bool utf8) {
       utf8 ? "\xe5\xba\xa7\xe6\xa8\x99\xe3\x82\x92\xe5\xa4\x89\xe6\x8f\x9b\xe3\x81\x9b\xe3\x81\x9a"
              "\xe3\x81\xab\xe5\x86\x99\xe3\x81\x97\xe3\x81\x9f\xe8\xa1\x8c"
            : std::string(12, '?');  // 座標を変換せずに写した行, in ASCII
-  // " (--all-objects / MoveAllObjects=1 で移動)": what moves them.
+  // " (--all-objects / MoveAllObjects=1 で移動) (the option that moves them)": what moves them.
   const std::string movedBy =
       utf8 ? " (--all-objects / MoveAllObjects=1 \xe3\x81\xa7\xe7\xa7\xbb\xe5\x8b\x95)"
            : " (--all-objects / MoveAllObjects=1 ?\?\?)";
-  return map + ": " + copied + ": Rect 1, Multipoint 1, Center 1" + movedBy + "\n";
+  return map + ": " + copied + " (lines copied without converting their coordinates)" +
+         ": Rect 1, Multipoint 1, Center 1" + movedBy + " (the option that moves them)\n";
 }
 
 // A batch of a map whose name holds ESC and BEL, one whose name holds DEL and a plain one:

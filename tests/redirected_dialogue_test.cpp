@@ -68,9 +68,11 @@ TEST(RedirectedDialogue, ShowsThePromptsOnTheTerminalAndConvertsWithTheTypedAnsw
   // Standard error stayed on the terminal: the note is there once the window has closed.
   // Joined, as the note is longer than the terminal is wide.
   const std::string left = session.CaptureJoined();
-  EXPECT_NE(left.find("town.mif: 座標を変換せずに写した行: Rect 1, Multipoint 1, Center 1 "
-                      "(--all-objects / MoveAllObjects=1 で移動)\nexit=0"),
-            std::string::npos)
+  EXPECT_NE(
+      left.find("town.mif: 座標を変換せずに写した行 (lines copied without converting their "
+                "coordinates): Rect 1, Multipoint 1, Center 1 "
+                "(--all-objects / MoveAllObjects=1 で移動) (the option that moves them)\nexit=0"),
+      std::string::npos)
       << left;
   EXPECT_FALSE(session.AlternateScreen());
 }

@@ -27,43 +27,61 @@ struct LocaleCase {
 // argument of code page 932 text (角), and a name escaped with 角 in it, in the C locale (ASCII)
 // and in a UTF-8 one.
 const std::vector<LocaleCase> kCases = {
-    {"a missing map, C",
-     "C",
-     false,
-     IdentityAnswers("nomap"),
-     {},
-     kReported,
-     "nomap.mif: GEOSHIFT [57?]:???[63] ????????????\n"},
-    {"a missing map, UTF-8",
-     "C.UTF-8",
+    // A Japanese locale for messages: the Japanese alone, as the console shows it.
+    {"a missing map, Japanese",
+     "ja_JP.UTF-8",
      false,
      IdentityAnswers("nomap"),
      {},
      kReported,
      "nomap.mif: GEOSHIFT [57行]:エラー[63] ファイルが見つかりません\n"},
-    {"the unmoved lines, C",
-     "C",
-     true,
-     IdentityAnswers("town"),
-     {},
-     kComplete,
-     "town.mif: ????????????: Rect 1, Multipoint 1, Center 1 (--all-objects / "
-     "MoveAllObjects=1 ?\?\?)\n"},
-    {"the unmoved lines, UTF-8",
-     "C.UTF-8",
+    {"the unmoved lines, Japanese",
+     "ja_JP.UTF-8",
      true,
      IdentityAnswers("town"),
      {},
      kComplete,
      "town.mif: 座標を変換せずに写した行: Rect 1, Multipoint 1, Center 1 (--all-objects / "
      "MoveAllObjects=1 で移動)\n"},
+    {"a missing map, C",
+     "C",
+     false,
+     IdentityAnswers("nomap"),
+     {},
+     kReported,
+     "nomap.mif: GEOSHIFT [57?]:???[63] ???????????? (file not found)\n"},
+    {"a missing map, UTF-8",
+     "C.UTF-8",
+     false,
+     IdentityAnswers("nomap"),
+     {},
+     kReported,
+     "nomap.mif: GEOSHIFT [57行]:エラー[63] ファイルが見つかりません (file not found)\n"},
+    {"the unmoved lines, C",
+     "C",
+     true,
+     IdentityAnswers("town"),
+     {},
+     kComplete,
+     "town.mif: ???????????? (lines copied without converting their coordinates): Rect 1, "
+     "Multipoint 1, Center 1 (--all-objects / "
+     "MoveAllObjects=1 ?\?\?) (the option that moves them)\n"},
+    {"the unmoved lines, UTF-8",
+     "C.UTF-8",
+     true,
+     IdentityAnswers("town"),
+     {},
+     kComplete,
+     "town.mif: 座標を変換せずに写した行 (lines copied without converting their coordinates): Rect "
+     "1, Multipoint 1, Center 1 (--all-objects / "
+     "MoveAllObjects=1 で移動) (the option that moves them)\n"},
     {"a missing map on the command line, C",
      "C",
      false,
      "",
      {"nomap"},
      kReported,
-     "nomap.mif: GEOSHIFT [57?]:???[63] ????????????\n"},
+     "nomap.mif: GEOSHIFT [57?]:???[63] ???????????? (file not found)\n"},
     {"a usage error naming code page 932 text, C",
      "C",
      false,
@@ -106,7 +124,7 @@ TEST(StandardErrorInTheLocale, TheStreamHostsConsoleKeepsItsCodePage932Bytes) {
                              "\xe8\x82\xdc\x82\xb9\x82\xf1"),
             std::string::npos)
       << run.console;
-  EXPECT_EQ(run.errors, "nomap.mif: GEOSHIFT [57?]:???[63] ????????????\n");
+  EXPECT_EQ(run.errors, "nomap.mif: GEOSHIFT [57?]:???[63] ???????????? (file not found)\n");
 }
 
 }  // namespace

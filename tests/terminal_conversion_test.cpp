@@ -115,8 +115,9 @@ void ConvertTheSampleAtTheTerminal(const TerminalRun& plan) {
       left.find("縮小・拡大　Ｙ　? 1\nファイルオープン\nヘッダー部分処理開始\nデータ処理開始\n"
                 "Region Pline Pline Multiple Line Point Arc Ellipse Text\n" +
                 plan.mapFile +
-                ": 座標を変換せずに写した行: Rect 1, Multipoint 1, Center 1 "
-                "(--all-objects / MoveAllObjects=1 で移動)\n"),
+                ": 座標を変換せずに写した行 (lines copied without converting their coordinates): "
+                "Rect 1, Multipoint 1, Center 1 "
+                "(--all-objects / MoveAllObjects=1 で移動) (the option that moves them)\n"),
       std::string::npos)
       << left;
 }

@@ -100,6 +100,9 @@ TEST(TerminalEndings, EveryEndingLeavesTheTerminalsModesAndScreenAsTheyWere) {
     std::filesystem::create_directory(folder.path() / "badtable.mid");
     TmuxSession::Options options;
     options.workingDirectory = folder.path().string();
+    // Room below the console's picture for the shell's lines and the error line, which
+    // wraps onto a second row with its English meaning.
+    options.rows = 30;
     options.environment = {{"LC_ALL", "C.UTF-8"},
                            {"HOME", folder.path().string()},
                            {"XDG_CONFIG_HOME", (folder.path() / "config").string()}};

@@ -13,8 +13,10 @@ namespace {
 
 // 座標を変換せずに写した行, as UTF-8.
 const std::string kCopiedUnmovedUtf8 = "座標を変換せずに写した行";
-// " (--all-objects / MoveAllObjects=1 で移動)": what moves them, as UTF-8.
-const std::string kMovedByUtf8 = " (--all-objects / MoveAllObjects=1 で移動)";
+// " (--all-objects / MoveAllObjects=1 で移動) (the option that moves them)": what moves them, as
+// UTF-8.
+const std::string kMovedByUtf8 =
+    " (--all-objects / MoveAllObjects=1 で移動) (the option that moves them)";
 
 // Every kind the note names, in letter cases a file may use, a region with its centre and a
 // text with its label line.
@@ -58,8 +60,9 @@ TEST(UnmovedLinesAtTheEnd, NamesEachKindCopiedAtTheEndOfTheRun) {
   // In the C locale a '?' for each character ASCII lacks, never the code page 932 bytes.
   // See docs/behaviour.md, "Standard error is in the locale's character set".
   EXPECT_EQ(errors,
-            "town.mif: ????????????: Rect 1, Roundrect 1, Multipoint 1, Collection 1, Center 1, "
-            "Label 1 (--all-objects / MoveAllObjects=1 ?\?\?)\n");
+            "town.mif: ???????????? (lines copied without converting their coordinates): Rect 1, "
+            "Roundrect 1, Multipoint 1, Collection 1, Center 1, "
+            "Label 1 (--all-objects / MoveAllObjects=1 ?\?\?) (the option that moves them)\n");
 }
 
 TEST(UnmovedLinesAtTheEnd, TheSampleMapsNoteInAUtf8Locale) {
@@ -73,8 +76,11 @@ TEST(UnmovedLinesAtTheEnd, TheSampleMapsNoteInAUtf8Locale) {
            GEOSHIFT_BINARY + "' 2>&1 >/dev/null"},
       &status, {{"LC_ALL", "C.UTF-8"}, {"HOME", folder.path().string()}});
   EXPECT_EQ(status, kComplete);
-  EXPECT_EQ(errors, "town.mif: " + kCopiedUnmovedUtf8 + ": Rect 1, Multipoint 1, Center 1" +
-                        kMovedByUtf8 + "\n");
+  EXPECT_EQ(
+      errors,
+      "town.mif: " + kCopiedUnmovedUtf8 +
+          " (lines copied without converting their coordinates): Rect 1, Multipoint 1, Center 1" +
+          kMovedByUtf8 + "\n");
 }
 
 TEST(UnmovedLinesAtTheEnd, NoneWhenEveryLineWasConvertedOrWhenTheRunStopped) {
