@@ -56,6 +56,26 @@ TEST(LongPaths, AnErrorLineNamesTheWholePath) {
   EXPECT_EQ(folder.Read(dir + "town_new.mif"), "kept");
 }
 
+// Its process works inside the map's folder, so -o is taken only from the root: a relative
+// one would name another place than the one typed, and that map fails alone saying so.
+TEST(LongPaths, OutputNamedFromTheRootOnlyForALongPath) {
+  MapFolder folder;
+  const std::string dir = LongFolder();
+  folder.Write(dir + "town.mif", kSample);
+  folder.Write("out/.keep", "");
+  const RunResult relative = folder.RunCommandLine({"-o", "out", dir + "town.mif"});
+  EXPECT_EQ(relative.exitStatus, kReported);
+  EXPECT_NE(relative.errors.find(": not converted: a path this long takes -o only from the root"),
+            std::string::npos)
+      << relative.errors;
+  EXPECT_FALSE(folder.Read("out/town.mif").has_value());
+  const std::string out = (folder.path() / "out").string();
+  const RunResult absolute =
+      folder.RunCommandLine({"--to=-0.0032,0.0032", "-o", out, dir + "town.mif"});
+  EXPECT_EQ(absolute.exitStatus, kComplete) << absolute.errors;
+  EXPECT_EQ(folder.Read("out/town.mif"), kConverted);
+}
+
 // A folder that is not there fails that map alone, saying so; the batch's others convert.
 TEST(LongPaths, AFolderThatIsNotThereFailsThatMapAlone) {
   MapFolder folder;
