@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "conversion/point_line.h"
 #include "core/run_state.h"
 #include "files/channels.h"
 #include "host/file_system.h"
@@ -22,6 +23,12 @@ namespace {
 ChunkProcess* serviced = nullptr;
 
 [[noreturn]] void EndChunkProcess(int status) { EndProcessNow(status); }
+
+// The lines left in a list at the chunk's end up to which the data loop goes on to the end
+// test after the object, as it does after any other: a list of more ends the chunk inside
+// it. A few thousand lines are converted sooner than the main process could convert them
+// after a chunk that stopped there.
+constexpr int32_t kListLinesRunOn = 1024;
 
 [[noreturn]] void ChunkReportError(uint16_t, LocationCode) { EndChunkProcess(1); }
 [[noreturn]] void ChunkShowInterruption() { EndChunkProcess(1); }
@@ -71,15 +78,58 @@ void ChunkProcess::Begin(const ChunkPlan& plan, SharedChunkSlots& slots, size_t 
   BeginLaneChunk(k, state);
 }
 
+// Where the data loop stands: its read position, the lines read, the output handed to
+// channel 2 and its column, the console items and the counts.
+ChunkProcess::Mark ChunkProcess::MarkHere(const ConversionState& state) const {
+  Mark mark;
+  mark.offset = ChannelReadOffset(kInputChannel);
+  mark.lines = ChannelLineNumber(kInputChannel);
+  mark.outputBytes = ChannelOutputBytes(kOutputChannel);
+  mark.column = ChannelLinePosition(kOutputChannel).column;
+  mark.consoleItems = console_.items.size();
+  mark.counts = state.objectCounts;
+  mark.unmoved = state.unmoved;
+  return mark;
+}
+
+// The point lines from start, each converted as a list's point line converts it, for as long
+// as they are plain point lines, up to the first line that begins at or past the chunk's
+// end. Which list they belong to, and whether they are in one at all, is not known here: the
+// main process takes them only inside a list that has at least as many lines left (keeps
+// I8). Nothing before a line's mapping can raise; a mapping that does ends the process with
+// no result (keeps I3).
+PointRunReport ChunkProcess::ConvertLeadingRun(uint64_t start, ConversionState& state) {
+  PointRunReport run;
+  if (ChannelLinePosition(kOutputChannel).column != 0) return run;
+  RestartInputAt(kInputChannel, start);
+  const uint64_t linesBefore = ChannelLineNumber(kInputChannel);
+  const uint64_t outputBefore = ChannelOutputBytes(kOutputChannel);
+  uint64_t at = start;
+  run.stop = start;
+  run.outputFrom = outputBefore;
+  while (at < end_ && AtEndOfFile(kInputChannel) == 0) {
+    if (!ConvertPlainPointLine(state)) break;
+    at = ChannelReadOffset(kInputChannel);
+    // A line whose read reached the last byte of the reading's limit may have been cut
+    // there: keeps I3.
+    if (giveUpPast_ != plan_.size && at + 1 >= giveUpPast_) break;
+    run.stop = at;
+    run.lines = ChannelLineNumber(kInputChannel) - linesBefore;
+    run.outputBytes = ChannelOutputBytes(kOutputChannel) - outputBefore;
+  }
+  if (run.lines != 0) run.start = start;
+  return run;
+}
+
 // From an end test where no line is held, to the chunk's start: the chunk's end and the
-// limit of its reading, its slot once the chunk that had it is taken, and the read position,
-// the output and the counts as a process forked there would begin them. Keeps I2.
+// limit of its reading, its slot once the chunk that had it is taken, the point lines that
+// begin it, and the read position, the output and the counts as a process forked at the
+// first object's keyword line after them would begin them. Keeps I2.
 void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) {
   chunk_ = k;
   end_ = k + 1 == plan_.count
              ? plan_.size
-             : ChunkStartNear(kInputChannel, plan_.Target(k + 1), kKeywordSearchBytes)
-                   .value_or(plan_.Target(k + 1));
+             : ChunkStartNear(kInputChannel, plan_.Target(k + 1), 0).value_or(plan_.Target(k + 1));
   // The chunk's conversion reads no further than a chunk past its end (keeps I3). It is
   // clean only where it stopped short of that limit's last byte: the reader looks at no
   // byte past where it stands (a line feed after a carriage return is taken when it is
@@ -91,14 +141,25 @@ void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) 
   slots_->WaitUntilWritable(k);  // Keeps I1.
   files_->WriteInto(slots_->Slot(k), slots_->slotBytes());
   console_.items.clear();
-  RestartInputAt(kInputChannel, start);
   DropGatheredOutput(kOutputChannel);
   state.lineHeld = false;
   state.heldLine.clear();
-  linesAtStart_ = ChannelLineNumber(kInputChannel);
-  countsAtStart_ = state.objectCounts;
-  unmovedAtStart_ = state.unmoved;
-  columnAtStart_ = ChannelLinePosition(kOutputChannel).column;
+  inObjects_ = false;
+  // The first chunk begins at the first end test, where the main process stands.
+  uint64_t objectsFrom = start;
+  leading_ = PointRunReport();
+  if (k != 0) {
+    leading_ = ConvertLeadingRun(start, state);
+    const uint64_t after = leading_.start == kNoStretch ? start : leading_.stop;
+    objectsFrom = after >= end_
+                      ? end_
+                      : ChunkStartNear(kInputChannel, after, kKeywordSearchBytes).value_or(end_);
+  }
+  RestartInputAt(kInputChannel, std::min(objectsFrom, end_));
+  objectsStart_ = MarkHere(state);
+  lastEndTest_ = objectsStart_;
+  listStart_ = Mark();
+  inObjects_ = true;
 }
 
 // At the lane's end: the slots of its last chunks are given back as the main process is done
@@ -122,10 +183,11 @@ void ChunkProcess::BeginLaneChunk(size_t k, ConversionState& state) {
     // The chunk before may have limited the reading: the start is looked for in the whole
     // file.
     LimitInputSize(kInputChannel, plan_.size);
-    const uint64_t start = k == 0
-                               ? plan_.dataStart
-                               : ChunkStartNear(kInputChannel, plan_.Target(k), kKeywordSearchBytes)
-                                     .value_or(kNoChunkStart);
+    // Every chunk but the first begins at the first line that begins at or after its
+    // target, wherever that lies: in a list, its run of point lines begins there.
+    const uint64_t start =
+        k == 0 ? plan_.dataStart
+               : ChunkStartNear(kInputChannel, plan_.Target(k), 0).value_or(kNoChunkStart);
     SendToForker(EncodeChunkStart(start));
     if (start != kNoChunkStart) return StartChunk(k, start, state);
     // No line was found to begin it: a result that is not clean, and the process, which has
@@ -142,25 +204,33 @@ bool ChunkProcess::AtChunkEnd(const ConversionState& state) const {
   return ChannelReadOffset(kInputChannel) >= end_ || AtEndOfFile(kInputChannel) != 0;
 }
 
-// The chunk's result, to the forker; whether it is clean. Keeps I3.
-bool ChunkProcess::SendResult(ConversionState& state) {
+// The chunk's result, to the forker, with its objects up to objectsEnd: whether the
+// process may go on. Keeps I3.
+bool ChunkProcess::SendResult(const Mark& objectsEnd, const PointRunReport& trailing,
+                              bool endedInside) {
   const uint64_t at = ChannelReadOffset(kInputChannel);
   // Everything it handed over reaches the slot or the spilled bytes.
   FlushOutputChannels();
   ChunkResult result;
   ChunkReport& report = result.report;
-  report.start = kNoChunkStart;
-  report.stop = at;
-  report.lines = ChannelLineNumber(kInputChannel) - linesAtStart_;
-  report.startColumn = columnAtStart_;
+  const Mark& begun = objectsStart_;
+  report.start = objectsEnd.offset > begun.offset ? begun.offset : kNoStretch;
+  report.stop = objectsEnd.offset;
+  report.lines = objectsEnd.lines - begun.lines;
+  report.startColumn = begun.column;
+  report.outputFrom = begun.outputBytes;
+  report.outputBytes = objectsEnd.outputBytes - begun.outputBytes;
   for (size_t i = 0; i < report.objectCounts.size(); ++i)
-    report.objectCounts[i] = state.objectCounts[i] - countsAtStart_[i];
+    report.objectCounts[i] = objectsEnd.counts[i] - begun.counts[i];
   for (size_t i = 0; i < report.unmoved.size(); ++i)
-    report.unmoved[i] = state.unmoved.counts[i] - unmovedAtStart_.counts[i];
+    report.unmoved[i] = objectsEnd.unmoved.counts[i] - begun.unmoved.counts[i];
   const bool beforeLimit = giveUpPast_ == plan_.size || at + 1 < giveUpPast_;
-  report.clean = beforeLimit && ChannelLinePosition(kOutputChannel).column == 0 ? 1 : 0;
+  report.clean = beforeLimit && objectsEnd.column == 0 ? (endedInside ? 2 : 1) : 0;
+  report.leading = leading_;
+  report.trailing = beforeLimit ? trailing : PointRunReport();
   // Items are printed again as items within a line; anything else the main process prints
   // itself.
+  console_.items.resize(objectsEnd.consoleItems);
   for (const std::string& item : console_.items) {
     if (item.find_first_of("\r\n") != std::string::npos) report.clean = 0;
   }
@@ -182,9 +252,33 @@ bool ChunkProcess::SendResult(ConversionState& state) {
 // 2 at the start of a line) is such a point: after any other the process ends.
 void ChunkProcess::AtEndTest(ConversionState& state) {
   while (AtChunkEnd(state)) {
-    if (!SendResult(state)) EndChunkProcess(0);  // Keeps I2 and I3.
+    if (!SendResult(MarkHere(state), PointRunReport(), false)) EndChunkProcess(0);  // Keeps I2, I3.
     BeginLaneChunk(chunk_ + plan_.workers, state);
   }
+  if (!state.lineHeld) lastEndTest_ = MarkHere(state);
+}
+
+// A list that runs on past the chunk's end for more lines than are quickly converted: the
+// chunk ends at the list's line at or past its end, where the next chunk's run of point
+// lines begins. Its objects end at the last end test, the object in hand is the main
+// process's own up to its list, and the list's lines from its first are a run of point
+// lines. The process, inside an object, cannot go on to another chunk, and ends. Keeps I9.
+int32_t ChunkProcess::AtPointBoundary(ConversionState& state, int32_t remaining, bool firstPass) {
+  if (!inObjects_) return 0;
+  if (firstPass) listStart_ = MarkHere(state);
+  if (remaining <= kListLinesRunOn || ChannelReadOffset(kInputChannel) < end_) return 0;
+  const Mark here = MarkHere(state);
+  PointRunReport trailing;
+  if (listStart_.offset >= lastEndTest_.offset && listStart_.column == 0 && here.column == 0 &&
+      here.offset > listStart_.offset) {
+    trailing.start = listStart_.offset;
+    trailing.stop = here.offset;
+    trailing.lines = here.lines - listStart_.lines;
+    trailing.outputFrom = listStart_.outputBytes;
+    trailing.outputBytes = here.outputBytes - listStart_.outputBytes;
+  }
+  SendResult(lastEndTest_, trailing, true);
+  EndChunkProcess(0);
 }
 
 }  // namespace geoshift
