@@ -13,7 +13,8 @@ namespace geoshift {
 // how many passes are left (this one among them) and whether this is the list's first; it
 // answers how many of them it has taken as converted: none, or up to all of them, whose
 // output it has handed over and whose lines it has moved the read position past, exactly
-// as the loop would have. The loop then ends those passes at once.
+// as the loop would have. The loop then ends those passes at once. After the loop's last
+// pass the watcher is told of the list's end, with no passes left; it takes nothing then.
 using PointListWatcher = int32_t (*)(ConversionState& state, int32_t remaining, bool firstPass);
 
 namespace point_list_detail {
@@ -29,6 +30,13 @@ inline int32_t PointLinesTakenAt(ConversionState& state, int32_t remaining, bool
   if (point_list_detail::watcher == nullptr) [[likely]]
     return 0;
   return point_list_detail::watcher(state, remaining, firstPass);
+}
+
+// The list's end, after the loop.
+inline void PointListEnds(ConversionState& state) {
+  if (point_list_detail::watcher == nullptr) [[likely]]
+    return;
+  point_list_detail::watcher(state, 0, false);
 }
 
 }  // namespace geoshift

@@ -52,6 +52,7 @@ void convertRegion(ConversionState& state) {
       // Statement 94, started with the line's others.
       points.Step();
     }
+    PointListEnds(state);
     Statement(95);
     polygons.Step();
   }
@@ -120,6 +121,7 @@ void convertPline(ConversionState& state) {
       // Statement 122, started with the line's others.
       points.Step();
     }
+    PointListEnds(state);
     Statement(123);
     sections.Step();
   }

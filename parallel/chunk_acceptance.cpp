@@ -72,7 +72,8 @@ bool ChunkAcceptance::AtEndTest(ConversionState& state) {
 
 int32_t ChunkAcceptance::AtPointBoundary(ConversionState& state, int32_t remaining, bool& running) {
   int32_t taken = 0;
-  if (ChannelReadOffset(kInputChannel) >= watchFrom_) {
+  // At a list's end (no passes left) there is nothing to take.
+  if (remaining != 0 && ChannelReadOffset(kInputChannel) >= watchFrom_) {
     taken = TakeResults(state, Place{.inList = true, .remaining = remaining});
   }
   running = running_;
@@ -235,18 +236,16 @@ void ChunkAcceptance::GiveUp() {
 
 namespace {
 
-// Where the part of a chunk's result begins: its run of point lines at its start, its
-// objects, and its run of point lines at its end; kNoStretch for a part it does not have.
-constexpr size_t kChunkParts = 3;
+// The parts of a chunk's result: its runs of point lines at its start, its objects, and its
+// runs of point lines at its end, in the order of the map.
+constexpr size_t kObjectsPart = kPointRunsPerPart;
+constexpr size_t kChunkParts = 2 * kPointRunsPerPart + 1;
+const PointRunReport& RunOf(const ChunkReport& report, size_t part) {
+  return part < kObjectsPart ? report.leading[part] : report.trailing[part - kObjectsPart - 1];
+}
+// Where the part begins; kNoStretch for one the result does not have.
 uint64_t PartStart(const ChunkReport& report, size_t part) {
-  switch (part) {
-    case 0:
-      return report.leading.start;
-    case 1:
-      return report.start;
-    default:
-      return report.trailing.start;
-  }
+  return part == kObjectsPart ? report.start : RunOf(report, part).start;
 }
 
 // Whether the part's bytes lie in the output the result holds.
@@ -338,7 +337,7 @@ int32_t ChunkAcceptance::TakeResults(ConversionState& state, Place place) {
     }
     // Keeps I5 and I8: a part that begins anywhere else, or here in another place, is never
     // taken; the data loop converts it itself. Keeps I7.
-    if (part_ == 1) {
+    if (part_ == kObjectsPart) {
       if (!TakesObjects(state, chunk, at, place)) {
         ++part_;
         continue;
@@ -353,7 +352,7 @@ int32_t ChunkAcceptance::TakeResults(ConversionState& state, Place place) {
       }
       TakeChunk(state, chunk);
     } else {
-      const PointRunReport& run = part_ == 0 ? report.leading : report.trailing;
+      const PointRunReport& run = RunOf(report, part_);
       if (!TakesPoints(state, run, place, taken) ||
           !HoldsOutput(chunk.result.output, run.outputFrom, run.outputBytes)) {
         ++part_;

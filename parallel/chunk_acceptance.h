@@ -80,7 +80,7 @@ class ChunkAcceptance {
   SharedChunkSlots slots_;
   MessageBuffers buffers_;
   size_t next_ = 0;  // the first chunk neither taken nor passed
-  size_t part_ = 0;  // its first part neither taken nor passed: leading, objects, trailing
+  size_t part_ = 0;  // its first part neither taken nor passed (see ChunkReport)
   // The read position before which no point loop's pass needs to look for results.
   uint64_t watchFrom_ = 0;
   // The bytes of the map taken from chunks, and those the data loop converted itself, since

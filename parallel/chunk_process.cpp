@@ -97,19 +97,17 @@ ChunkProcess::Mark ChunkProcess::MarkHere(const ConversionState& state) const {
 // end. Which list they belong to, and whether they are in one at all, is not known here: the
 // main process takes them only inside a list that has at least as many lines left (keeps
 // I8). Nothing before a line's mapping can raise; a mapping that does ends the process with
-// no result (keeps I3).
-PointRunReport ChunkProcess::ConvertLeadingRun(uint64_t start, ConversionState& state) {
+// no result (keeps I3). The read position is left after the line that ended the run.
+PointRunReport ChunkProcess::ConvertPointRun(uint64_t start, ConversionState& state) {
   PointRunReport run;
   if (ChannelLinePosition(kOutputChannel).column != 0) return run;
-  RestartInputAt(kInputChannel, start);
   const uint64_t linesBefore = ChannelLineNumber(kInputChannel);
   const uint64_t outputBefore = ChannelOutputBytes(kOutputChannel);
-  uint64_t at = start;
   run.stop = start;
   run.outputFrom = outputBefore;
-  while (at < end_ && AtEndOfFile(kInputChannel) == 0) {
+  while (run.stop < end_ && AtEndOfFile(kInputChannel) == 0) {
     if (!ConvertPlainPointLine(state)) break;
-    at = ChannelReadOffset(kInputChannel);
+    const uint64_t at = ChannelReadOffset(kInputChannel);
     // A line whose read reached the last byte of the reading's limit may have been cut
     // there: keeps I3.
     if (giveUpPast_ != plan_.size && at + 1 >= giveUpPast_) break;
@@ -118,6 +116,44 @@ PointRunReport ChunkProcess::ConvertLeadingRun(uint64_t start, ConversionState& 
     run.outputBytes = ChannelOutputBytes(kOutputChannel) - outputBefore;
   }
   if (run.lines != 0) run.start = start;
+  return run;
+}
+
+// The runs of point lines from start: each run's lines, and after a run that a count line
+// ends (a list's next one, as maps write it: blanks and digits), the next run from the line
+// after it. The read position where the first object after them is to be looked for comes
+// back: after the last run, or start.
+uint64_t ChunkProcess::ConvertLeadingRuns(uint64_t start, ConversionState& state) {
+  leading_ = {};
+  uint64_t at = start;
+  for (PointRunReport& run : leading_) {
+    RestartInputAt(kInputChannel, at);
+    run = ConvertPointRun(at, state);
+    if (run.start == kNoStretch) break;
+    at = run.stop;
+    // The line after the run: a count line leads to the next run.
+    RestartInputAt(kInputChannel, at);
+    if (at >= end_ || AtEndOfFile(kInputChannel) != 0) break;
+    std::string line;
+    ReadLine(kInputChannel, line);
+    int32_t count = 0;
+    if (!TryPlainCount(line, count)) break;
+    const uint64_t next = ChannelReadOffset(kInputChannel);
+    if (giveUpPast_ != plan_.size && next + 1 >= giveUpPast_) break;
+    at = next;
+  }
+  return at;
+}
+
+// The run of a list's lines from its first (first) to where the data loop stands (here).
+PointRunReport ChunkProcess::RunFrom(const Mark& first, const Mark& here) const {
+  PointRunReport run;
+  if (first.column != 0 || here.column != 0 || here.offset <= first.offset) return run;
+  run.start = first.offset;
+  run.stop = here.offset;
+  run.lines = here.lines - first.lines;
+  run.outputFrom = first.outputBytes;
+  run.outputBytes = here.outputBytes - first.outputBytes;
   return run;
 }
 
@@ -147,10 +183,9 @@ void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) 
   inObjects_ = false;
   // The first chunk begins at the first end test, where the main process stands.
   uint64_t objectsFrom = start;
-  leading_ = PointRunReport();
+  leading_ = {};
   if (k != 0) {
-    leading_ = ConvertLeadingRun(start, state);
-    const uint64_t after = leading_.start == kNoStretch ? start : leading_.stop;
+    const uint64_t after = ConvertLeadingRuns(start, state);
     objectsFrom = after >= end_
                       ? end_
                       : ChunkStartNear(kInputChannel, after, kKeywordSearchBytes).value_or(end_);
@@ -158,7 +193,8 @@ void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) 
   RestartInputAt(kInputChannel, std::min(objectsFrom, end_));
   objectsStart_ = MarkHere(state);
   lastEndTest_ = objectsStart_;
-  listStart_ = Mark();
+  inList_ = false;
+  trailingRuns_ = 0;
   inObjects_ = true;
 }
 
@@ -206,8 +242,7 @@ bool ChunkProcess::AtChunkEnd(const ConversionState& state) const {
 
 // The chunk's result, to the forker, with its objects up to objectsEnd: whether the
 // process may go on. Keeps I3.
-bool ChunkProcess::SendResult(const Mark& objectsEnd, const PointRunReport& trailing,
-                              bool endedInside) {
+bool ChunkProcess::SendResult(const Mark& objectsEnd, bool endedInside) {
   const uint64_t at = ChannelReadOffset(kInputChannel);
   // Everything it handed over reaches the slot or the spilled bytes.
   FlushOutputChannels();
@@ -227,7 +262,7 @@ bool ChunkProcess::SendResult(const Mark& objectsEnd, const PointRunReport& trai
   const bool beforeLimit = giveUpPast_ == plan_.size || at + 1 < giveUpPast_;
   report.clean = beforeLimit && objectsEnd.column == 0 ? (endedInside ? 2 : 1) : 0;
   report.leading = leading_;
-  report.trailing = beforeLimit ? trailing : PointRunReport();
+  if (endedInside && beforeLimit) report.trailing = trailing_;
   // Items are printed again as items within a line; anything else the main process prints
   // itself.
   console_.items.resize(objectsEnd.consoleItems);
@@ -252,32 +287,41 @@ bool ChunkProcess::SendResult(const Mark& objectsEnd, const PointRunReport& trai
 // 2 at the start of a line) is such a point: after any other the process ends.
 void ChunkProcess::AtEndTest(ConversionState& state) {
   while (AtChunkEnd(state)) {
-    if (!SendResult(MarkHere(state), PointRunReport(), false)) EndChunkProcess(0);  // Keeps I2, I3.
+    if (!SendResult(MarkHere(state), false)) EndChunkProcess(0);  // Keeps I2, I3.
     BeginLaneChunk(chunk_ + plan_.workers, state);
   }
-  if (!state.lineHeld) lastEndTest_ = MarkHere(state);
+  if (!state.lineHeld) {
+    lastEndTest_ = MarkHere(state);
+    trailingRuns_ = 0;
+  }
 }
 
 // A list that runs on past the chunk's end for more lines than are quickly converted: the
-// chunk ends at the list's line at or past its end, where the next chunk's run of point
-// lines begins. Its objects end at the last end test, the object in hand is the main
-// process's own up to its list, and the list's lines from its first are a run of point
-// lines. The process, inside an object, cannot go on to another chunk, and ends. Keeps I9.
+// chunk ends at the list's line at or past its end, where the next chunk's runs of point
+// lines begin. Its objects end at the last end test, the object in hand is the main
+// process's own but for its lists, whose lines up to here are runs of point lines. The
+// process, inside an object, cannot go on to another chunk, and ends. Keeps I9.
 int32_t ChunkProcess::AtPointBoundary(ConversionState& state, int32_t remaining, bool firstPass) {
   if (!inObjects_) return 0;
-  if (firstPass) listStart_ = MarkHere(state);
-  if (remaining <= kListLinesRunOn || ChannelReadOffset(kInputChannel) < end_) return 0;
-  const Mark here = MarkHere(state);
-  PointRunReport trailing;
-  if (listStart_.offset >= lastEndTest_.offset && listStart_.column == 0 && here.column == 0 &&
-      here.offset > listStart_.offset) {
-    trailing.start = listStart_.offset;
-    trailing.stop = here.offset;
-    trailing.lines = here.lines - listStart_.lines;
-    trailing.outputFrom = listStart_.outputBytes;
-    trailing.outputBytes = here.outputBytes - listStart_.outputBytes;
+  if (remaining == 0) {
+    // The list's end: its run, while there is room for it and one more.
+    if (inList_ && trailingRuns_ + 1 < trailing_.size()) {
+      trailing_[trailingRuns_] = RunFrom(listStart_, MarkHere(state));
+      ++trailingRuns_;
+    }
+    inList_ = false;
+    return 0;
   }
-  SendResult(lastEndTest_, trailing, true);
+  if (firstPass) {
+    listStart_ = MarkHere(state);
+    inList_ = true;
+  }
+  if (remaining <= kListLinesRunOn || ChannelReadOffset(kInputChannel) < end_) return 0;
+  for (size_t i = trailingRuns_; i < trailing_.size(); ++i) trailing_[i] = PointRunReport();
+  if (inList_ && listStart_.offset >= lastEndTest_.offset) {
+    trailing_[trailingRuns_] = RunFrom(listStart_, MarkHere(state));
+  }
+  SendResult(lastEndTest_, true);
   EndChunkProcess(0);
 }
 

@@ -1,6 +1,7 @@
 #ifndef GEOSHIFT_PARALLEL_CHUNK_PROCESS_H_
 #define GEOSHIFT_PARALLEL_CHUNK_PROCESS_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -52,9 +53,11 @@ class ChunkProcess {
 
   void BeginLaneChunk(size_t k, ConversionState& state);
   void StartChunk(size_t k, uint64_t start, ConversionState& state);
-  PointRunReport ConvertLeadingRun(uint64_t start, ConversionState& state);
+  PointRunReport ConvertPointRun(uint64_t start, ConversionState& state);
+  uint64_t ConvertLeadingRuns(uint64_t start, ConversionState& state);
+  PointRunReport RunFrom(const Mark& first, const Mark& here) const;
   bool AtChunkEnd(const ConversionState& state) const;
-  bool SendResult(const Mark& objectsEnd, const PointRunReport& trailing, bool endedInside);
+  bool SendResult(const Mark& objectsEnd, bool endedInside);
   void SendToForker(std::string_view bytes) const;
   void GiveBackLaneSlots();
 
@@ -65,11 +68,15 @@ class ChunkProcess {
   size_t chunk_ = 0;
   uint64_t end_ = 0;
   uint64_t giveUpPast_ = 0;  // the limit of its reading
-  PointRunReport leading_;
+  std::array<PointRunReport, kPointRunsPerPart> leading_{};
+  // The runs of the lists of the object in hand, each from its first line to its end.
+  std::array<PointRunReport, kPointRunsPerPart> trailing_{};
+  size_t trailingRuns_ = 0;
   bool inObjects_ = false;  // the data loop converts the chunk's objects
   Mark objectsStart_;       // where the data loop began them
   Mark lastEndTest_;        // its last end test with no line held
   Mark listStart_;          // the first line of the point list it is in
+  bool inList_ = false;
   // Where the chunk's output and console items go instead of the file and the console.
   std::optional<PositionalFileSystem> files_;
   CaptureConsole console_;

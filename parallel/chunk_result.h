@@ -1,6 +1,8 @@
 #ifndef GEOSHIFT_PARALLEL_CHUNK_RESULT_H_
 #define GEOSHIFT_PARALLEL_CHUNK_RESULT_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +15,9 @@ namespace geoshift {
 // No run of point lines, and no stretch of objects.
 inline constexpr uint64_t kNoStretch = UINT64_MAX;
 
+// The runs of point lines a result holds at most before its objects, and after them.
+inline constexpr size_t kPointRunsPerPart = 4;
+
 // A run of point lines a chunk converted as the lines of a point list: from start, `lines`
 // lines up to stop, whose output (one line each) is the outputBytes bytes from outputFrom
 // of the chunk's output.
@@ -24,11 +29,12 @@ struct PointRunReport {
   uint64_t outputBytes = 0;
 };
 
-// What a chunk process tells its parent about the stretch of the map it converted, in up to
-// three parts in the order of the map: a run of point lines from the chunk's start (the
-// lines that follow it in a list, if it lies in one), a stretch of objects from an object's
-// keyword line, converted by the data loop from one end test to another, and a run of point
-// lines from the first of a list that the data loop was converting at the chunk's end. For
+// What a chunk process tells its parent about the stretch of the map it converted, in parts
+// in the order of the map: runs of point lines from the chunk's start (the lines that follow
+// it in a list, if it lies in one, and those of the lists after it, each after its count
+// line), a stretch of objects from an object's keyword line, converted by the data loop from
+// one end test to another, and the runs of point lines of the lists of the object the data
+// loop was converting at the chunk's end, up to there (unused runs have no start). For
 // the objects: where they began and where the data loop stopped, what it counted, whether
 // it ended cleanly; the bytes the conversion gave channel 2 and the console.
 struct ChunkReport {
@@ -46,8 +52,8 @@ struct ChunkReport {
   uint64_t outputBytes = 0;
   ObjectCounts objectCounts{};
   decltype(UnmovedLines::counts) unmoved{};
-  PointRunReport leading;
-  PointRunReport trailing;
+  std::array<PointRunReport, kPointRunsPerPart> leading{};
+  std::array<PointRunReport, kPointRunsPerPart> trailing{};
 };
 
 struct ChunkResult {
