@@ -163,15 +163,21 @@ PointRunReport ChunkProcess::RunFrom(const Mark& first, const Mark& here) const 
 // first object's keyword line after them would begin them. Keeps I2.
 void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) {
   chunk_ = k;
-  end_ = k + 1 == plan_.count
-             ? plan_.size
-             : ChunkStartNear(kInputChannel, plan_.Target(k + 1), 0).value_or(plan_.Target(k + 1));
+  // The next chunk's runs of point lines begin at its first line, its objects at the first
+  // object's keyword line from there (within the search), where this chunk's objects end.
+  if (k + 1 == plan_.count) {
+    end_ = plan_.size;
+    objectsEnd_ = plan_.size;
+  } else {
+    end_ = ChunkStartNear(kInputChannel, plan_.Target(k + 1), 0).value_or(plan_.Target(k + 1));
+    objectsEnd_ = ChunkStartNear(kInputChannel, end_, kKeywordSearchBytes).value_or(end_);
+  }
   // The chunk's conversion reads no further than a chunk past its end (keeps I3). It is
   // clean only where it stopped short of that limit's last byte: the reader looks at no
   // byte past where it stands (a line feed after a carriage return is taken when it is
   // there), and the end test looks at the byte where it stands only when that is the last
   // one. So a clean run never saw the limit, and read what the whole file holds.
-  giveUpPast_ = std::min(plan_.size, std::max(end_, start) + plan_.chunkBytes);
+  giveUpPast_ = std::min(plan_.size, std::max(objectsEnd_, start) + plan_.chunkBytes);
   LimitInputSize(kInputChannel, giveUpPast_);
 
   slots_->WaitUntilWritable(k);  // Keeps I1.
@@ -186,11 +192,9 @@ void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) 
   leading_ = {};
   if (k != 0) {
     const uint64_t after = ConvertLeadingRuns(start, state);
-    objectsFrom = after >= end_
-                      ? end_
-                      : ChunkStartNear(kInputChannel, after, kKeywordSearchBytes).value_or(end_);
+    objectsFrom = ChunkStartNear(kInputChannel, after, kKeywordSearchBytes).value_or(objectsEnd_);
   }
-  RestartInputAt(kInputChannel, std::min(objectsFrom, end_));
+  RestartInputAt(kInputChannel, std::min(objectsFrom, objectsEnd_));
   objectsStart_ = MarkHere(state);
   lastEndTest_ = objectsStart_;
   inList_ = false;
@@ -237,7 +241,7 @@ void ChunkProcess::BeginLaneChunk(size_t k, ConversionState& state) {
 // Whether the data loop, at its end test, is at its chunk's end.
 bool ChunkProcess::AtChunkEnd(const ConversionState& state) const {
   if (state.lineHeld) return false;
-  return ChannelReadOffset(kInputChannel) >= end_ || AtEndOfFile(kInputChannel) != 0;
+  return ChannelReadOffset(kInputChannel) >= objectsEnd_ || AtEndOfFile(kInputChannel) != 0;
 }
 
 // The chunk's result, to the forker, with its objects up to objectsEnd: whether the

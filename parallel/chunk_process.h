@@ -66,7 +66,8 @@ class ChunkProcess {
   int fd_ = -1;
   size_t lane_ = 0;  // its chunks are those that leave this over when divided by the workers
   size_t chunk_ = 0;
-  uint64_t end_ = 0;
+  uint64_t end_ = 0;         // where the next chunk begins
+  uint64_t objectsEnd_ = 0;  // and where its objects begin
   uint64_t giveUpPast_ = 0;  // the limit of its reading
   std::array<PointRunReport, kPointRunsPerPart> leading_{};
   // The runs of the lists of the object in hand, each from its first line to its end.

@@ -14,12 +14,14 @@
 // chunk), which converts the lane's chunks one after the other in the same data loop, with
 // the same handlers, over the same file. Chunk k begins at s(k), the first line that begins
 // at or after its target (the first chunk at the first end test), and ends at s(k+1). Its
-// result has up to three parts, each taken or passed on its own: the run of point lines from
-// s(k) (the lines that follow there in a list, if s(k) lies in one: a guess), the objects the
-// data loop converts from the first object keyword line after them (also a guess) to the
-// first end test at or past s(k+1) where no line is held, at q(k), and, where the data loop
-// is then inside a long point list, the list's lines from its first to the first line at or
-// past s(k+1), the objects then ending at the end test before. The parts keep these
+// result has parts, each taken or passed on its own: runs of point lines from s(k) (the lines
+// that follow there in a list, if s(k) lies in one, and after a count line those of the next
+// list: a guess), the objects the
+// data loop converts from o(k), the first object keyword line after them (also a guess), to
+// the first end test at or past o(k+1) where no line is held, at q(k), and, where the loop
+// is then inside a long point list, the runs of the lists of the object in hand, the last up
+// to the first line at or past s(k+1), the objects then ending at the end test before. The
+// parts keep these
 // invariants, each cited where it is kept:
 //
 // I1 The slot's turn. Chunk k's process writes slot k modulo the ring's slots only once the
