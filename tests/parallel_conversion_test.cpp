@@ -582,25 +582,24 @@ void ExpectWholeLinesOfAStoppedRun(const RepeatedMap& map, const std::string& wr
   EXPECT_LT(kept.size() + 1, map.converted.size());
 }
 
-// A run stopped with SIGTERM while chunks are taken leaves whole lines of the converted map
-// and the closing byte: a file the run on one processor could have left.
-TEST(ChunkedConversion, AStopInTheMiddleLeavesWholeLinesOfTheConvertedMap) {
-  const RepeatedMap map = RepeatedSampleMap(4000);
-  MapFolder folder;
-  folder.Write("town.mif", map.input);
+// Runs town.mif of the folder (the map) in chunks with the settings and sends the signal once
+// the new map has begun, until a run is stopped before its end (at most five tries): exit
+// status 2, whole lines of the converted map and the closing byte.
+void ExpectAStopToLeaveWholeLines(const MapFolder& folder, const RepeatedMap& map,
+                                  std::string_view settings, int signal) {
   const std::string output = (folder.path() / "town_new.mif").string();
   bool stoppedMidway = false;
   for (int attempt = 0; attempt < 5 && !stoppedMidway; ++attempt) {
     std::filesystem::remove(output);
     std::filesystem::remove_all(folder.path() / "config");
-    folder.Write("config/geoshift/settings", ChunkSettings(8, 16384));
+    folder.Write("config/geoshift/settings", settings);
     std::filesystem::permissions(folder.path() / "config/geoshift",
                                  std::filesystem::perms::owner_all);
     ProgramProcess program(ProgramProcess::Options{
         folder.path().string(), (folder.path() / "config").string(), SampleAnswers("town")});
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(WaitUntil([&] { return FileSizeOf(output) > 0 || program.Ended(); }));
-    program.Signal(SIGTERM);
+    program.Signal(signal);
     const int status = program.Wait();
     const std::string written = folder.Read("town_new.mif").value_or("");
     if (status == kComplete) {
@@ -614,6 +613,15 @@ TEST(ChunkedConversion, AStopInTheMiddleLeavesWholeLinesOfTheConvertedMap) {
   EXPECT_TRUE(stoppedMidway) << "every run ended before it was stopped";
 }
 
+// A run stopped with SIGTERM while chunks are taken leaves whole lines of the converted map
+// and the closing byte: a file the run on one processor could have left.
+TEST(ChunkedConversion, AStopInTheMiddleLeavesWholeLinesOfTheConvertedMap) {
+  const RepeatedMap map = RepeatedSampleMap(4000);
+  MapFolder folder;
+  folder.Write("town.mif", map.input);
+  ExpectAStopToLeaveWholeLines(folder, map, ChunkSettings(8, 16384), SIGTERM);
+}
+
 // A run of a map that is one long region, stopped with SIGTERM or SIGINT while its list's
 // runs are taken: whole lines of the converted map, short of its end, and the closing byte.
 TEST(ChunkedConversion, AStopInsideALongListLeavesWholeLinesOfTheConvertedMap) {
@@ -625,32 +633,9 @@ TEST(ChunkedConversion, AStopInsideALongListLeavesWholeLinesOfTheConvertedMap) {
   ASSERT_EQ(alone.run.exitStatus, kComplete);
   map.converted = folder.Read("town_new.mif").value_or("");
   ASSERT_FALSE(map.converted.empty());
-  const std::string output = (folder.path() / "town_new.mif").string();
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(signal));
-    bool stoppedMidway = false;
-    for (int attempt = 0; attempt < 5 && !stoppedMidway; ++attempt) {
-      std::filesystem::remove(output);
-      std::filesystem::remove_all(folder.path() / "config");
-      folder.Write("config/geoshift/settings", ChunkSettings(4, 16384));
-      std::filesystem::permissions(folder.path() / "config/geoshift",
-                                   std::filesystem::perms::owner_all);
-      ProgramProcess program(ProgramProcess::Options{
-          folder.path().string(), (folder.path() / "config").string(), SampleAnswers("town")});
-      ASSERT_TRUE(program.Started());
-      ASSERT_TRUE(WaitUntil([&] { return FileSizeOf(output) > 0 || program.Ended(); }));
-      program.Signal(signal);
-      const int status = program.Wait();
-      const std::string written = folder.Read("town_new.mif").value_or("");
-      if (status == kComplete) {
-        EXPECT_TRUE(SameBytes(written, map.converted));
-        continue;  // it ended before the signal came: once more
-      }
-      stoppedMidway = true;
-      EXPECT_EQ(status, 2);
-      ExpectWholeLinesOfAStoppedRun(map, written);
-    }
-    EXPECT_TRUE(stoppedMidway) << "every run ended before it was stopped";
+    ExpectAStopToLeaveWholeLines(folder, map, ChunkSettings(4, 16384), signal);
   }
 }
 
