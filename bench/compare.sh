@@ -391,7 +391,7 @@ run_shape() {
 # medians of the rounds' ratios.
 shape_map() {
   local label=$1 all=() two=() one=() cats=() allCpu=() twoCpu=() oneCpu=() byCat=() twoBy=()
-  local allCpuBy=() twoCpuBy=() peakAll=0 peakTwo=0 round a t o c
+  local allCpuBy=() twoCpuBy=() peakAll=0 round a t o c
   shift
   python3 bench/make_map.py "$@" --decimals "$decimals" "$work/shape.mif" 2>"$work/made"
   sync
@@ -400,7 +400,7 @@ shape_map() {
     a=$ms; all+=("$a"); allCpu+=("$cpu"); [ "$rss" -gt "$peakAll" ] && peakAll=$rss
     local aCpu=$cpu
     run_shape "taskset -c 0,1" "rm -f shape_new.mif; '$geoshift' --angle=30 shape"
-    t=$ms; two+=("$t"); twoCpu+=("$cpu"); [ "$rss" -gt "$peakTwo" ] && peakTwo=$rss
+    t=$ms; two+=("$t"); twoCpu+=("$cpu")
     local tCpu=$cpu
     run_shape env "rm -f shape_new.mif; '$geoshift' --angle=30 --jobs=1 shape"
     o=$ms; one+=("$o"); oneCpu+=("$cpu")
@@ -432,7 +432,8 @@ if [ "$shapes" = 1 ]; then
   echo "writing a style-heavy map ..." >&2
   shape_map "style-heavy map" --kind styles --points $((shapePoints / 20)) --per-region 1 --rects 5
   echo "writing a long-line map ..." >&2
-  shape_map "long-line map (2 KB lines)" --kind long --points $((shapePoints / 50)) \
+  # About as large as the other maps: each region of 2 points brings 10 KB of long lines.
+  shape_map "long-line map (2 KB lines)" --kind long --points $((shapePoints / 250)) \
     --per-region 2 --long-lines 5 --line-length 2048
   echo "(all/cat: all processors against cat, goal at most 2; 1/two: --jobs 1 against two"
   echo " processors, goal at least 1.7; cpu all, cpu two: processor time against --jobs 1's,"

@@ -40,11 +40,10 @@ void convertRegion(ConversionState& state) {
     Statement(86);
     CountedLoop points(state.innerCounter, state.pointCount);
     while (points.Running()) {
-      // Lines converted elsewhere end as many passes, the last of which printed.
+      // Lines converted elsewhere end as many passes.
       // See docs/behaviour.md, "A large map is converted on every processor".
-      if (const int32_t taken = PointLinesTakenAt(state, points.Remaining(), points.FirstPass()))
-          [[unlikely]] {
-        SetStatementNumber(kRegionPoint.print);
+      if (const int32_t taken = PointLinesTakenAt(
+              state, {points.Remaining(), points.FirstPass(), kRegionPoint.print})) [[unlikely]] {
         points.StepOver(taken);
         continue;
       }
@@ -109,11 +108,10 @@ void convertPline(ConversionState& state) {
     Statement(114);
     CountedLoop points(state.innerCounter, state.pointCount);
     while (points.Running()) {
-      // Lines converted elsewhere end as many passes, the last of which printed.
+      // Lines converted elsewhere end as many passes.
       // See docs/behaviour.md, "A large map is converted on every processor".
-      if (const int32_t taken = PointLinesTakenAt(state, points.Remaining(), points.FirstPass()))
-          [[unlikely]] {
-        SetStatementNumber(kPlinePoint.print);
+      if (const int32_t taken = PointLinesTakenAt(
+              state, {points.Remaining(), points.FirstPass(), kPlinePoint.print})) [[unlikely]] {
         points.StepOver(taken);
         continue;
       }

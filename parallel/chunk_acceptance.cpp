@@ -70,11 +70,14 @@ bool ChunkAcceptance::AtEndTest(ConversionState& state) {
   return running_;
 }
 
-int32_t ChunkAcceptance::AtPointBoundary(ConversionState& state, int32_t remaining, bool& running) {
+int32_t ChunkAcceptance::AtPointBoundary(ConversionState& state, const PointPass& pass,
+                                         bool& running) {
   int32_t taken = 0;
   // At a list's end (no passes left) there is nothing to take.
-  if (remaining != 0 && ChannelReadOffset(kInputChannel) >= watchFrom_) {
-    taken = TakeResults(state, Place{.inList = true, .remaining = remaining});
+  if (pass.remaining != 0 && ChannelReadOffset(kInputChannel) >= watchFrom_) {
+    taken = TakeResults(
+        state,
+        Place{.inList = true, .remaining = pass.remaining, .printStatement = pass.printStatement});
   }
   running = running_;
   return taken;
@@ -194,10 +197,13 @@ void ChunkAcceptance::TakeChunk(ConversionState& state, IncomingChunk& chunk) {
 
 // Hands over a run of point lines as the list's passes would have written them: one output
 // line each, the read position past them. Keeps I8.
-void ChunkAcceptance::TakePoints(const PointRunReport& run, const IncomingChunk& chunk) {
+void ChunkAcceptance::TakePoints(const PointRunReport& run, const IncomingChunk& chunk,
+                                 uint16_t printStatement) {
   FileText(chunk.result.output.substr(run.outputFrom, run.outputBytes));
   SkipInputTo(kInputChannel, run.stop, run.lines);
   takenBytes_ += run.stop - run.start;
+  // The statement the lines' passes leave set, also for a stop honoured after them.
+  SetStatementNumber(printStatement);
   ServiceBetweenChunks();
 }
 
@@ -362,7 +368,7 @@ int32_t ChunkAcceptance::TakeResults(ConversionState& state, Place place) {
         GiveUp();
         return taken;
       }
-      TakePoints(run, chunk);
+      TakePoints(run, chunk, place.printStatement);
       taken += static_cast<int32_t>(run.lines);
     }
     ++part_;

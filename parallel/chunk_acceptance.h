@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conversion/driver_state.h"
+#include "conversion/point_list_seam.h"
 #include "parallel/chunk_frame.h"
 #include "parallel/chunk_plan.h"
 #include "parallel/chunk_process.h"
@@ -34,7 +35,7 @@ class ChunkAcceptance {
   // At the top of each pass of a point loop with `remaining` passes left: the lines of runs
   // of point lines that start where the loop stands, taken; false in running once the chunks
   // are over.
-  int32_t AtPointBoundary(ConversionState& state, int32_t remaining, bool& running);
+  int32_t AtPointBoundary(ConversionState& state, const PointPass& pass, bool& running);
   // No chunk is looked at any more: the chunk processes end (at once when stopping) and
   // everything they held is let go of.
   void End(bool stopping = false);
@@ -53,6 +54,7 @@ class ChunkAcceptance {
   struct Place {
     bool inList = false;
     int32_t remaining = 0;
+    uint16_t printStatement = 0;
   };
   // The results that start where the data loop stands, taken: the lines of a list taken.
   int32_t TakeResults(ConversionState& state, Place place);
@@ -60,7 +62,7 @@ class ChunkAcceptance {
                     Place place) const;
   static bool TakesPoints(const ConversionState& state, const PointRunReport& run, Place place,
                           int32_t taken);
-  void TakePoints(const PointRunReport& run, const IncomingChunk& chunk);
+  void TakePoints(const PointRunReport& run, const IncomingChunk& chunk, uint16_t printStatement);
   void ServiceBetweenChunks();
   void PassChunk();
   bool StopsPaying() const;

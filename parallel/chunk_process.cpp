@@ -305,9 +305,9 @@ void ChunkProcess::AtEndTest(ConversionState& state) {
 // lines begin. Its objects end at the last end test, the object in hand is the main
 // process's own but for its lists, whose lines up to here are runs of point lines. The
 // process, inside an object, cannot go on to another chunk, and ends. Keeps I9.
-int32_t ChunkProcess::AtPointBoundary(ConversionState& state, int32_t remaining, bool firstPass) {
+int32_t ChunkProcess::AtPointBoundary(ConversionState& state, const PointPass& pass) {
   if (!inObjects_) return 0;
-  if (remaining == 0) {
+  if (pass.remaining == 0) {
     // The list's end: its run, while there is room for it and one more.
     if (inList_ && trailingRuns_ + 1 < trailing_.size()) {
       trailing_[trailingRuns_] = RunFrom(listStart_, MarkHere(state));
@@ -316,11 +316,11 @@ int32_t ChunkProcess::AtPointBoundary(ConversionState& state, int32_t remaining,
     inList_ = false;
     return 0;
   }
-  if (firstPass) {
+  if (pass.first) {
     listStart_ = MarkHere(state);
     inList_ = true;
   }
-  if (remaining <= kListLinesRunOn || ChannelReadOffset(kInputChannel) < end_) return 0;
+  if (pass.remaining <= kListLinesRunOn || ChannelReadOffset(kInputChannel) < end_) return 0;
   for (size_t i = trailingRuns_; i < trailing_.size(); ++i) trailing_[i] = PointRunReport();
   if (inList_ && listStart_.offset >= lastEndTest_.offset) {
     trailing_[trailingRuns_] = RunFrom(listStart_, MarkHere(state));

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "conversion/driver_state.h"
+#include "conversion/point_list_seam.h"
 #include "parallel/capture_console.h"
 #include "parallel/chunk_plan.h"
 #include "parallel/chunk_result.h"
@@ -34,7 +35,7 @@ class ChunkProcess {
   void AtEndTest(ConversionState& state);
   // At the top of each pass of a point loop (conversion/point_list_seam.h): takes nothing,
   // and ends the chunk there when the chunk's end lies behind and the list runs on.
-  int32_t AtPointBoundary(ConversionState& state, int32_t remaining, bool firstPass);
+  int32_t AtPointBoundary(ConversionState& state, const PointPass& pass);
   // Whether the data loop has read up to the limit of its reading, short of the map's end.
   bool PastReadingLimit() const;
 

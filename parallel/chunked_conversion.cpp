@@ -123,7 +123,7 @@ class ChunkedConversion {
   // False once the data loop goes on alone.
   bool AtEndTest(ConversionState& state);
   // The passes of a point loop taken; running false once the data loop goes on alone.
-  int32_t AtPointBoundary(ConversionState& state, int32_t remaining, bool firstPass, bool& running);
+  int32_t AtPointBoundary(ConversionState& state, const PointPass& pass, bool& running);
 
  private:
   enum class Phase { kUndecided, kMain, kChunkProcess };
@@ -166,14 +166,14 @@ bool ChunkedConversion::AtEndTest(ConversionState& state) {
   return false;
 }
 
-int32_t ChunkedConversion::AtPointBoundary(ConversionState& state, int32_t remaining,
-                                           bool firstPass, bool& running) {
+int32_t ChunkedConversion::AtPointBoundary(ConversionState& state, const PointPass& pass,
+                                           bool& running) {
   running = true;
   switch (phase_) {
     case Phase::kMain:
-      return main_.AtPointBoundary(state, remaining, running);
+      return main_.AtPointBoundary(state, pass, running);
     case Phase::kChunkProcess:
-      return chunkProcess_.AtPointBoundary(state, remaining, firstPass);
+      return chunkProcess_.AtPointBoundary(state, pass);
     case Phase::kUndecided:
       break;
   }
@@ -189,10 +189,9 @@ ChunkedConversion& TheChunkedConversion() {
 }
 
 // The point loops' watcher while chunks are converted (conversion/point_list_seam.h).
-int32_t WatchPointLoop(ConversionState& state, int32_t remaining, bool firstPass) {
+int32_t WatchPointLoop(ConversionState& state, const PointPass& pass) {
   bool running = true;
-  const int32_t taken =
-      TheChunkedConversion().AtPointBoundary(state, remaining, firstPass, running);
+  const int32_t taken = TheChunkedConversion().AtPointBoundary(state, pass, running);
   if (!running) {
     WatchPointLists(nullptr);
     chunk_detail::engaged = false;
