@@ -25,10 +25,11 @@ ChunkProcess* serviced = nullptr;
 [[noreturn]] void EndChunkProcess(int status) { EndProcessNow(status); }
 
 // The lines left in a list at the chunk's end up to which the data loop goes on to the end
-// test after the object, as it does after any other: a list of more ends the chunk inside
-// it. A few thousand lines are converted sooner than the main process could convert them
-// after a chunk that stopped there.
-constexpr int32_t kListLinesRunOn = 1024;
+// test after the object, as it does after any other, one for every so many bytes of a
+// chunk: a list of more ends the chunk inside it. Going on costs the lines' conversion,
+// which the next chunk's runs of point lines repeat; ending there costs a new chunk process,
+// which for a chunk of 512 KiB is about as much as some 8000 lines.
+constexpr uint64_t kChunkBytesPerListLineRunOn = 64;
 
 [[noreturn]] void ChunkReportError(uint16_t, LocationCode) { EndChunkProcess(1); }
 [[noreturn]] void ChunkShowInterruption() { EndChunkProcess(1); }
@@ -320,7 +321,11 @@ int32_t ChunkProcess::AtPointBoundary(ConversionState& state, const PointPass& p
     listStart_ = MarkHere(state);
     inList_ = true;
   }
-  if (pass.remaining <= kListLinesRunOn || ChannelReadOffset(kInputChannel) < end_) return 0;
+  const uint64_t linesRunOn = plan_.chunkBytes / kChunkBytesPerListLineRunOn;
+  if (static_cast<uint64_t>(pass.remaining) <= linesRunOn ||
+      ChannelReadOffset(kInputChannel) < end_) {
+    return 0;
+  }
   for (size_t i = trailingRuns_; i < trailing_.size(); ++i) trailing_[i] = PointRunReport();
   if (inList_ && listStart_.offset >= lastEndTest_.offset) {
     trailing_[trailingRuns_] = RunFrom(listStart_, MarkHere(state));
