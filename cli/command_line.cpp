@@ -10,10 +10,12 @@
 #include "console/console_window.h"
 #include "consolehost/console_host.h"
 #include "driver/conversion_driver.h"
+#include "files/extension_spellings.h"
 #include "host/charset.h"
 #include "host/clock.h"
 #include "host/file_system.h"
 #include "host/process_pool.h"
+#include "host/shared_memory.h"
 #include "host/standard_streams.h"
 #include "parallel/chunked_conversion.h"
 #include "run/error_report.h"
@@ -27,7 +29,7 @@ namespace {
 #define GEOSHIFT_VERSION "1.0"
 #endif
 
-constexpr std::string_view kNewSuffix = "_new.mif";
+constexpr std::string_view kNewMark = "_new";
 // The progress line waits this long, so that a short batch shows none.
 constexpr int64_t kProgressDelayNanoseconds = 1'000'000'000;
 
@@ -39,12 +41,18 @@ constexpr std::string_view kHelp =
     "beside it (never over an existing file) and MAP.mid is copied to MAP_new.mid, exactly\n"
     "as the dialogue does it. Started with no arguments, geoshift holds its dialogue.\n"
     "\n"
-    "The transformation (each number is read as the dialogue reads its answer):\n"
+    "The transformation (each number whole, in a form the dialogue reads: 12.5, -3,\n"
+    "1.5E3, 1D-3, &H1F, &O17; anything else is refused):\n"
     "      --from=X,Y        the old reference point, moved onto the new one (default 0,0)\n"
     "      --to=X,Y          the new reference point (default 0,0)\n"
     "      --angle=DEGREES   turn the map counter-clockwise about it (default 0)\n"
-    "      --scale=S         scale both axes by S (default 1; 0 or less is taken as 1)\n"
+    "      --scale=S         scale both axes by S, above 0 (default 1; no mirror)\n"
     "      --scale=SX,SY     scale the X axis by SX and the Y axis by SY\n"
+    "\n"
+    "The objects moved:\n"
+    "      --all-objects     also move Center lines, Rect, RoundRect, Multipoint and\n"
+    "                        Collection objects and a text's label line (without it\n"
+    "                        they are copied unmoved, and counted at the end)\n"
     "\n"
     "Running:\n"
     "  -j, --jobs=N          convert up to N maps at a time (default: the processors)\n"
@@ -69,6 +77,15 @@ std::string Shown(std::string_view cp932) {
   return Cp932ToLocale(cp932).value_or(std::string(cp932));
 }
 
+// A line of the command line's own for standard error. Its names are the arguments as
+// given, escaped in the locale's character set when that is UTF-8 and read as code page 932
+// in any other, as the dialogue reads them: there each character the locale's codeset
+// cannot hold becomes '?'.
+// See docs/behaviour.md, "Standard error is in the locale's character set".
+std::string ErrorLine(std::string_view line) {
+  return LocaleIsUtf8() ? std::string(line) : Cp932ToLocaleReadable(line);
+}
+
 // The answers of one map's dialogue, one line each, as its keys arrive on a stream.
 std::string AnswerLines(const MapArgument& map, const CommandLine& line, bool utf8) {
   std::string answers = map.typedName + "\n";
@@ -77,12 +94,15 @@ std::string AnswerLines(const MapArgument& map, const CommandLine& line, bool ut
   return Cp932ToUtf8(answers).value_or(answers);
 }
 
-// "town.mif -> town_new.mif: Region 1, Pline 2, ..."
-std::string VerboseLine(const MapArgument& map) {
-  std::string line =
-      Shown(map.base + map.suffix) + " -> " + Shown(map.base + std::string(kNewSuffix)) + ":";
+// "town.mif -> town_new.mif: Region 1, Pline 2, ...", with the extension the map was found
+// under: the seven kinds every run moves, and with --all-objects the kinds it moves besides.
+std::string VerboseLine(const MapArgument& map, bool allObjects) {
+  const std::string extension(MapExtension());
+  std::string line = Shown(map.base + extension) + " -> " +
+                     Shown(map.base + std::string(kNewMark) + extension) + ":";
   const ObjectCounts& counts = ConvertedObjects();
-  for (size_t kind = 0; kind < counts.size(); ++kind) {
+  const size_t kinds = allObjects ? counts.size() : kAlwaysMovedKinds;
+  for (size_t kind = 0; kind < kinds; ++kind) {
     line += (kind == 0 ? " " : ", ") + std::string(ObjectKindName(kind)) + " " +
             std::to_string(counts[kind]);
   }
@@ -95,11 +115,12 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
                std::atomic<uint64_t>* bytesRead, unsigned chunkWorkers) {
   // See docs/behaviour.md, "A map the file name question cannot take fails alone".
   if (!map.refusal.empty()) {
-    WriteStandardError(map.shown + ": not converted: " + map.refusal + "\n");
+    WriteStandardError(ErrorLine(map.shown + ": not converted: " + map.refusal + "\n"));
     return kExitErrorReport;
   }
   const bool utf8 = LocaleIsUtf8();
   SetChunkWorkers(chunkWorkers);
+  SetMoveAllObjects(line.allObjects);
   SetInputSuffix(map.suffix);
   SayStopsOnStandardError(true);
   const int in = InputHolding(AnswerLines(map, line, utf8));
@@ -109,7 +130,8 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
     console = CreateConsoleWindow(std::make_unique<WorkerHost>(in, out, 2, utf8, bytesRead));
   }
   const int status = RunProgram(programPath, runConversion, std::move(console));
-  if (status == kExitComplete && line.verbose) WriteStandardOutput(VerboseLine(map));
+  if (status == kExitComplete && line.verbose)
+    WriteStandardOutput(VerboseLine(map, line.allObjects));
   return status;
 }
 
@@ -139,6 +161,20 @@ class ProgressLine {
   bool shown_ = false;
 };
 
+// The size of the map that its run will find, for the progress line alone: that of the
+// first spelling of its extension that has one (FoundExtension's order). Asked of the host
+// directly rather than through the file system in use, as before: the batch's process
+// converts nothing itself, and under the undefined-behaviour sanitizer a virtual call may
+// need a pipe of the sanitizer's own, which a batch at its limit of descriptors cannot make.
+uint64_t MapSize(const MapArgument& map) {
+  for (const std::string& spelling : ExtensionSpellings(map.suffix)) {
+    std::string hostName;
+    if (HostFileName(map.base + spelling, hostName) != 0) return 0;
+    if (const std::optional<uint64_t> size = HostFileSize(hostName)) return *size;
+  }
+  return 0;
+}
+
 int RunBatch(std::string_view programPath, const CommandLine& line) {
   const std::vector<MapArgument>& maps = line.maps;
   SharedCounters bytesRead(maps.size());
@@ -146,10 +182,7 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
   BatchProgress progress;
   progress.maps = maps.size();
   for (size_t i = 0; i < maps.size(); ++i) {
-    std::string hostName;
-    if (HostFileName(maps[i].base + maps[i].suffix, hostName) == 0) {
-      sizes[i] = HostFileSize(hostName).value_or(0);
-    }
+    sizes[i] = MapSize(maps[i]);
     progress.bytes += sizes[i];
   }
   ProgressLine progressLine(StandardErrorIsTerminal());
@@ -176,7 +209,7 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
     done[task] = true;
     ++progress.mapsDone;
     int status = result.exitStatus;
-    std::string errors = result.err;
+    std::string errors;
     if (status < 0) {
       errors += maps[task].shown + ": not converted: interrupted\n";
       status = kExitInterrupted;
@@ -190,7 +223,8 @@ int RunBatch(std::string_view programPath, const CommandLine& line) {
       status = EndedByStopSignal(status) ? kExitInterrupted : kExitErrorReport;
     }
     WriteStandardOutput(result.out);
-    WriteStandardError(errors);
+    // The map's own lines are in the locale's character set already.
+    WriteStandardError(result.err + ErrorLine(errors));
     worst = std::max(worst, status);
   };
   plan.tick = [&] {
@@ -216,7 +250,7 @@ int RunCommandLine(std::string_view programPath, const std::vector<std::string>&
   UseEnvironmentLocale();
   const ParsedCommandLine parsed = ParseCommandLine(arguments, LocaleIsUtf8());
   if (!parsed.error.empty()) {
-    WriteStandardError("geoshift: " + parsed.error + " (see geoshift --help)\n");
+    WriteStandardError(ErrorLine("geoshift: " + parsed.error + " (see geoshift --help)\n"));
     return kExitUsage;
   }
   switch (parsed.line.action) {

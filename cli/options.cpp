@@ -6,6 +6,7 @@
 
 #include "console/line_editor.h"
 #include "console/questions.h"
+#include "driver/answer_notes.h"
 #include "host/charset.h"
 #include "text/escaped_names.h"
 #include "text/text_ops.h"
@@ -33,10 +34,17 @@ bool Typable(std::string_view line) {
   return true;
 }
 
-// Whether a number question takes the text as its answer.
-bool TakenAsNumber(std::string_view text) {
+// The value of a text that is one number and nothing else, as a number question reads it:
+// the question takes it, its number has a digit, and nothing of it is left unread (blanks
+// before and after it aside, which the question skips). Nothing for any other text, such
+// as "12abc" or "0..5", of which the question would take a leading part.
+// See docs/behaviour.md, "Options take whole numbers only".
+std::optional<double> OneNumber(std::string_view text) {
   double value = 0;
-  return Typable(text) && TakeAnswers(text, {{&value, ValueType::kDouble}});
+  if (!Typable(text)) return std::nullopt;
+  const AnsweredLine taken = TakeAnswerLine(text, {{&value, ValueType::kDouble}});
+  if (!taken.usable || taken.textAfterNumber || taken.numberWithoutDigit) return std::nullopt;
+  return value;
 }
 
 // What the file name question makes of a typed line.
@@ -64,28 +72,37 @@ struct Parser {
     return false;
   }
 
-  bool Number(std::string_view option, std::string_view text, std::string& answer) {
+  // A scale the run would replace by 1 is refused: 0 or below would be taken as 1, so a
+  // mirror asked for would silently be none.
+  // See docs/behaviour.md, "Options take whole numbers only".
+  bool Number(std::string_view option, std::string_view text, std::string& answer,
+              bool scale = false) {
     const std::optional<std::string> typed = AsTyped(text, utf8);
-    if (!typed || !TakenAsNumber(*typed)) {
+    const std::optional<double> value = typed ? OneNumber(*typed) : std::nullopt;
+    if (!value) {
       return Fail("option '" + std::string(option) + "': not a number: " + Quoted(text));
+    }
+    if (scale && ScaleReplacedByOne(*value)) {
+      return Fail("option '" + std::string(option) +
+                  "' takes a scale above 0 (there is no mirror): " + Quoted(text));
     }
     answer = *typed;
     return true;
   }
 
-  // "X,Y": two numbers, or with single, one number for both.
-  bool Pair(std::string_view option, std::string_view value, size_t first, bool single) {
+  // "X,Y": two numbers; for a scale, also one number for both.
+  bool Pair(std::string_view option, std::string_view value, size_t first, bool scale) {
     const size_t comma = value.find(',');
     if (comma == std::string_view::npos) {
-      if (!single) {
+      if (!scale) {
         return Fail("option '" + std::string(option) + "' takes X,Y: " + Quoted(value));
       }
-      if (!Number(option, value, result.line.answers[first])) return false;
+      if (!Number(option, value, result.line.answers[first], scale)) return false;
       result.line.answers[first + 1] = result.line.answers[first];
       return true;
     }
-    return Number(option, value.substr(0, comma), result.line.answers[first]) &&
-           Number(option, value.substr(comma + 1), result.line.answers[first + 1]);
+    return Number(option, value.substr(0, comma), result.line.answers[first], scale) &&
+           Number(option, value.substr(comma + 1), result.line.answers[first + 1], scale);
   }
 
   bool Jobs(std::string_view value) {
@@ -190,7 +207,7 @@ struct Parser {
         continue;
       }
       const bool flag = name == "--help" || name == "-h" || name == "--version" ||
-                        name == "--verbose" || name == "-v";
+                        name == "--verbose" || name == "-v" || name == "--all-objects";
       if (!flag) {
         Fail("unknown option " + Quoted(name));
         return;
@@ -202,6 +219,7 @@ struct Parser {
       if (name == "--help" || name == "-h") help = true;
       if (name == "--version") version = true;
       if (name == "--verbose" || name == "-v") result.line.verbose = true;
+      if (name == "--all-objects") result.line.allObjects = true;
     }
     if (help) {
       result.line.action = CommandLine::Action::kHelp;

@@ -21,7 +21,8 @@ struct MapArgument {
 };
 
 // What the command line asks for. The numbers are kept as the texts to type at the
-// dialogue's questions: each was checked to be an answer the question takes.
+// dialogue's questions: each was checked to be one number that its question takes whole,
+// and each scale to be above 0, so that the run uses every number as it was given.
 struct CommandLine {
   enum class Action { kConvert, kHelp, kVersion };
   Action action = Action::kConvert;
@@ -29,6 +30,8 @@ struct CommandLine {
   std::vector<std::string> answers = {"0", "0", "0", "0", "0", "1", "1"};
   unsigned jobs = 0;  // 0: one per online processor
   bool verbose = false;
+  // --all-objects: every kind's coordinates are moved, not only the seven kinds'.
+  bool allObjects = false;
   std::vector<MapArgument> maps;
 };
 

@@ -130,11 +130,8 @@ TEST(ParseCommandLine, NumbersAreTheDialoguesAnswers) {
       {{"--from=1,2", "--to", "3,4", "--angle=5", "--scale=6,7", "m"},
        {"1", "2", "3", "4", "5", "6", "7"}},
       {{"--scale", "0.5", "m"}, {"0", "0", "0", "0", "0", "0.5", "0.5"}},
-      {{"--scale=-2", "m"}, {"0", "0", "0", "0", "0", "-2", "-2"}},  // made 1 by the run
       {{"--angle", "-30", "m"}, {"0", "0", "0", "0", "-30", "1", "1"}},
-      {{"--angle=12abc", "m"},
-       {"0", "0", "0", "0", "12abc", "1", "1"}},  // as the question takes it
-      {{"--angle=&H1F", "--from=.,1D3", "m"}, {".", "1D3", "0", "0", "&H1F", "1", "1"}},
+      {{"--angle=&H1F", "--from=.5,1D3", "m"}, {".5", "1D3", "0", "0", "&H1F", "1", "1"}},
       {{"--angle=1", "--angle=2", "m"}, {"0", "0", "0", "0", "2", "1", "1"}},  // the last counts
       {{"--angle=abc", "m"}, {}},
       {{"--angle= ", "m"}, {}},  // blanks only
@@ -159,6 +156,77 @@ TEST(ParseCommandLine, NumbersAreTheDialoguesAnswers) {
   }
 }
 
+struct ValueCase {
+  std::string option;  // one argument
+  std::string error;   // exact; empty: taken, as typed at the question
+};
+
+// A number is taken only when the whole value is one number in a form the dialogue reads,
+// blanks around it aside; a scale only above 0. Everything else is a usage error that
+// names the option and the value, never a number other than the one written.
+TEST(ParseCommandLine, NumbersAreTakenWholeOrRefused) {
+  const std::string notANumber = "option '--angle': not a number: ";
+  const std::string noMirror = "option '--scale' takes a scale above 0 (there is no mirror): ";
+  const std::vector<ValueCase> cases = {
+      {"--angle=12", ""},
+      {"--angle=-12.5", ""},
+      {"--angle=+.5", ""},
+      {"--angle=5.", ""},
+      {"--angle=1.5E3", ""},
+      {"--angle=1e-3", ""},
+      {"--angle=1D3", ""},
+      {"--angle=1.5E", ""},  // the letter without digits is exponent 0, as the dialogue reads it
+      {"--angle=&H1F", ""},
+      {"--angle=&o17", ""},
+      {"--angle= 12", ""},  // the blanks the question skips
+      {"--angle=12 ", ""},
+      {"--angle=00012", ""},
+      {"--angle=12abc", notANumber + "'12abc'"},
+      {"--angle=0x10", notANumber + "'0x10'"},
+      {"--angle=-0.0O32", notANumber + "'-0.0O32'"},
+      {"--angle=1..5", notANumber + "'1..5'"},
+      {"--angle=12#", notANumber + "'12#'"},
+      {"--angle=12%", notANumber + "'12%'"},
+      {"--angle=&H1G", notANumber + "'&H1G'"},
+      {"--angle=&O8", notANumber + "'&O8'"},
+      {"--angle=.", notANumber + "'.'"},  // no digit: the dialogue's 0
+      {"--angle=-.", notANumber + "'-.'"},
+      {"--angle=&H", notANumber + "'&H'"},
+      {"--angle=.E5", notANumber + "'.E5'"},
+      {"--angle=1 2", notANumber + "'1 2'"},
+      {"--angle=12\t", notANumber + "'12'$'\\t'"},
+      {"--angle=\x8a\x99", notANumber + "$'\\212\\231'"},                               // not UTF-8
+      {"--angle=\xef\xbc\x91\xef\xbc\x92", notANumber + "'\xef\xbc\x91\xef\xbc\x92'"},  // １２
+      {"--from=0..5,0", "option '--from': not a number: '0..5'"},
+      {"--from=0,5km", "option '--from': not a number: '5km'"},
+      {"--to=1,2abc", "option '--to': not a number: '2abc'"},
+      {"--from= 1, 2", ""},
+      {"--scale=2", ""},
+      {"--scale=0.001", ""},
+      {"--scale=1E-300", ""},
+      {"--scale=0.5,2", ""},
+      {"--scale=0", noMirror + "'0'"},
+      {"--scale=-1", noMirror + "'-1'"},
+      {"--scale=-0", noMirror + "'-0'"},
+      {"--scale=&H0", noMirror + "'&H0'"},
+      {"--scale=1E-400", noMirror + "'1E-400'"},  // 0 once it is a double
+      {"--scale=2,0", noMirror + "'0'"},
+      {"--scale=-2,1", noMirror + "'-2'"},
+      {"--scale=0abc", "option '--scale': not a number: '0abc'"},
+  };
+  for (const ValueCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.option));
+    const ParsedCommandLine parsed = ParseCommandLine({c.option, "m"}, true);
+    EXPECT_EQ(parsed.error, c.error);
+  }
+  // The value may also be the next argument.
+  EXPECT_EQ(ParseCommandLine({"--scale", "-1", "m"}, true).error, noMirror + "'-1'");
+  EXPECT_EQ(ParseCommandLine({"--angle", "12abc", "m"}, true).error, notANumber + "'12abc'");
+  // A value taken is typed at its question as given.
+  EXPECT_EQ(ParseCommandLine({"--from= 1, 2", "m"}, true).line.answers[0], " 1");
+  EXPECT_EQ(ParseCommandLine({"--from= 1, 2", "m"}, true).line.answers[1], " 2");
+}
+
 TEST(ParseCommandLine, JobsActionsAndFlags) {
   EXPECT_EQ(ParseCommandLine({"m"}, true).line.jobs, 0u);
   EXPECT_EQ(ParseCommandLine({"-j8", "m"}, true).line.jobs, 8u);
@@ -168,6 +236,9 @@ TEST(ParseCommandLine, JobsActionsAndFlags) {
   }
   EXPECT_TRUE(ParseCommandLine({"-v", "m"}, true).line.verbose);
   EXPECT_FALSE(ParseCommandLine({"m"}, true).line.verbose);
+  EXPECT_TRUE(ParseCommandLine({"--all-objects", "m"}, true).line.allObjects);
+  EXPECT_FALSE(ParseCommandLine({"m"}, true).line.allObjects);
+  EXPECT_NE(ParseCommandLine({"--all-objects=1", "m"}, true).error, "");
   EXPECT_EQ(ParseCommandLine({"--version"}, true).line.action, CommandLine::Action::kVersion);
   EXPECT_EQ(ParseCommandLine({"--version", "-h"}, true).line.action, CommandLine::Action::kHelp);
   EXPECT_EQ(ParseCommandLine({"-v"}, true).error, "no map given");

@@ -34,9 +34,9 @@ NumberTypeMask RequestFor(ValueType type) {
 }
 
 // The radix forms &H (hexadecimal) and &O (octal): digits accumulated in double arithmetic
-// up to the first byte that is not a digit of the base. Any other byte after "&" names no
-// radix and the answer is refused rather than guessed at.
-bool ParseRadixForm(std::string_view field, double& value) {
+// up to the first byte that is not a digit of the base; length receives the bytes taken.
+// Any other byte after "&" names no radix and the answer is refused rather than guessed at.
+bool ParseRadixForm(std::string_view field, double& value, size_t& length) {
   if (field.size() < 2) return false;
   int base;
   switch (field[1]) {
@@ -52,6 +52,7 @@ bool ParseRadixForm(std::string_view field, double& value) {
       return false;
   }
   value = 0;
+  length = 2;
   for (char byte : field.substr(2)) {
     int digit;
     if (byte >= '0' && byte <= '9')
@@ -64,8 +65,23 @@ bool ParseRadixForm(std::string_view field, double& value) {
       break;
     if (digit >= base) break;
     value = value * base + digit;
+    ++length;
   }
   return true;
+}
+
+bool IsDecimalDigit(char byte) { return byte >= '0' && byte <= '9'; }
+bool IsExponentLetter(char byte) {
+  return byte == 'E' || byte == 'e' || byte == 'D' || byte == 'd';
+}
+
+// Whether the bytes a decimal number took hold a digit before its exponent letter.
+bool HasSignificandDigit(std::string_view number) {
+  for (char byte : number) {
+    if (IsExponentLetter(byte)) return false;
+    if (IsDecimalDigit(byte)) return true;
+  }
+  return false;
 }
 
 // Stores a number into its target; false when it lies outside the target type's range.
@@ -155,21 +171,29 @@ bool ScanField(std::string_view line, FieldStart& start, bool textTarget, std::s
   return true;
 }
 
-bool StoreField(std::string_view field, const AnswerTarget& target) {
+bool StoreField(std::string_view field, const AnswerTarget& target, NumberExtent* extent) {
   if (target.type == ValueType::kText) {
     static_cast<std::string*>(target.address)->assign(field);
     return true;
   }
   if (!field.empty() && field[0] == '&') {
     double value = 0;
-    return ParseRadixForm(field, value) && StoreNumber(value, target);
+    size_t length = 0;
+    if (!ParseRadixForm(field, value, length) || !StoreNumber(value, target)) return false;
+    if (extent != nullptr) *extent = NumberExtent{length, length > 2};
+    return true;
   }
   // ParseNumber reads a zero-terminated text and only its leading number.
   const std::string text(field);
   const char* position = text.c_str();
   ParsedNumber number;
   if (!ParseNumber(position, RequestFor(target.type), number)) return false;
-  return StoreNumber(number.value, target);
+  if (!StoreNumber(number.value, target)) return false;
+  if (extent != nullptr) {
+    const size_t length = static_cast<size_t>(position - text.c_str());
+    *extent = NumberExtent{length, HasSignificandDigit(field.substr(0, length))};
+  }
+  return true;
 }
 
 }  // namespace geoshift

@@ -61,14 +61,25 @@ ConsoleWindow& QuestionConsole(const QuestionContext& question) {
 }  // namespace
 
 // One attempt: every target gets its field, and nothing may be left after the last.
-bool TakeAnswers(std::string_view line, std::initializer_list<AnswerTarget> targets) {
+AnsweredLine TakeAnswerLine(std::string_view line, std::initializer_list<AnswerTarget> targets) {
+  AnsweredLine answered;
+  answered.typed.assign(line);
   FieldStart start = 0;
   for (const AnswerTarget& target : targets) {
     std::string_view field;
-    if (!ScanField(line, start, target.type == ValueType::kText, field)) return false;
-    if (!StoreField(field, target)) return false;
+    NumberExtent extent;
+    if (!ScanField(line, start, target.type == ValueType::kText, field)) return answered;
+    if (!StoreField(field, target, &extent)) return answered;
+    if (target.type == ValueType::kText) continue;
+    answered.textAfterNumber = answered.textAfterNumber || extent.length < field.size();
+    answered.numberWithoutDigit = answered.numberWithoutDigit || !extent.digit;
   }
-  return !start.has_value();
+  answered.usable = !start.has_value();
+  return answered;
+}
+
+bool TakeAnswers(std::string_view line, std::initializer_list<AnswerTarget> targets) {
+  return TakeAnswerLine(line, targets).usable;
 }
 
 void BeginQuestion(uint16_t destination, PromptMode mode, std::string_view prompt) {
@@ -78,18 +89,18 @@ void BeginQuestion(uint16_t destination, PromptMode mode, std::string_view promp
   question.prompt.assign(prompt.substr(0, kMaxPromptBytes));
 }
 
-void ReadAnswers(std::initializer_list<AnswerTarget> targets) {
+void SayAnswerRefused() { QuestionConsole(TheQuestion()).WriteText(kRetryMessage); }
+
+AnsweredLine ReadAnswers(std::initializer_list<AnswerTarget> targets) {
   const QuestionContext question = TheQuestion();
   for (;;) {
     ConsoleWindow& console = QuestionConsole(question);
     if (question.flags & kShowPrompt) console.WriteText(question.prompt);
     if (question.flags & kShowMark) console.WriteText(kQuestionMark);
     std::optional<std::string> line = console.ReadLine();
-    if (!line) {
-      EndRunWindowClosed();
-      return;
-    }
-    if (TakeAnswers(*line, targets)) return;
+    if (!line) EndRunWindowClosed();
+    AnsweredLine answered = TakeAnswerLine(*line, targets);
+    if (answered.usable) return answered;
     console.WriteText(kRetryMessage);
     // Asked again, the question would take the line meant for the next one, and every
     // later answer would shift by one: a stream of answers stops at the first refusal.

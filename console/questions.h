@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace geoshift {
@@ -28,16 +29,32 @@ struct AnswerTarget {
   ValueType type;
 };
 
+// How one typed answer line was taken.
+struct AnsweredLine {
+  std::string typed;    // the line as it was typed
+  bool usable = false;  // every target got a usable field, and nothing was left over
+  // A number target's field went on after its number, and the rest was left unread
+  // ("12abc", "0..5", "0x10"): the value is not all that was typed.
+  bool textAfterNumber = false;
+  // A number target's number held no digit of its own (".", "&H", ".E5"): it is 0.
+  bool numberWithoutDigit = false;
+};
+
 // destination 0 is the console. The prompt is taken as the prompt text of the question.
 void BeginQuestion(uint16_t destination, PromptMode mode, std::string_view prompt);
 // Shows the question, reads a line and stores one field into each target, asking again
-// until every target got a usable field and nothing is left over. When the window is
-// closed meanwhile the run ends quietly from inside.
-void ReadAnswers(std::initializer_list<AnswerTarget> targets);
+// until every target got a usable field and nothing is left over; returns how that line
+// was taken. When the window is closed meanwhile the run ends quietly from inside.
+AnsweredLine ReadAnswers(std::initializer_list<AnswerTarget> targets);
 
-// Whether a typed answer line gives every target a usable field with nothing left over,
-// as ReadAnswers judges it; the targets receive their values. Where an answer is given
-// before it is typed (the command line), this is how it is checked.
+// The retry message a refused answer gets, for an answer the caller refuses after the
+// question took it, before it asks the question again.
+void SayAnswerRefused();
+
+// What ReadAnswers makes of one typed answer line; the targets receive their values. Where
+// an answer is given before it is typed (the command line), this is how it is checked.
+AnsweredLine TakeAnswerLine(std::string_view line, std::initializer_list<AnswerTarget> targets);
+// Whether the line is usable (TakeAnswerLine).
 bool TakeAnswers(std::string_view line, std::initializer_list<AnswerTarget> targets);
 
 }  // namespace geoshift

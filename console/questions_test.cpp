@@ -89,6 +89,80 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"&h1f", 31, false}, NumberCase{"&O17", 15, false},
                     NumberCase{"&O19", 1, false}, NumberCase{"&X1", 7, true}));
 
+// How much of a Double answer its number took: the question still takes the longest
+// leading number, and says when something was left unread after it or the number had no
+// digit of its own.
+struct ReadingCase {
+  const char* line;
+  bool usable;
+  bool textAfterNumber;
+  bool numberWithoutDigit;
+  double value;
+};
+
+TEST(TakeAnswerLine, TellsWhatANumberAnswerLeftUnread) {
+  const ReadingCase cases[] = {
+      {"12", true, false, false, 12},
+      {" 12 ", true, false, false, 12},  // the blanks around it are the field's, not the number's
+      {"-5", true, false, false, -5},
+      {"1e3", true, false, false, 1000},
+      {"1D3", true, false, false, 1000},
+      {"1.5E", true, false, false, 1.5},  // a letter without digits is exponent 0
+      {"1E+", true, false, false, 1},
+      {"&H1F", true, false, false, 31},
+      {"&o17", true, false, false, 15},
+      {"12abc", true, true, false, 12},
+      {" 12abc", true, true, false, 12},
+      {"0..5", true, true, false, 0},
+      {"-0.0O32", true, true, false, 0},  // a letter O where a zero was meant
+      {"0x10", true, true, false, 0},
+      {"12#", true, true, false, 12},  // a type suffix is no part of a Double answer
+      {"&H1Fz", true, true, false, 31},
+      {"&O19", true, true, false, 1},
+      {".", true, false, true, 0},
+      {"-.", true, false, true, 0},
+      {"&H", true, false, true, 0},
+      {".E5", true, false, true, 0},
+      {"&Hz", true, true, true, 0},
+      {"abc", false, false, false, -1},
+      {"1,2", false, false, false, 1},
+      {"", false, false, false, -1},
+  };
+  for (const ReadingCase& c : cases) {
+    SCOPED_TRACE(std::string("[") + c.line + "]");
+    double value = -1;
+    const AnsweredLine taken = TakeAnswerLine(c.line, {{&value, ValueType::kDouble}});
+    EXPECT_EQ(taken.typed, c.line);
+    EXPECT_EQ(taken.usable, c.usable);
+    EXPECT_EQ(TakeAnswers(c.line, {{&value, ValueType::kDouble}}), c.usable);
+    if (!c.usable) continue;
+    EXPECT_EQ(taken.textAfterNumber, c.textAfterNumber);
+    EXPECT_EQ(taken.numberWithoutDigit, c.numberWithoutDigit);
+    EXPECT_EQ(value, c.value);
+  }
+  // A Text answer is all of it, whatever it holds.
+  std::string text;
+  const AnsweredLine name = TakeAnswerLine("12abc", {{&text, ValueType::kText}});
+  EXPECT_TRUE(name.usable);
+  EXPECT_FALSE(name.textAfterNumber);
+  EXPECT_FALSE(name.numberWithoutDigit);
+}
+
+// The question returns how the line it took was read, not a refused one before it.
+TEST_F(QuestionTest, ReturnsTheLineItTook) {
+  double value = -1;
+  console.host->waitEvents.push_back(Host::Keys("abc\r"));
+  console.host->waitEvents.push_back(Host::Keys(" 12abc\r"));
+  BeginQuestion(0, PromptMode::kPromptAndMark, "P");
+  const AnsweredLine answered = ReadAnswers({{&value, ValueType::kDouble}});
+  EXPECT_EQ(answered.typed, " 12abc");
+  EXPECT_TRUE(answered.usable);
+  EXPECT_TRUE(answered.textAfterNumber);
+  EXPECT_EQ(value, 12);
+  // The console shows what was typed, as ever.
+  EXPECT_EQ(console.host->Transcript(), "P? abc\r\n" + kRetry + "P?  12abc\r\n");
+}
+
 // A Text question answered with the line; a refused one is followed by "next".
 struct TextCase {
   const char* line;

@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "host/subprocess.h"
 
 namespace geoshift {
 namespace {
@@ -15,25 +16,17 @@ namespace {
 const std::string kZahyouCp932 = "\x8d\xc0\x95\x57";
 const std::string kZahyouUtf8 = "\xe5\xba\xa7\xe6\xa8\x99";
 
-// Everything a child wrote to a pipe, read after it ended.
-std::string ReadAll(int fd) {
-  std::string s;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) s.append(buffer, static_cast<size_t>(n));
-  return s;
-}
-
 // The program chooses the stream host when its input is not a terminal, and follows the
 // locale's codeset. Run in a child so that the locale and the standard streams of the
 // test process stay as they are.
 std::string OutputOfAChildInLocale(const char* locale) {
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return "no pipe";
-  const pid_t child = fork();
-  if (child == 0) {
+  int in[2];
+  if (pipe(in) != 0) return "no pipe";
+  SubprocessSet set;
+  const SubprocessSet::Started child = set.Start(ChildSetup{}, 0);
+  if (child.inChild) {
     dup2(in[0], 0);
-    dup2(out[1], 1);
+    dup2(child.pipe, 1);
     setenv("LC_ALL", locale, 1);
     std::unique_ptr<ConsoleHost> host = CreateConsoleHost("geoshift");
     if (host == nullptr) _exit(3);
@@ -43,12 +36,13 @@ std::string OutputOfAChildInLocale(const char* locale) {
   }
   close(in[0]);
   close(in[1]);
-  close(out[1]);
-  std::string shown = ReadAll(out[0]);
-  close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (child.process == nullptr) return "no process";
+  std::string shown;
+  char buffer[256];
+  for (PipeRead got; !(got = child.process->ReadSome(buffer, ReadWait::kUntilSome)).ended;) {
+    shown.append(buffer, got.bytes);
+  }
+  EXPECT_EQ(child.process->Finish().exitCode, 0);
   return shown;
 }
 

@@ -9,12 +9,6 @@ namespace geoshift {
 
 namespace {
 
-// As the console's own output: in the locale's codeset where it can hold the text, the
-// code page 932 bytes unchanged otherwise.
-std::string Shown(std::string_view cp932) {
-  return Cp932ToLocale(cp932).value_or(std::string(cp932));
-}
-
 // A box's line ends become plain line feeds on standard error, as the stream host's boxes.
 std::string WithLineFeeds(std::string_view text) {
   std::string out;
@@ -33,11 +27,10 @@ std::string BoxAsLines(std::string_view caption, std::string_view cp932Text) {
   return box;
 }
 
+// See docs/behaviour.md, "Standard error is in the locale's character set".
 void ShowBoxWithoutConsole(std::string_view caption, std::string_view cp932Text) {
-  std::string line = Shown(caption) + ": " + Shown(WithLineFeeds(cp932Text));
-  if (line.back() != '\n') line += '\n';
   // Nowhere to show it: the run goes on without the box.
-  WriteStandardError(line);
+  WriteStandardError(Cp932ToLocaleReadable(BoxAsLines(caption, cp932Text)));
 }
 
 }  // namespace geoshift

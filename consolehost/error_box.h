@@ -7,7 +7,8 @@
 namespace geoshift {
 
 // A message box when there is no console window to own one: the caption and the text go
-// to standard error as one line, in the locale's character set. Nothing waits for it.
+// to standard error as one line, in the locale's character set (each character it cannot
+// hold as '?'). Nothing waits for it.
 void ShowBoxWithoutConsole(std::string_view caption, std::string_view cp932Text);
 
 // How a console host's box reads on standard error: "caption: text", the box's line ends

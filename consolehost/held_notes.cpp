@@ -21,7 +21,8 @@ void HoldNoteForStandardError(std::string_view cp932) { HeldNotes() += cp932; }
 void WriteHeldNotes() {
   std::string& notes = HeldNotes();
   if (notes.empty()) return;
-  const std::string shown = Cp932ToLocale(notes).value_or(notes);
+  // See docs/behaviour.md, "Standard error is in the locale's character set".
+  const std::string shown = Cp932ToLocaleReadable(notes);
   notes.clear();
   // Nowhere to say it is no failure: the run is over all the same.
   WriteStandardError(shown);

@@ -11,8 +11,8 @@ namespace geoshift {
 // Keeps a note (code page 932 text with its line feed) for later.
 void HoldNoteForStandardError(std::string_view cp932);
 
-// Writes the notes held, in the locale's codeset where it can hold them (as the console's
-// own text), the code page 932 bytes unchanged otherwise, and forgets them.
+// Writes the notes held in the locale's codeset, each character it cannot hold as '?', and
+// forgets them.
 void WriteHeldNotes();
 
 }  // namespace geoshift

@@ -158,12 +158,14 @@ ConsoleEvent StreamHost::Wait() {
 void StreamHost::MessageBox(std::string_view caption, std::string_view text, BoxIcon /*icon*/) {
   Flush();  // what the console showed before the box stays before it
   const std::string box = BoxAsLines(caption, text);
-  std::string line = box;
+  // See docs/behaviour.md, "Standard error is in the locale's character set".
+  std::string line;
   if (utf8_) {
-    line.clear();
     CharsetStream toUtf8("CP932", "UTF-8", kUtf8Replacement);
     toUtf8.Convert(box, line);
     toUtf8.Finish(line);
+  } else {
+    line = Cp932ToLocaleReadable(box);
   }
   WriteConsoleOutput(err_, line);
 }

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "host/console_signals.h"
+#include "host/subprocess.h"
 #include "testing/test_pipe.h"
 
 namespace geoshift {
@@ -196,9 +196,10 @@ TEST(StreamHostSignals, SigtermEndsAWaitInProgress) {
   StreamFixture f(/*utf8=*/false);
   const pid_t self = getpid();
   const std::string stat = "/proc/" + std::to_string(self) + "/stat";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  SubprocessSet set;
+  const SubprocessSet::Started child = set.Start(ChildSetup{}, 0);
+  ASSERT_TRUE(child.inChild || child.process != nullptr);
+  if (child.inChild) {
     // The signal comes once the test sleeps, which it does only in the wait, however long a
     // loaded machine takes to get it there (a minute at the most).
     for (int i = 0; i < 60000 && !Sleeping(stat.c_str()); ++i) usleep(1000);
@@ -206,7 +207,7 @@ TEST(StreamHostSignals, SigtermEndsAWaitInProgress) {
     _exit(0);
   }
   EXPECT_EQ(f.host.Wait().kind, ConsoleEvent::kClosed);
-  waitpid(child, nullptr, 0);
+  child.process->Finish();
 }
 
 TEST(StreamHostMessageBox, GoesToTheErrorStreamWithLineFeeds) {

@@ -111,7 +111,6 @@ class TerminalHost : public ConsoleHost {
   void Take(std::vector<TerminalInput> inputs);
   ConsoleEvent NextEvent();
   void WaitForAnyEvent();
-  void BoxToStandardError(std::string_view caption, std::string_view text);
 
   SCREEN* screen_;
   TerminalDevice& terminal_;  // its modes saved before the screen was made
@@ -372,21 +371,12 @@ void TerminalHost::Beep() {
   if (active_ && !closed_) beep();
 }
 
-void TerminalHost::BoxToStandardError(std::string_view caption, std::string_view text) {
-  const std::string box = BoxAsLines(caption, text);
-  std::string shown;
-  CharsetStream toLocale("CP932", LocaleCodeset(), "?");
-  toLocale.Convert(box, shown);
-  toLocale.Finish(shown);
-  WriteStandardError(shown);
-}
-
 // A framed box over the grid with the caption in its top edge and an OK mark; any key or
 // a double click closes it. When the terminal is gone, or going, the text goes to
 // standard error instead.
 void TerminalHost::MessageBox(std::string_view caption, std::string_view text, BoxIcon /*icon*/) {
   if (!active_ || closed_) {
-    BoxToStandardError(caption, text);
+    ShowBoxWithoutConsole(caption, text);
     return;
   }
   std::vector<std::string> lines(1);
@@ -408,7 +398,7 @@ void TerminalHost::MessageBox(std::string_view caption, std::string_view text, B
   WINDOW* box = newwin(height, width, std::max(0, (screenRows - height) / 2),
                        std::max(0, (screenColumns - width) / 2));
   if (box == nullptr) {
-    BoxToStandardError(caption, text);
+    ShowBoxWithoutConsole(caption, text);
     return;
   }
   wborder(box, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -451,7 +441,9 @@ void TerminalHost::Close() {
 
 // The alternate screen is gone with everything it showed: the grid's lines are written
 // again on the terminal's normal screen, so that the keyword line, a report or the
-// interruption stays there to read and to copy. Then the locale's trouble, if any, once
+// interruption stays there to read and to copy. When standard output was sent elsewhere (a
+// file, a pipe) while the window was drawn on the terminal, they go there instead: the
+// record of the run that was asked for. Then the locale's trouble, if any, once
 // more, since the alternate screen hid it when it was said at the start.
 // See docs/behaviour.md, "The console's last picture stays on the terminal".
 void TerminalHost::LeavePictureOnScreen() {
@@ -483,12 +475,13 @@ void TerminalHost::LeavePictureOnScreen() {
 }  // namespace
 
 std::unique_ptr<ConsoleHost> CreateTerminalHost(std::string_view title) {
-  TerminalDevice& terminal = StandardTerminal();
-  if (!terminal.SaveModes()) return nullptr;
+  TerminalDevice* device = ConsoleTerminal();
+  if (device == nullptr || !device->SaveModes()) return nullptr;
+  TerminalDevice& terminal = *device;
   // The handlers come first: ncurses installs its own for SIGINT, SIGTERM and SIGWINCH
   // only where it finds none, and its would end the process from inside a handler.
   InstallConsoleSignals();
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  SCREEN* screen = newterm(nullptr, terminal.DrawingStream(), stdin);
   // See docs/behaviour.md, "A terminal that cannot place the cursor is refused".
   if (screen != nullptr && Capability("cup").empty()) {
     // A terminal that cannot place the cursor (TERM=dumb) cannot show the grid.

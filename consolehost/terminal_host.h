@@ -8,8 +8,9 @@
 
 namespace geoshift {
 
-// The console drawn on the terminal that standard input and output are; null when the
-// terminal cannot be driven (an unknown TERM, or one without cursor addressing).
+// The console drawn on the terminal of standard input (host/terminal_device.h,
+// ConsoleTerminal); null when there is none or it cannot be driven (an unknown TERM, or one
+// without cursor addressing).
 std::unique_ptr<ConsoleHost> CreateTerminalHost(std::string_view title);
 
 }  // namespace geoshift

@@ -2,9 +2,11 @@
 #define GEOSHIFT_CONVERSION_DRIVER_STATE_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "conversion/header_bounds.h"
 #include "conversion/transform.h"
 #include "conversion/unmoved_lines.h"
 #include "files/channels.h"
@@ -19,9 +21,27 @@ inline constexpr std::string_view kModuleName = "GEOSHIFT";
 inline constexpr uint16_t kInputChannel = 1;
 inline constexpr uint16_t kOutputChannel = 2;
 
-// How many objects of each kind the data loop handed to a handler, in the order of its
-// keyword selection (Region, Pline, Line, Point, Arc, Ellipse, Text).
-using ObjectCounts = std::array<uint64_t, 7>;
+// The object kinds the handlers count: the data loop's seven in the order of its keyword
+// selection, then those moved only when the run moves every kind.
+enum ObjectKindCount : size_t {
+  kRegionCount,
+  kPlineCount,
+  kLineCount,
+  kPointCount,
+  kArcCount,
+  kEllipseCount,
+  kTextCount,
+  kRectCount,
+  kRoundrectCount,
+  kMultipointCount,
+  kCollectionCount,
+  kObjectKindCounts,
+};
+// The seven kinds every run moves.
+inline constexpr size_t kAlwaysMovedKinds = kRectCount;
+
+// How many objects of each kind were handed to a handler (a collection's parts among them).
+using ObjectCounts = std::array<uint64_t, kObjectKindCounts>;
 
 // The run-wide record of the conversion: the driver's variables and the values the object
 // handlers share and reuse from one object to the next. Everything lives for the whole run;
@@ -30,6 +50,11 @@ struct ConversionState {
   TextVariable folderPrefix;
   TextVariable baseName;
   TransformParams transform;
+  // The run moves every kind's coordinates: Center lines, Rect, RoundRect, Multipoint,
+  // Collection and a text's label line too, which are otherwise copied unmoved. Set before
+  // the data loop and never changed by it, so that chunk processes and a batch's map
+  // processes, forked with it, convert as the run does.
+  bool moveAllObjects = false;
 
   TextVariable lineText;  // the current line, consumed from the left by the field cutter
   TextVariable lineCopy;  // the data line as read, for copying it through unchanged
@@ -43,6 +68,9 @@ struct ConversionState {
   // unmoved, for what the end of the run says.
   ObjectCounts objectCounts{};
   UnmovedLines unmoved;
+  // The box the header's CoordSys line declares, for the note on coordinates written
+  // outside it (written_extent.h).
+  DeclaredBounds declaredBounds;
 
   // One line of look-ahead: a line a handler read but did not use, which the data loop
   // takes before it reads channel 1 again.
@@ -55,6 +83,10 @@ struct ConversionState {
   int32_t pointCount = 0;
   int32_t outerCounter = 0;
   int32_t innerCounter = 0;
+  // A collection's part count and its counted loop's counter: its parts' own loops use the
+  // counters above.
+  int32_t partCount = 0;
+  int32_t partCounter = 0;
 
   // The numbers of the object under way.
   double x = 0, dx = 0, dy = 0;

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "conversion/driver_state.h"
-#include "conversion/field_cutter.h"
 #include "conversion/statement_forms.h"
 #include "conversion/transform.h"
 #include "core/float_status.h"
@@ -13,25 +12,25 @@
 
 namespace geoshift {
 
-// The point line of the Region and Pline point lists: one line of two numbers, mapped and
-// written as one output line. It converts the same way wherever it stands in its list (the
-// same steps, the same output line for the same input line), which lets a run of point
-// lines be converted apart from its list (parallel/).
+// The point of a line, x then y, mapped and written in coordPicture: the point lines of
+// regions, polylines and multipoints, and the one point of a Center or label line. Inline,
+// so that the statement numbers are constants where it is used and the point, the run's
+// most frequent step, is not a call of its own.
 
-// One point line: read, cut into x and y, mapped and written. The statement numbers of a
-// region's and a polyline's steps differ only by their offset.
+// A point's steps: its line read, x and y cut, mapped and written. The handlers' steps
+// differ only by their numbers.
 struct PointLineStatements {
   uint16_t read, x, dx, dy, mappedX, mappedY, print;
 };
-inline constexpr PointLineStatements kRegionPoint{87, 88, 89, 90, 91, 92, 93};
-inline constexpr PointLineStatements kPlinePoint{115, 116, 117, 118, 119, 120, 121};
-// The statement starts of a point line: its seven steps and the loop's step after it (94,
-// 122), which raises nothing and so sets no number.
+// The statement starts of a point line: its seven steps and the loop's step after it, which
+// raises nothing and so sets no number.
 inline constexpr int kPointLineStarts = 8;
+// The starts of a point on a line already read: its six steps from x to the print.
+inline constexpr int kPointStarts = 6;
 
-// A point line's values mapped and written, each value rounded straight into its variable
-// and checked there. The line's two numbers come from firstValue and secondValue, each
-// called at its own step, where its read may raise. Numbers read are finite, and so are the
+// A point's values mapped and written, each value rounded straight into its variable and
+// checked there. The two numbers come from firstValue and secondValue, each called at its
+// own step, where its read may raise. Numbers read are finite, and so are the
 // transformation's terms: the point's values are sums, differences and products of finite
 // doubles, whose one possible failure is the store's overflow.
 // kPureShift: the transformation is a pure shift (IsPureShift), whose mapped values are
@@ -57,9 +56,7 @@ template <bool kPureShift, typename FirstValue, typename SecondValue>
   PicturePair(kCoordPicture, state.mappedX, state.mappedY, ItemEnding::kEndLine);
 }
 
-// One point line: read, cut into x and y, mapped and written. Inlined into the two point
-// loops, so that the statement numbers are constants there and the point, the run's most
-// frequent step, is not a call of its own.
+// One point line: read, cut into x and y, mapped and written.
 template <bool kPureShift>
 [[gnu::always_inline]] inline void ConvertPointLine(ConversionState& state,
                                                     const PointLineStatements& n) {
@@ -94,11 +91,23 @@ template <bool kPureShift>
   }
 }
 
-// A point line converted only when it is plain (TryPlainPointLineValues), as a Region's
-// point line converts it; false, with nothing written, for any other line. For runs of
-// point lines converted apart from their list, whose end they do not know: the first line
-// that is not plain ends the run, and nothing before the mapping can raise.
-inline bool ConvertPlainPointLine(ConversionState& state) {
+// The point of a line already read, whose fields before it have been cut: x is its next
+// field, y what the cutter leaves after it. Its six steps start in one step, as a point
+// line's do; n.read is not used.
+inline void ConvertPointOfLine(ConversionState& state, const PointLineStatements& n) {
+  StatementStarts(kPointStarts);
+  MapPointLine<false>(
+      state, n, [&state] { return NextFieldValue(state); },
+      [&state] { return RestFieldValue(state); });
+}
+
+// A point line converted only when it is plain (TryPlainPointLineValues), with the steps
+// numbered n; false, with nothing written, for any other line. For runs of point lines
+// converted apart from their list (parallel/), whose end they do not know: the first line
+// that is not plain ends the run, and nothing before the mapping can raise. A point line
+// converts the same way wherever it stands in its list: the same steps, the same output
+// line for the same input line.
+inline bool ConvertPlainPointLine(ConversionState& state, const PointLineStatements& n) {
   StatementStarts(kPointLineStarts);
   long double x;
   long double y;
@@ -106,9 +115,9 @@ inline bool ConvertPlainPointLine(ConversionState& state) {
   const auto first = [x] { return x; };
   const auto second = [y] { return y; };
   if (state.transform.pureShift) {
-    MapPointLine<true>(state, kRegionPoint, first, second);
+    MapPointLine<true>(state, n, first, second);
   } else {
-    MapPointLine<false>(state, kRegionPoint, first, second);
+    MapPointLine<false>(state, n, first, second);
   }
   return true;
 }

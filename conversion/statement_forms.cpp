@@ -1,8 +1,11 @@
 #include "conversion/statement_forms.h"
 
+#include <algorithm>
+
 #include "conversion/driver_state.h"
 #include "conversion/field_cutter.h"
 #include "core/error_numbers.h"
+#include "core/float_status.h"
 #include "core/run_state.h"
 #include "files/channels.h"
 #include "print/picture_print.h"
@@ -37,6 +40,11 @@ void FileText(std::string_view text) {
   EndPrint();
 }
 
+[[gnu::flatten]] void CoordinatePicturePair(double first, double second, ItemEnding lastEnding) {
+  if (keepWrittenExtent) writtenExtent.Take(first, second);
+  PrintPicturePair(kOutputChannel, kCoordPicture, first, second, lastEnding);
+}
+
 void PictureSingle(std::string_view picture, double value, ItemEnding ending) {
   BeginPicturePrint(kOutputChannel, picture);
   PrintPictureValue(value, ending);
@@ -49,6 +57,9 @@ void ComputedPicturePair(std::string_view picture, long double first, long doubl
   PrintComputedPictureValue(first, ItemEnding::kStayOnLine);
   PrintComputedPictureValue(second, lastEnding);
   EndPicturePrint();
+  // After the print, which raises error 6 for a value that does not round to a double.
+  if (IsCoordinatePicture(picture) && keepWrittenExtent)
+    writtenExtent.Take(static_cast<double>(first), static_cast<double>(second));
 }
 
 namespace {
@@ -134,6 +145,29 @@ inline bool PlainPointLine(std::string_view text, LeadingField& cut, double& fir
 }
 
 }  // namespace
+void ReadCornerNumbers(ConversionState& state, const CornerNumberStatements& n) {
+  Statement(n.x1);
+  state.x1 = StoreDouble(NextFieldValue(state));
+  Statement(n.y1);
+  state.y1 = StoreDouble(NextFieldValue(state));
+  Statement(n.x2);
+  state.x2 = StoreDouble(NextFieldValue(state));
+  Statement(n.y2);
+  state.y2 = StoreDouble(NextFieldValue(state));
+}
+
+void NoteKeywordCut(ConversionState& state) { state.lastFieldTaken = IsLastField(state.keyword); }
+
+void SkipNextField(ConversionState& state) {
+  if (state.lastFieldTaken) [[unlikely]]
+    RaiseError(kTypeMismatch, kFieldMissing);
+  state.lastFieldTaken = IsLastField(DATA_KIRIDASHI(state.lineText, coordinateField));
+}
+
+std::string_view CutOffPart(const ConversionState& state) {
+  const std::string_view line = state.lineCopy;
+  return line.substr(0, line.size() - std::min(line.size(), state.lineText.size()));
+}
 
 bool TryPointLineValues(ConversionState& state, long double& x, long double& y) {
   WindowLine line;

@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "conversion/driver_state.h"
+#include "conversion/written_extent.h"
 #include "core/line_position.h"
+#include "numeric/picture_format.h"
 #include "print/picture_print.h"
 #include "text/number_parse.h"
 #include "text/text_ops.h"
@@ -25,16 +27,31 @@ void ConsoleText(std::string_view text);
 void FileLine(std::string_view text);
 void FileText(std::string_view text);
 
+// Whether a picture print writes a coordinate pair: every coordinate is written with the
+// coordinate picture, and nothing else is. Decided at compile time where the picture is a
+// constant, as at every handler's print.
+inline bool IsCoordinatePicture(std::string_view picture) { return picture == kCoordPicture; }
+
+// The picture print of a stored coordinate pair, which first joins the written extent where
+// the run keeps it. Out of line, with the print's own steps inlined into it, so that the
+// point line of a handler stays one call, as small as the print's alone: grown in the
+// handlers, where the point line's steps are inlined several times over, the extent made
+// the inliner leave their statement starts as calls.
+// See docs/behaviour.md, "Coordinates outside the header's Bounds are noted".
+void CoordinatePicturePair(double first, double second, ItemEnding lastEnding);
+
 // A picture print of stored values on the output channel: the first ends StayOnLine, the
 // second (or the only one) ends with lastEnding. The pair is every point line of a map:
 // inline, one call to the statement.
 inline void PicturePair(std::string_view picture, double first, double second,
                         ItemEnding lastEnding) {
+  if (IsCoordinatePicture(picture)) return CoordinatePicturePair(first, second, lastEnding);
   PrintPicturePair(kOutputChannel, picture, first, second, lastEnding);
 }
 void PictureSingle(std::string_view picture, double value, ItemEnding ending);
 // The same for values computed for the items in working precision (x' - hw and the like);
-// they are rounded to double and checked by the picture print.
+// they are rounded to double and checked by the picture print, and a coordinate pair joins
+// the written extent, where the run keeps it, as the print rounded it.
 void ComputedPicturePair(std::string_view picture, long double first, long double second,
                          ItemEnding lastEnding);
 
@@ -57,6 +74,24 @@ bool TryPlainCount(std::string_view field, int32_t& count);
 long double NextFieldValue(ConversionState& state);
 // The number value of what the cutter left in lineText (a point line's second field).
 long double RestFieldValue(ConversionState& state);
+
+// The four numbers of a box or a segment, x1 y1 x2 y2, each the next field's value read at
+// its own statement into the state's x1, y1, x2 and y2.
+struct CornerNumberStatements {
+  uint16_t x1, y1, x2, y2;
+};
+void ReadCornerNumbers(ConversionState& state, const CornerNumberStatements& n);
+
+// For a handler that writes its keyword line as it was up to its numbers: notes whether
+// the data loop's cut of the keyword returned the line's last field, so that the first
+// number is then a field that is missing, as after any other cut.
+void NoteKeywordCut(ConversionState& state);
+// The next field cut off lineText and passed over (a word before the numbers); error 13
+// when it is missing, as for a number.
+void SkipNextField(ConversionState& state);
+// The data line's bytes before what lineText still holds: its indentation and the fields
+// cut off it, as they were written. lineText is what the cuts left of lineCopy.
+std::string_view CutOffPart(const ConversionState& state);
 
 // The fast path of a point line's read and its two fields (ReadInputLine of lineText, then
 // NextFieldValue and RestFieldValue), for the point loops alone, which take the steps where

@@ -8,6 +8,7 @@
 
 #include "host/settings_store.h"
 #include "run/run_control.h"
+#include "testing/memory_settings_store.h"
 #include "testing/temp_config_home.h"
 #include "testing/transcript_console.h"
 
@@ -33,10 +34,17 @@ mode_t ModeOf(const std::string& path) {
   return info.st_mode & 07777;
 }
 
+// The record as a list of NAME=value lines.
+std::string Lines(const SettingValues& values) {
+  std::string lines;
+  for (const SettingValue& v : values) lines += v.name + "=" + v.value + "\n";
+  return lines;
+}
+
 TEST(ErrorRecord, HoldsTheReportsValuesAndTheHostError) {
-  TempConfigHome home;
+  MemorySettingsStore store;
   ASSERT_EQ(RunOnce(OpenFailsAt58), kExitErrorReport);
-  std::string record = ReadWholeFile(home.store() + "/error-record");
+  const std::string record = Lines(ReadSettingsFile(kErrorRecordFile));
   // Local time of the report; the exact second is not known to the test.
   std::regex expected(
       "APIERR=80\n"
@@ -51,6 +59,15 @@ TEST(ErrorRecord, HoldsTheReportsValuesAndTheHostError) {
   EXPECT_TRUE(std::regex_match(record, expected)) << record;
 }
 
+// The same record in the host's own store: its file, as ordinary tools read it.
+TEST(ErrorRecord, IsATextFileOfTheseLinesInTheHostsStore) {
+  TempConfigHome home;
+  ASSERT_EQ(RunOnce(OpenFailsAt58), kExitErrorReport);
+  const std::string record = ReadWholeFile(home.store() + "/error-record");
+  EXPECT_EQ(record, Lines(ReadSettingsFile(kErrorRecordFile)));
+  EXPECT_EQ(record.rfind("APIERR=80\nMODL=GEOSHIFT\nLINE=58\n", 0), 0u) << record;
+}
+
 TEST(ErrorRecord, IsPrivateToTheUser) {
   TempConfigHome home;
   RunOnce(OpenFailsAt58);
@@ -59,7 +76,7 @@ TEST(ErrorRecord, IsPrivateToTheUser) {
 }
 
 TEST(ErrorRecord, KeepsOtherValuesAndOnlyTheLatestError) {
-  TempConfigHome home;
+  MemorySettingsStore store;
   ASSERT_TRUE(UpdateSettingsFile(kErrorRecordFile, {{"XLINE", "12"}, {"LINE", "1"}}));
   RunOnce(OpenFailsAt58);
   EXPECT_EQ(ReadSetting(kErrorRecordFile, "XLINE"), "12");
@@ -77,7 +94,7 @@ TEST(ErrorRecord, ThatCannotBeWrittenLeavesTheReportGoingOn) {
 }
 
 TEST(ErrorRecord, HostErrorOutsideARunIsKeptButNotWritten) {
-  TempConfigHome home;
+  MemorySettingsStore store;
   TheRunState() = RunState{};
   RecordHostError(2);
   EXPECT_EQ(LastHostError(), 2);

@@ -46,6 +46,28 @@ const std::string_view kCopiedLines[] = {
     "Ellipse",
 };
 
+// With every kind moved: lines copied unchanged (no kind's word alone, which would now stop
+// the run for the kinds moved on request), and objects of those kinds, on one or more
+// lines, which the fast path must leave to the steps.
+const std::string_view kLinesWithEveryKindMoved[] = {
+    "    Pen (1,2,0)",
+    "    Brush (2,16777215,16777215)",
+    "\tSymbol (35,0,12)",
+    "",
+    "   ",
+    "Region",
+    "  line",
+    "Centers 1 2",
+    "    Center 132.020648 41.163296",
+    "\tcenter 1 2",
+    "Rect 132.02368 41.169071 132.015557 41.159637",
+    "ROUNDRECT 1 2 3 4 0.5",
+    "Roundrect 1 2 3 4\n    0.5",
+    "  multipoint 2\n1 2\n  3 4",
+    "Collection 2\n  Region 1\n    1\n  1 2\n    Center 1 2\n\tPline 1\n  1 2",
+    "  Label Line Simple 10.0 20.0",
+};
+
 // What one pass of the loop leaves that anything after it could see.
 struct AfterLine {
   uint16_t statement;
@@ -64,16 +86,24 @@ class CopiedLines : public ChannelTestFolder {
     ChannelTestFolder::TearDown();
   }
 
-  // Seeded copied lines with all three line ends and now and then a long one, over many
-  // read windows and output buffers.
-  void WriteSeededMap() {
+  // Seeded lines with all three line ends and now and then a long one, over many read
+  // windows and output buffers.
+  template <size_t kCount>
+  void WriteSeededMap(const std::string_view (&lines)[kCount], std::string_view longLine) {
     std::mt19937_64 random(2718);
     std::ofstream out(Path("in.mif"), std::ios::binary);
     for (int i = 0; i < 60000; ++i) {
       if (random() % 500 == 0) {
-        out << "  Center " << std::string(1 + random() % 30000, 'x');
+        out << longLine << std::string(1 + random() % 30000, 'x');
       } else {
-        out << kCopiedLines[random() % std::size(kCopiedLines)];
+        // Each line of the choice ended its own way.
+        std::string_view chosen = lines[random() % kCount];
+        for (size_t end = chosen.find('\n'); end != std::string_view::npos;
+             end = chosen.find('\n')) {
+          out << chosen.substr(0, end) << "\r\n";
+          chosen.remove_prefix(end + 1);
+        }
+        out << chosen;
       }
       const uint64_t end = random() % 8;
       out << (end == 0 ? "\n" : end == 1 ? "\r" : "\r\n");
@@ -89,6 +119,7 @@ class CopiedLines : public ChannelTestFolder {
     OpenChannel(Path("out.mif"), ChannelMode::kOutput, 1, kOutputChannel);
     ConversionState& state = TheConversionState();
     state.unmoved = {};
+    state.objectCounts = {};
     SetCurrentModule(kModuleName);
     while (AtEndOfFile(kInputChannel) == 0) {
       // The starts of each pass, counted where no servicing comes between.
@@ -113,7 +144,7 @@ class CopiedLines : public ChannelTestFolder {
 // statement, statement starts, line count, read position and output column, and the same
 // unmoved lines counted; and it takes nearly every line.
 TEST_F(CopiedLines, TheFastPathAgreesWithTheStatements) {
-  WriteSeededMap();
+  WriteSeededMap(kCopiedLines, "  Center ");
   std::vector<AfterLine> stepsAfter, fastAfter;
   int stepsTaken = 0;
   int fastTaken = 0;
@@ -155,6 +186,36 @@ TEST_F(CopiedLines, TheFastPathAgreesAtATextCutOffByTheMapsEnd) {
   constexpr std::string_view kEnding = "    Justify left\r\n    Angle     0.0\r\n\x1a";
   ASSERT_GE(steps.size(), kEnding.size());
   EXPECT_EQ(steps.substr(steps.size() - kEnding.size()), kEnding);
+}
+
+// The same with every kind moved, on a map that holds those kinds among the copied lines:
+// the fast path takes no line of theirs, and their handlers convert the same objects
+// either way, none of their lines counted as unmoved.
+TEST_F(CopiedLines, TheFastPathAgreesWithTheStatementsWhenEveryKindIsMoved) {
+  ScriptedConsole console;
+  ConversionState& state = TheConversionState();
+  state.moveAllObjects = true;
+  state.transform = TransformParams{0, 0, 0.5, -0.25, 0, 1, 1, 0, 1, true};
+  WriteSeededMap(kLinesWithEveryKindMoved, "    Pen ");
+  std::vector<AfterLine> stepsAfter, fastAfter;
+  int stepsTaken = 0;
+  int fastTaken = 0;
+  const std::string steps = Run(false, stepsAfter, stepsTaken);
+  const ObjectCounts stepsObjects = state.objectCounts;
+  const std::string fast = Run(true, fastAfter, fastTaken);
+  state.moveAllObjects = false;
+  state.transform = {};
+  EXPECT_TRUE(fast == steps) << "the files differ";
+  ASSERT_EQ(fastAfter.size(), stepsAfter.size());
+  for (size_t line = 0; line < stepsAfter.size(); ++line) {
+    ASSERT_TRUE(fastAfter[line] == stepsAfter[line]) << "after line " << line + 1;
+  }
+  EXPECT_EQ(state.objectCounts, stepsObjects);
+  EXPECT_GT(stepsObjects[kRectCount], 0u);
+  EXPECT_GT(stepsObjects[kCollectionCount], 0u);
+  EXPECT_EQ(state.unmoved.counts, UnmovedLines{}.counts);
+  EXPECT_NE(steps.find("    Center  132.5206480  40.9132960\r\n"), std::string::npos);
+  EXPECT_GT(fastTaken, 20000);  // the copied lines
 }
 
 // Where the steps might do more than copy the line, the fast path declines with nothing

@@ -1,10 +1,10 @@
 #include "files/attribute_table.h"
 
-#include <cctype>
 #include <cerrno>
 #include <memory>
-#include <vector>
 
+#include "files/channels.h"
+#include "files/extension_spellings.h"
 #include "files/host_errors.h"
 #include "host/file_system.h"
 
@@ -13,35 +13,6 @@ namespace geoshift {
 namespace {
 
 constexpr size_t kCopyBlock = 65536;
-
-// The suffix as given, then every other spelling of its letters' cases.
-std::vector<std::string> Spellings(std::string_view suffix) {
-  std::vector<size_t> letters;
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    if (std::isalpha(static_cast<unsigned char>(suffix[i]))) letters.push_back(i);
-  }
-  std::vector<std::string> spellings{std::string(suffix)};
-  for (unsigned mask = 1; mask < (1u << letters.size()); ++mask) {
-    std::string spelling(suffix);
-    for (size_t bit = 0; bit < letters.size(); ++bit) {
-      if ((mask >> bit) & 1u) {
-        char& c = spelling[letters[bit]];
-        c = static_cast<char>(std::isupper(static_cast<unsigned char>(c))
-                                  ? std::tolower(static_cast<unsigned char>(c))
-                                  : std::toupper(static_cast<unsigned char>(c)));
-      }
-    }
-    spellings.push_back(std::move(spelling));
-  }
-  return spellings;
-}
-
-// The host's absolute path of a typed name, or the host error.
-int HostPath(std::string_view typedName, std::string& path) {
-  std::string hostName;
-  if (const int error = HostFileName(typedName, hostName)) return error;
-  return TheFileSystem().AbsolutePath(hostName, path);
-}
 
 TableCopy Failed(int hostError, HostOperation operation, std::string_view name) {
   return TableCopy{ErrorForHostError(hostError, operation), std::string(name)};
@@ -74,10 +45,10 @@ TableCopy CopyAttributeTable(std::string_view base, std::string_view suffix,
   FileSystem& files = TheFileSystem();
   FileHandle from = -1;
   std::string fromName;
-  for (const std::string& spelling : Spellings(suffix)) {
+  for (const std::string& spelling : ExtensionSpellings(suffix)) {
     const std::string name = std::string(base) + spelling;
     std::string path;
-    int error = HostPath(name, path);
+    int error = HostPathOfTypedName(name, path);
     if (error == 0) error = files.OpenForReading(path, from);
     // A name that is not there is no table; anything else is a failure.
     if (error == ENOENT || error == ENOTDIR) continue;
@@ -96,36 +67,47 @@ TableCopy CopyAttributeTable(std::string_view base, std::string_view suffix,
   }
   if (fromName.empty()) return {};
 
+  // Written under a working name and named newName only once it is whole, so that a copy
+  // cut short (the process killed) never stands as the table.
+  // See docs/behaviour.md, "The final name only for a finished map".
   std::string toPath;
   FileHandle to = -1;
-  int error = HostPath(newName, toPath);
-  if (error == 0) error = files.CreateNew(toPath, to);
+  int error = HostPathOfTypedName(newName, toPath);
+  const std::string workingPath = toPath + std::string(kUnfinishedSuffix);
+  if (error == 0) error = files.CreateUnfinished(toPath, workingPath, to);
   if (error != 0) {
     files.Close(from);
-    if (error == EEXIST) return {};  // a table the operator keeps there: left as it is
     return Failed(error, HostOperation::kOpen, newName);
   }
   HostOperation operation = HostOperation::kRead;
   error = CopyBytes(from, to, operation);
   files.Close(from);
-  const int closeError = files.Close(to);
-  if (error == 0 && closeError != 0) {
-    error = closeError;
+  bool named = false;
+  if (error == 0) {
     operation = HostOperation::kWrite;
+    error = files.NameFinished(to, workingPath, toPath);
+    named = error == 0;
   }
+  const int closeError = files.Close(to);
+  if (error == 0 && closeError != 0) error = closeError;
   if (error == 0) return {};
-  files.Remove(toPath);
+  files.Remove(named ? toPath : workingPath);
   return Failed(error, operation,
                 operation == HostOperation::kRead ? fromName : std::string(newName));
 }
 
+bool NameIsTaken(std::string_view typedName) {
+  std::string path;
+  return HostPathOfTypedName(typedName, path) == 0 && TheFileSystem().NameIsFree(path) == EEXIST;
+}
+
 std::string AttributeTableThatIsNoFile(std::string_view base, std::string_view suffix) {
   FileSystem& files = TheFileSystem();
-  for (const std::string& spelling : Spellings(suffix)) {
+  for (const std::string& spelling : ExtensionSpellings(suffix)) {
     const std::string name = std::string(base) + spelling;
     std::string path;
     bool regular = false;
-    int error = HostPath(name, path);
+    int error = HostPathOfTypedName(name, path);
     if (error == 0) error = files.NameIsRegularFile(path, regular);
     if (error == ENOENT || error == ENOTDIR) continue;
     // Whatever else keeps the name from being judged is the copy's to report.

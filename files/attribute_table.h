@@ -15,13 +15,17 @@ struct TableCopy {
 };
 
 // Copies the file base + suffix, the suffix's letters in any case (its own spelling tried
-// first), byte for byte to newName, which is created new: when no such file exists, or
-// newName exists already, nothing is done. A copy that fails part way is removed again.
+// first), byte for byte to newName: when no such file exists, nothing is done. The copy is
+// written as newName + kUnfinishedSuffix and takes the name newName only when it is whole,
+// never over anything at that name (error 64). A copy that fails part way is removed again.
 // A table that is no regular file (a folder, a device, a named pipe, a socket: judged on
 // the opened file) is not copied and fails with error 55. Names are typed names (code
 // page 932); nothing is raised.
 TableCopy CopyAttributeTable(std::string_view base, std::string_view suffix,
                              std::string_view newName);
+
+// Whether anything (a link included) stands at the typed name.
+bool NameIsTaken(std::string_view typedName);
 
 // The name of the table that CopyAttributeTable would take when the name leads (links
 // followed) to something that is no regular file; empty when it is a regular file, when

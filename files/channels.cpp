@@ -35,6 +35,8 @@ constexpr LocationCode kCloseChannelOutOfRange = MakeLocation(0x1E, 1);
 // The closing byte, or the close itself, failed for an output file: what was written may
 // not all be in the file, so the run must not end as if the file were complete.
 constexpr LocationCode kCloseWriteFault = MakeLocation(0x1E, 2);
+// A complete output file could not be given its final name.
+constexpr LocationCode kCloseNamingFailed = MakeLocation(0x1E, 3);
 
 namespace {
 
@@ -94,6 +96,7 @@ struct channel_detail::ChannelRecord {
   bool inUse = false;
   ChannelMode kind = ChannelMode::kInput;
   std::string path;
+  std::string workingPath;  // output channels: the file's name until it is complete
   FileHandle handle = -1;
   uint64_t size = 0;      // input channels: the file's size and the read
   uint64_t position = 0;  // position (nothing reads them for output)
@@ -282,6 +285,11 @@ bool WritePending(ChannelRecord& record, size_t formed = 0,
 // complete. The record is released before a failure is raised, so that the end of the run
 // does not close the host file a second time.
 // See docs/behaviour.md, "A failed closing byte is a write fault".
+// An output file closed whole while no error is handled (the driver's close at its end) is
+// complete: it takes its final name then, before the close lets go of its lock. Closed in
+// any other way (a stop) it keeps its working name. A close that fails after the naming
+// gives the name back, so that the final name stands only for a complete file.
+// See docs/behaviour.md, "The final name only for a finished map".
 void CloseRecord(uint16_t channel, ChannelRecord& record) {
   FileSystem& files = TheFileSystem();
   const bool output = record.kind == ChannelMode::kOutput;
@@ -290,15 +298,24 @@ void CloseRecord(uint16_t channel, ChannelRecord& record) {
     size_t written = 0;
     writeFault = files.Write(record.handle, &kEndOfText, 1, written);
   }
+  const bool complete = output && writeFault == 0 && !TheRunState().errorActive;
+  const int namingError =
+      complete ? files.NameFinished(record.handle, record.workingPath, record.path) : 0;
   // close(2) may be where a delayed write error shows; for an input file nothing is lost.
   const int closeError = files.Close(record.handle);
   if (output && writeFault == 0) writeFault = closeError;
+  if (complete && namingError == 0 && closeError != 0) {
+    files.TakeBackFinishedName(record.path, record.workingPath);
+  }
   record = ChannelRecord{};
   channelTable[channel] = nullptr;
   outputTable[channel] = nullptr;
   // While an error is handled or the run ends the failure changes nothing: not recorded.
-  if (writeFault != 0 && !TheRunState().errorActive) {
+  if (TheRunState().errorActive) return;
+  if (writeFault != 0) {
     RaiseHostError(writeFault, HostOperation::kWrite, kCloseWriteFault);
+  } else if (namingError != 0) {
+    RaiseHostError(namingError, HostOperation::kWrite, kCloseNamingFailed);
   }
 }
 
@@ -319,9 +336,12 @@ bool OpenHostFile(ChannelRecord& record, const std::string& resolvedName, Channe
   int error = HostFileName(resolvedName, hostName);
   if (error == 0) error = files.AbsolutePath(hostName, absolute);
   FileHandle handle = -1;
+  // A new file is written under a working name of its own until it is complete.
+  // See docs/behaviour.md, "The final name only for a finished map".
+  const std::string workingPath = absolute + std::string(kUnfinishedSuffix);
   if (error == 0) {
     error = mode == ChannelMode::kInput ? files.OpenForReading(absolute, handle)
-                                        : files.CreateNew(absolute, handle);
+                                        : files.CreateUnfinished(absolute, workingPath, handle);
   }
   if (error != 0) {
     RaiseHostError(error, HostOperation::kOpen, kOpenFailed);
@@ -342,6 +362,7 @@ bool OpenHostFile(ChannelRecord& record, const std::string& resolvedName, Channe
       record.output.pending.Allocate(kOutputBufferSize + kOutputRoomAfterBuffer);
     }
     record.path = std::move(absolute);
+    if (mode == ChannelMode::kOutput) record.workingPath = workingPath;
   } catch (const std::bad_alloc&) {
     files.Close(handle);
     record = ChannelRecord{};

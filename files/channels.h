@@ -13,7 +13,14 @@ namespace geoshift {
 
 enum class ChannelMode { kInput, kOutput };
 
-// Numbered text-file channels 1 to 255 (0 is the console and never opened here).
+// What an output file's name carries until the file is complete: a file opened for output
+// as `name` is written as `name.partial`, and named `name` only when the driver closes it
+// whole; a stop leaves it as it is under the working name.
+inline constexpr std::string_view kUnfinishedSuffix = ".partial";
+
+// Numbered text-file channels 1 to 255 (0 is the console and never opened here). An output
+// file is refused when anything is at its name already (error 64), or when another run
+// writes it (error 75).
 void OpenChannel(std::string_view name, ChannelMode mode, uint16_t sharing, uint16_t channel);
 // The next line without its line end, into line (its old bytes replaced).
 void ReadLine(uint16_t channel, std::string& line);

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@
 #include "core/run_state.h"
 #include "host/fault_handler.h"
 #include "host/file_system.h"
+#include "host/subprocess.h"
+#include "testing/forwarding_file_system.h"
 #include "testing/raised_by.h"
 
 namespace geoshift {
@@ -233,21 +236,88 @@ TEST_F(ChannelsTest, ClosingSkipsUnopenedChannelsAndStopsAtABadNumber) {
   EXPECT_TRUE(IsChannelOpen(3));
 }
 
+// Until it is closed whole the file stands under its working name alone; closed, under
+// its own name alone.
 TEST_F(ChannelsTest, OutputHoldsWhatWasHandedOverThenTheClosingByte) {
   OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
   WriteToChannel(2, "line 1\r\n", kSomePrint);
   WriteToChannel(2, "\x8d\xc0\x95\x57\r\n", kSomePrint);
   FlushOutputChannels();
-  EXPECT_EQ(FileBytes("out"), "line 1\r\n\x8d\xc0\x95\x57\r\n");
+  EXPECT_EQ(FileBytes("out.partial"), "line 1\r\n\x8d\xc0\x95\x57\r\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("out")));
   CloseChannels();
   EXPECT_EQ(FileBytes("out"), "line 1\r\n\x8d\xc0\x95\x57\r\n\x1a");
+  EXPECT_FALSE(std::filesystem::exists(Path("out.partial")));
+}
+
+// A file put at the final name while the output was written is never replaced: the
+// complete output keeps its working name and the close is a failure (64, the host's EEXIST).
+TEST_F(ChannelsTest, ACompleteOutputNeverReplacesAFileThatTookItsNameMeanwhile) {
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  WriteToChannel(2, "ours\r\n", kSomePrint);
+  MakeFile("out", "theirs");
+  EXPECT_RAISES(CloseChannels(), kFileExists, 0x1E03);
+  EXPECT_EQ(LastHostError(), EEXIST);
+  EXPECT_FALSE(IsChannelOpen(2));
+  EXPECT_EQ(FileBytes("out"), "theirs");
+  EXPECT_EQ(FileBytes("out.partial"), "ours\r\n\x1a");
+
+  // Moved away from its working name by another program, it is not found there to be named:
+  // whatever stands at the working name now is no file of this run (67, as for an output
+  // changed by another program).
+  OpenChannel(Path("moved"), ChannelMode::kOutput, 1, 2);
+  WriteToChannel(2, "ours\r\n", kSomePrint);
+  std::filesystem::rename(Path("moved.partial"), Path("elsewhere"));
+  MakeFile("moved.partial", "theirs");
+  EXPECT_RAISES(CloseChannels(), kDiskFull, 0x1E03);
+  EXPECT_EQ(LastHostError(), ESTALE);
+  EXPECT_FALSE(std::filesystem::exists(Path("moved")));
+  EXPECT_EQ(FileBytes("moved.partial"), "theirs");
+  EXPECT_EQ(FileBytes("elsewhere"), "ours\r\n\x1a");
+}
+
+// What an earlier run left at the working name is replaced, never opened for writing or
+// followed; the file of a run under way is not (75, the lock refused); a folder is not.
+TEST_F(ChannelsTest, AnOutputReplacesWhatAnEarlierRunLeftAtItsWorkingName) {
+  MakeFile("old.partial", "an earlier run's lines\r\n\x1a");
+  MakeFile("target", "not to be written");
+  std::filesystem::create_symlink(Path("target"), Path("linked.partial"));
+  ASSERT_EQ(mkfifo(Path("pipe.partial").c_str(), 0600), 0);
+  std::filesystem::create_directory(Path("folder.partial"));
+  for (const char* name : {"old", "linked", "pipe"}) {
+    SCOPED_TRACE(name);
+    OpenChannel(Path(name), ChannelMode::kOutput, 1, 2);
+    WriteToChannel(2, "new\r\n", kSomePrint);
+    FlushOutputChannels();
+    EXPECT_FALSE(std::filesystem::is_symlink(Path(name) + ".partial"));
+    EXPECT_EQ(FileBytes(std::string(name) + ".partial"), "new\r\n");
+    TheRunState().errorActive = true;  // a stop: the working name stays
+    CloseChannels();
+    TheRunState().errorActive = false;
+    EXPECT_EQ(FileBytes(std::string(name) + ".partial"), "new\r\n\x1a");
+  }
+  EXPECT_EQ(FileBytes("target"), "not to be written");
+
+  OpenChannel(Path("busy"), ChannelMode::kOutput, 1, 2);
+  WriteToChannel(2, "first run\r\n", kSomePrint);
+  EXPECT_RAISES(OpenChannel(Path("busy"), ChannelMode::kOutput, 1, 3), kAccessRefused, 0x2008);
+  EXPECT_EQ(LastHostError(), EWOULDBLOCK);
+  EXPECT_RAISES(OpenChannel(Path("folder"), ChannelMode::kOutput, 1, 3), kAccessRefused, 0x2008);
+  EXPECT_FALSE(IsChannelOpen(3));
+  CloseChannels();
+  EXPECT_EQ(FileBytes("busy"), "first run\r\n\x1a");
+  EXPECT_TRUE(std::filesystem::is_directory(Path("folder.partial")));
+  // Nothing of the runs' own names for a moment is left behind.
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    EXPECT_NE(entry.path().filename().string().rfind(".geoshift-", 0), 0u) << entry.path();
+  }
 }
 
 TEST_F(ChannelsTest, AFaultFlushWritesTheGatheredBytesAndLeavesTheFileOpen) {
   OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
   WriteToChannel(2, "before the fault\r\n", kSomePrint);
   FlushOutputChannelsAfterFault();
-  EXPECT_EQ(FileBytes("out"), "before the fault\r\n");
+  EXPECT_EQ(FileBytes("out.partial"), "before the fault\r\n");
   EXPECT_TRUE(IsChannelOpen(2));
 }
 
@@ -377,11 +447,12 @@ TEST_F(ChannelsTest, SharingCodesThatForbidWritersHoldALock) {
     close(fd);
     return locked;
   };
+  // An output file is locked under its working name, where it is written.
   OpenChannel(Path("shared"), ChannelMode::kOutput, 1, 2);  // others may read
-  EXPECT_TRUE(otherProgramCanLock("shared", LOCK_SH));
-  EXPECT_FALSE(otherProgramCanLock("shared", LOCK_EX));
+  EXPECT_TRUE(otherProgramCanLock("shared.partial", LOCK_SH));
+  EXPECT_FALSE(otherProgramCanLock("shared.partial", LOCK_EX));
   OpenChannel(Path("alone"), ChannelMode::kOutput, 4, 3);  // others may do nothing
-  EXPECT_FALSE(otherProgramCanLock("alone", LOCK_SH));
+  EXPECT_FALSE(otherProgramCanLock("alone.partial", LOCK_SH));
   OpenInput("in", "x", 1);  // sharing 3: no lock at all
   EXPECT_TRUE(otherProgramCanLock("in", LOCK_EX));
 
@@ -405,20 +476,8 @@ TEST_F(ChannelsTest, EachChannelKeepsItsOwnLinePosition) {
 }
 
 // The host's files, with a count of reads and a disk that holds only so many bytes.
-class CountingFileSystem : public FileSystem {
+class CountingFileSystem : public ForwardingFileSystem {
  public:
-  int AbsolutePath(const std::string& name, std::string& absolute) override {
-    return host_->AbsolutePath(name, absolute);
-  }
-  int OpenForReading(const std::string& path, FileHandle& handle) override {
-    return host_->OpenForReading(path, handle);
-  }
-  int CreateNew(const std::string& path, FileHandle& handle) override {
-    return host_->CreateNew(path, handle);
-  }
-  int Lock(FileHandle handle, ShareLock lock) override { return host_->Lock(handle, lock); }
-  int Size(FileHandle handle, uint64_t& size) override { return host_->Size(handle, size); }
-  int Seek(FileHandle handle, uint64_t offset) override { return host_->Seek(handle, offset); }
   int Read(FileHandle handle, char* buffer, size_t count, size_t& got) override {
     ++reads;
     return host_->Read(handle, buffer, count, got);
@@ -448,9 +507,6 @@ class CountingFileSystem : public FileSystem {
   size_t bytesWritten = 0;
   size_t diskRoom = SIZE_MAX;
   int closeError = 0;
-
- private:
-  FileSystem* host_ = &TheFileSystem();
 };
 
 class WithCountingFiles : public ChannelsTest {
@@ -665,7 +721,8 @@ TEST_F(WithCountingFiles, AStopOnAFullDiskLeavesWhatFittedWithoutTheClosingByte)
   TheRunState().errorActive = true;  // as in the end of the run
   CutOutputChannelsToWholeLines();
   CloseChannels();
-  EXPECT_EQ(FileBytes("out"), "first\r\nsec");
+  EXPECT_EQ(FileBytes("out.partial"), "first\r\nsec");
+  EXPECT_FALSE(std::filesystem::exists(Path("out")));
   EXPECT_EQ(files_.truncations, 0);
 }
 
@@ -691,13 +748,14 @@ TEST_F(WithCountingFiles, AnOutputCutOrGrownByAnotherProgramIsAWriteFault) {
     OpenChannel(Path(name), ChannelMode::kOutput, 1, 2);
     WriteToChannel(2, "first\r\n", 0x3101);
     FlushOutputChannels();
-    c.change(Path(name));
+    c.change(Path(name + ".partial"));
     WriteToChannel(2, "second\r\n", 0x3102);
     EXPECT_RAISES(FlushOutputChannels(), kDiskFull, 0x3102);
     TheRunState().errorActive = true;
     CutOutputChannelsToWholeLines();
     CloseChannels();
-    EXPECT_EQ(FileBytes(name), c.left);
+    EXPECT_EQ(FileBytes(name + ".partial"), c.left);
+    EXPECT_FALSE(std::filesystem::exists(Path(name)));
   }
 }
 
@@ -739,7 +797,8 @@ TEST_F(WithCountingFiles, AClosingByteThatDoesNotFitIsRaisedAndTheChannelIsClose
   EXPECT_RAISES(CloseChannels(), kDiskFull, 0x1E02);
   EXPECT_EQ(LastHostError(), ENOSPC);
   EXPECT_FALSE(IsChannelOpen(2));
-  EXPECT_EQ(FileBytes("out"), "first\r\n");
+  EXPECT_EQ(FileBytes("out.partial"), "first\r\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("out")));
 }
 
 TEST_F(WithCountingFiles, AFailedCloseIsAWriteFaultForOutputAndNothingForInput) {
@@ -751,7 +810,9 @@ TEST_F(WithCountingFiles, AFailedCloseIsAWriteFaultForOutputAndNothingForInput) 
   EXPECT_FALSE(IsChannelOpen(1));
   EXPECT_RAISES(CloseChannels({2}), kDiskFull, 0x1E02);
   EXPECT_FALSE(IsChannelOpen(2));
-  EXPECT_EQ(FileBytes("out"), "x\r\n\x1a");
+  // Named before the close that failed, the file gave its name back.
+  EXPECT_EQ(FileBytes("out.partial"), "x\r\n\x1a");
+  EXPECT_FALSE(std::filesystem::exists(Path("out")));
 }
 
 TEST_F(WithCountingFiles, FailuresWhileAnErrorIsHandledCloseQuietly) {
@@ -761,7 +822,7 @@ TEST_F(WithCountingFiles, FailuresWhileAnErrorIsHandledCloseQuietly) {
   TheRunState().errorActive = true;
   EXPECT_NO_THROW(CloseChannels());
   EXPECT_FALSE(IsChannelOpen(2));
-  EXPECT_EQ(FileBytes("out"), "abc");
+  EXPECT_EQ(FileBytes("out.partial"), "abc");
 }
 
 // The host's files, with a fault signal the instant after the first write has taken its
@@ -777,9 +838,9 @@ class FaultAfterFirstWrite : public CountingFileSystem {
 
 TEST_F(ChannelsTest, AFaultRightAfterAWriteDoesNotWriteTheBytesTwice) {
   const std::string piece = "0123456789\r\n";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  SubprocessSet set;
+  const SubprocessSet::Started child = set.Start(ChildSetup{}, 0);
+  if (child.inChild) {
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     freopen("/dev/null", "w", stderr);  // the report's text
@@ -790,15 +851,13 @@ TEST_F(ChannelsTest, AFaultRightAfterAWriteDoesNotWriteTheBytesTwice) {
     for (int i = 0; i < 10000; ++i) WriteToChannel(2, piece, kSomePrint);
     _exit(0);  // not reached: the first full buffer's write faults
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGBUS);
+  ASSERT_NE(child.process, nullptr);
+  EXPECT_EQ(child.process->Finish().signal, SIGBUS);
   // The first block was written when a piece filled the buffer; every piece handed over up
   // to that one is in the file once (the block's rest written by the fault report).
   std::string expected;
   while (expected.size() < 65536) expected += piece;
-  const std::string inFile = FileBytes("out");
+  const std::string inFile = FileBytes("out.partial");
   EXPECT_TRUE(inFile == expected) << inFile.size() << " bytes where " << expected.size()
                                   << " were handed over";
 }

@@ -34,6 +34,8 @@ constexpr HostErrorRow kHostErrors[] = {
     {ENOSPC, kDiskFull},
     {EDQUOT, kDiskFull},
     {EFBIG, kDiskFull},  // the file cannot grow further
+    // The file written is no longer at its name: another program moved or replaced it.
+    {ESTALE, kDiskFull},
     {EROFS, kWriteProtected},
     {ENOTSUP, kNotSupported},
     {EILSEQ, kBadFileName},  // a name the host's character set cannot spell

@@ -102,7 +102,7 @@ void UseTemporarySettings() {
 }  // namespace
 }  // namespace geoshift::fuzzing
 
-// The first byte chooses the answers; the rest is the map.
+// The first byte chooses the answers and whether every kind is moved; the rest is the map.
 namespace geoshift::fuzzing {
 
 void SetUpTarget() {
@@ -119,6 +119,8 @@ void TryInput(const FuzzInput& in) {
   Transcript().clear();
   // One process runs many conversions: each starts from the driver's first state.
   TheConversionState() = ConversionState{};
+  // The choice's next bit moves every kind, as --all-objects does.
+  SetMoveAllObjects(in.choice / std::size(kAnswerSets) % 2 == 1);
 
   const int status = RunProgram("geoshift", runConversion,
                                 CreateConsoleWindow(std::make_unique<AnsweringHost>(answers)));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "catalogue/error_texts.h"
+#include "host/seam_replacement.h"
 #include "host/settings_store.h"
 
 namespace geoshift {
@@ -24,6 +25,8 @@ namespace {
 inline constexpr char kCatalogueFolderSetting[] = "CatalogueFolder";
 // The library folder relative to the folder above the executable's bin/.
 inline constexpr char kLibraryFolderBelowPrefix[] = "/lib/geoshift";
+
+SeamReplacement<ErrorTextCatalogue> replacement;
 
 std::vector<std::string> CandidateFolders() {
   std::vector<std::string> folders;
@@ -222,8 +225,14 @@ bool IsTrustedCatalogueFile(const std::string& path) {
   return file.get() >= 0;
 }
 
+ErrorTextCatalogue* ReplaceErrorTextCatalogue(ErrorTextCatalogue* catalogue) {
+  return replacement.Replace(catalogue);
+}
+
 // See docs/behaviour.md, "The catalogue is loaded only when it is safe".
 CatalogueAnswer AskCatalogue(int error, size_t bufferSize) {
+  if (ErrorTextCatalogue* installed = replacement.Installed()) [[unlikely]]
+    return installed->Ask(error, bufferSize);
   CatalogueAnswer answer;
   const std::string file = FindCatalogueFile();
   if (file.empty()) return answer;

@@ -33,6 +33,19 @@ struct CatalogueAnswer {
 };
 CatalogueAnswer AskCatalogue(int error, size_t bufferSize);
 
+// An error-text catalogue in place of the library. Abstract so that a test can give texts
+// of its own, without a library built, found and trusted. Ask is AskCatalogue.
+class ErrorTextCatalogue {
+ public:
+  virtual ~ErrorTextCatalogue() = default;
+  virtual CatalogueAnswer Ask(int error, size_t bufferSize) = 0;
+};
+
+// Installs replacement (nullptr: the library again) and returns the one it replaces
+// (nullptr when that was the library), so that installing the result restores it.
+// AskCatalogue and LookUpErrorText then ask it.
+ErrorTextCatalogue* ReplaceErrorTextCatalogue(ErrorTextCatalogue* replacement);
+
 // The catalogue's text for the error (AskCatalogue's text): nothing when there is no
 // trusted, whole catalogue or it has no text for the number.
 std::optional<std::string> LookUpErrorText(int error, size_t bufferSize);

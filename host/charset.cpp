@@ -60,6 +60,15 @@ std::optional<std::string> LocaleToCp932(std::string_view text) {
   return ConvertWhole(LocaleCodeset(), kCp932, text);
 }
 
+// See docs/behaviour.md, "Standard error is in the locale's character set".
+std::string Cp932ToLocaleReadable(std::string_view cp932) {
+  CharsetStream toLocale(kCp932, LocaleCodeset(), "?");
+  std::string shown;
+  toLocale.Convert(cp932, shown);
+  toLocale.Finish(shown);
+  return shown;
+}
+
 int Utf8SequenceLength(uint8_t lead) {
   if (lead < 0x80) return 1;
   if (lead >= 0xC2 && lead <= 0xDF) return 2;

@@ -23,6 +23,12 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 std::optional<std::string> Cp932ToLocale(std::string_view cp932);
 std::optional<std::string> LocaleToCp932(std::string_view text);
 
+// The text for a person to read in the locale's codeset (standard error): each character
+// that the codeset cannot hold, and each byte that is no character, becomes '?', so that
+// no code page 932 byte reaches a reader who expects another character set. ASCII, and so
+// every escaped name, passes unchanged.
+std::string Cp932ToLocaleReadable(std::string_view cp932);
+
 // The Unicode code point of one code page 932 character (one byte, or a lead byte and its
 // trail byte); empty when the bytes are not a character of code page 932.
 std::optional<char32_t> Cp932CharToCodePoint(uint8_t first, uint8_t second = 0);

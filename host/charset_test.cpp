@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/in_locale.h"
+
 namespace geoshift {
 namespace {
 
@@ -29,6 +31,40 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTrip{"NecSpecialCircledOne", "\x87\x40", "\xe2\x91\xa0"},
                     RoundTrip{"ControlBytes", "\r\n\x1a", "\r\n\x1a"}),
     [](const testing::TestParamInfo<RoundTrip>& p) { return p.param.name; });
+
+// Text for standard error in the locale's character set: a '?' for each character the
+// locale's codeset lacks and for each byte that is no character; ASCII, and so an escaped
+// name, as it is.
+struct Readable {
+  const char* name;
+  const char* locale;
+  std::string cp932;
+  std::string shown;
+};
+
+class Cp932ToLocaleReadableTest : public testing::TestWithParam<Readable> {};
+
+TEST_P(Cp932ToLocaleReadableTest, GivesTheLocalesBytes) {
+  const Readable& c = GetParam();
+  InLocale locale(c.locale);
+  if (!locale.available()) GTEST_SKIP() << c.locale << " is not installed";
+  EXPECT_EQ(Cp932ToLocaleReadable(c.cp932), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Cp932ToLocaleReadableTest,
+    testing::Values(
+        // GEOSHIFT [57行]:エラー[63]
+        Readable{"ReportHeaderInC", "C", "GEOSHIFT [57\x8ds]:\x83G\x83\x89\x81[[63]",
+                 "GEOSHIFT [57?]:???[63]"},
+        Readable{"ReportHeaderInUtf8", "C.UTF-8", "GEOSHIFT [57\x8ds]:\x83G\x83\x89\x81[[63]",
+                 "GEOSHIFT [57行]:エラー[63]"},
+        Readable{"EscapedNameInC", "C", "'a'$'\\033''b.mif: x\n", "'a'$'\\033''b.mif: x\n"},
+        Readable{"HalfWidthKatakanaInC", "C", "\xb6\xc0.mif", "??.mif"},
+        Readable{"StrayBytesInC", "C", "a\x80" "b\xa0" "c\x81", "a?b?c?"},
+        Readable{"StrayByteInUtf8", "C.UTF-8", "\x8d\xc0\x80", "座?"},
+        Readable{"BackslashAndTildeInC", "C", "a\\b~", "a\\b~"}),
+    [](const testing::TestParamInfo<Readable>& p) { return p.param.name; });
 
 TEST(CharsetWhole, RefusesACharacterCp932Lacks) {
   EXPECT_EQ(Utf8ToCp932("caf\xc3\xa9"), std::nullopt);       // é

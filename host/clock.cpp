@@ -2,25 +2,23 @@
 
 #include <ctime>
 
+#include "host/seam_replacement.h"
+
 namespace geoshift {
 
 namespace {
 
-Clock* installed = nullptr;
+SeamReplacement<Clock> replacement;
 
 }  // namespace
 
-Clock* ReplaceClock(Clock* replacement) {
-  Clock* previous = installed;
-  installed = replacement;
-  return previous;
-}
+Clock* ReplaceClock(Clock* clock) { return replacement.Replace(clock); }
 
 // The host's own clock is read directly: no virtual call on the program's path. (The
 // sanitized build checks each virtual call with a system call that needs a free
 // descriptor, and the process pool reads the clock where it may have run out of them.)
 int64_t MonotonicNanoseconds() {
-  if (installed != nullptr) [[unlikely]]
+  if (Clock* installed = replacement.Installed()) [[unlikely]]
     return installed->Now();
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/charset.h"
+#include "host/seam_replacement.h"
 
 namespace geoshift {
 namespace {
@@ -33,11 +34,13 @@ struct FixedText {
   }
 };
 
-// The module name in both forms the handler may need. Two slots, so that a fault in the
-// middle of a change still finds one whole name.
+// The module name as the program holds it, as the record holds it (UTF-8) and as standard
+// error shows it. Two slots, so that a fault in the middle of a change still finds one
+// whole name.
 struct ModuleSlot {
   FixedText<128> cp932;
   FixedText<384> utf8;
+  FixedText<384> shown;
 };
 ModuleSlot moduleSlots[2];
 std::atomic<int> activeModuleSlot{0};
@@ -50,10 +53,10 @@ struct Prepared {
   FixedText<PATH_MAX> storeBase;  // the folder above the record's folder
   FixedText<64> modeText;
   FixedText<64> versionText;
-  FixedText<128> textLead;      // "続行不可能なエラーが発生しました "
-  FixedText<64> unknownModule;  // "(モジュール名不明)"
-  FixedText<32> textTail;       // "行]\r\n"
-  bool utf8Output = false;
+  FixedText<128> textLead;          // "続行不可能なエラーが発生しました "
+  FixedText<64> unknownModule;      // "(モジュール名不明)"
+  FixedText<64> unknownModuleUtf8;  // the same for the record
+  FixedText<32> textTail;           // "行]\r\n"
   const uint16_t* statementNumber = nullptr;
 };
 Prepared prepared;
@@ -67,6 +70,8 @@ bool installed = false;
 // Large enough for the handler's own buffers below plus the kernel's signal frame.
 alignas(64) char alternateStack[128 * 1024];
 volatile sig_atomic_t faultUnderWay = 0;
+
+SeamReplacement<FaultReporter> replacement;
 
 constexpr char kLeadCp932[] =
     "\x91\xb1\x8ds\x95s\x89\xc2\x94\x5c\x82\xc8\x83G\x83\x89\x81[\x82\xaa\x94\xad\x90\xb6"
@@ -110,14 +115,13 @@ void WriteAll(int fd, const char* data, size_t size) {
   }
 }
 
-void AddModule(Builder& out, bool utf8) {
+// The module for the record (UTF-8) or for standard error.
+void AddModule(Builder& out, bool forRecord) {
   const ModuleSlot& slot = moduleSlots[activeModuleSlot.load(std::memory_order_relaxed)];
   if (slot.cp932.size == 0) {
-    out.Add(prepared.unknownModule);
-  } else if (utf8) {
-    out.Add(slot.utf8);
+    out.Add(forRecord ? prepared.unknownModuleUtf8 : prepared.unknownModule);
   } else {
-    out.Add(slot.cp932);
+    out.Add(forRecord ? slot.utf8 : slot.shown);
   }
 }
 
@@ -129,7 +133,7 @@ void WriteFaultText() {
   char bytes[1024];
   Builder text{bytes, sizeof bytes};
   text.Add(prepared.textLead);
-  AddModule(text, prepared.utf8Output);
+  AddModule(text, /*forRecord=*/false);
   text.Add(" [");
   text.AddUnsigned(FaultStatement());
   text.Add(prepared.textTail);
@@ -172,7 +176,7 @@ void WriteFaultRecord(int signal, const void* address) {
     start = i + 1;
   }
   out.Add("XMODL=");
-  AddModule(out, true);
+  AddModule(out, /*forRecord=*/true);
   out.Add("\nXLINE=");
   out.AddUnsigned(FaultStatement());
   out.Add("\nXMODE=");
@@ -243,7 +247,11 @@ std::string Utf8Of(std::string_view cp932) {
 
 void FillModuleSlot(ModuleSlot& slot, std::string_view cp932Module) {
   slot.cp932.Set(cp932Module);
-  slot.utf8.Set(Utf8Of(std::string_view(slot.cp932.bytes, slot.cp932.size)));
+  const std::string_view held(slot.cp932.bytes, slot.cp932.size);
+  slot.utf8.Set(Utf8Of(held));
+  // As the other lines on standard error, in the locale's character set.
+  // See docs/behaviour.md, "Standard error is in the locale's character set".
+  slot.shown.Set(Cp932ToLocaleReadable(held));
 }
 
 }  // namespace
@@ -260,7 +268,13 @@ FaultReportHold::~FaultReportHold() { pthread_sigmask(SIG_SETMASK, &previous_, n
 void SetFaultTerminalRestoreHook(FaultHook hook) { terminalRestoreHook.store(hook); }
 void SetFaultOutputFlushHook(FaultHook hook) { outputFlushHook.store(hook); }
 
+FaultReporter* ReplaceFaultReporter(FaultReporter* reporter) {
+  return replacement.Replace(reporter);
+}
+
 void SetFaultModule(std::string_view cp932Module) {
+  if (FaultReporter* reporter = replacement.Installed()) [[unlikely]]
+    return reporter->SetModule(cp932Module);
   if (cp932Module == lastModule) return;
   int next = 1 - activeModuleSlot.load(std::memory_order_relaxed);
   FillModuleSlot(moduleSlots[next], cp932Module);
@@ -270,6 +284,8 @@ void SetFaultModule(std::string_view cp932Module) {
 }
 
 void InstallFaultReport(const FaultReportSetup& setup) {
+  if (FaultReporter* reporter = replacement.Installed()) [[unlikely]]
+    return reporter->Install(setup);
   if (installed) RemoveFaultReport();
   std::string_view record = setup.recordPath;
   SetPath(prepared.recordPath, record);
@@ -279,15 +295,10 @@ void InstallFaultReport(const FaultReportSetup& setup) {
   SetPath(prepared.storeBase, FolderOf(FolderOf(record)));
   prepared.modeText.Set(setup.modeText);
   prepared.versionText.Set(setup.versionText);
-  // The text is shown as the console shows its texts: UTF-8 in a UTF-8 locale, the code
-  // page 932 bytes in any other.
-  prepared.utf8Output = LocaleIsUtf8();
-  auto shown = [](std::string_view cp932) {
-    return prepared.utf8Output ? Utf8Of(cp932) : std::string(cp932);
-  };
-  prepared.textLead.Set(shown(kLeadCp932));
-  prepared.unknownModule.Set(shown(kUnknownModuleCp932));
-  prepared.textTail.Set(shown(kTailCp932));
+  prepared.textLead.Set(Cp932ToLocaleReadable(kLeadCp932));
+  prepared.unknownModule.Set(Cp932ToLocaleReadable(kUnknownModuleCp932));
+  prepared.unknownModuleUtf8.Set(Utf8Of(kUnknownModuleCp932));
+  prepared.textTail.Set(Cp932ToLocaleReadable(kTailCp932));
   prepared.statementNumber = setup.statementNumber;
   faultUnderWay = 0;
 
@@ -309,6 +320,8 @@ void InstallFaultReport(const FaultReportSetup& setup) {
 }
 
 void RemoveFaultReport() {
+  if (FaultReporter* reporter = replacement.Installed()) [[unlikely]]
+    return reporter->Remove();
   if (!installed) return;
   for (size_t i = 0; i < kSignalCount; ++i) {
     sigaction(kFaultSignals[i], &previousActions[i], nullptr);

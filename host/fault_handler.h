@@ -37,6 +37,22 @@ void InstallFaultReport(const FaultReportSetup& setup);
 // Puts back the handlers and the stack that were there before.
 void RemoveFaultReport();
 
+// A fault report in place of the host's. Abstract so that a test can see what a run asks of
+// the report without signal handlers put in the test's own process. Each operation is the
+// function of the same meaning above.
+class FaultReporter {
+ public:
+  virtual ~FaultReporter() = default;
+  virtual void Install(const FaultReportSetup& setup) = 0;
+  virtual void Remove() = 0;
+  virtual void SetModule(std::string_view cp932Module) = 0;
+};
+
+// Installs replacement (nullptr: the host's own report again) and returns the one it
+// replaces (nullptr when that was the host's own), so that installing the result restores
+// it. InstallFaultReport, RemoveFaultReport and SetFaultModule then go to it.
+FaultReporter* ReplaceFaultReporter(FaultReporter* replacement);
+
 // Holds the fault report off while it lives: a fault signal sent meanwhile is reported as
 // soon as it ends. For the few steps whose half-done state the report must not see, such
 // as bytes already written to a file but not yet taken off the buffer that the report

@@ -6,9 +6,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/subprocess.h"
 #include "testing/temp_config_home.h"
 
 namespace geoshift {
@@ -73,22 +73,21 @@ __attribute__((noinline)) int Recurse(int depth) {
   _exit(99);  // not reached when the report works
 }
 
-// 続行不可能なエラーが発生しました
-const std::string kLeadCp932 =
-    "\x91\xb1\x8ds\x95s\x89\xc2\x94\x5c\x82\xc8\x83G\x83\x89\x81[\x82\xaa\x94\xad\x90\xb6"
-    "\x82\xb5\x82\xdc\x82\xb5\x82\xbd ";
+// 続行不可能なエラーが発生しました, in UTF-8 and in the C locale's ASCII: a '?' for each
+// character, never the program's code page 932 bytes.
 const std::string kLeadUtf8 = "続行不可能なエラーが発生しました ";
+const std::string kLeadAscii = std::string(16, '?') + " ";
 
 TEST(FaultReport, ReportsAndRecordsTheFaultThenEndsByTheSignal) {
   const Case cases[] = {
       {"bad address", Fault::kBadAddress, "GEOSHIFT", "C", SIGSEGV,
-       kLeadCp932 + "GEOSHIFT [123\x8ds]\r\n", "GEOSHIFT"},
+       kLeadAscii + "GEOSHIFT [123?]\r\n", "GEOSHIFT"},
       {"stack overflow", Fault::kStackOverflow, "GEOSHIFT", "C", SIGSEGV,
-       kLeadCp932 + "GEOSHIFT [123\x8ds]\r\n", "GEOSHIFT"},
+       kLeadAscii + "GEOSHIFT [123?]\r\n", "GEOSHIFT"},
       {"no module, UTF-8", Fault::kBadAddress, "", "C.UTF-8", SIGSEGV,
        kLeadUtf8 + "(モジュール名不明) [123行]\r\n", "(モジュール名不明)"},
       {"sent signal", Fault::kSentSignal, "GEOSHIFT", "C", SIGBUS,
-       kLeadCp932 + "GEOSHIFT [123\x8ds]\r\n", "GEOSHIFT"},
+       kLeadAscii + "GEOSHIFT [123?]\r\n", "GEOSHIFT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,14 +99,14 @@ TEST(FaultReport, ReportsAndRecordsTheFaultThenEndsByTheSignal) {
     std::ofstream(record) << "CODE=63\nXLINE=1\nLINE=57\n";
     int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(errFd, 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) FaultInChild(c, record, errFd);
+    SubprocessSet set;
+    const SubprocessSet::Started child = set.Start(ChildSetup{}, 0);
+    if (child.inChild) FaultInChild(c, record, errFd);
     close(errFd);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
-    EXPECT_EQ(WTERMSIG(status), c.signal);
+    ASSERT_NE(child.process, nullptr);
+    const ProcessEnd end = child.process->Finish();
+    ASSERT_NE(end.signal, 0) << "exit " << end.exitCode;
+    EXPECT_EQ(end.signal, c.signal);
     EXPECT_EQ(ReadWholeFile(errPath), "[flush][restore]" + c.text);
     std::string expected =
         "CODE=63\nLINE=57\nXMODL=" + c.xmodl + "\nXLINE=123\nXMODE=独立型\nXRTL=GEOSHIFT RT 1.00\n";
@@ -140,13 +139,12 @@ TEST(FaultReport, WritesNoFileThroughALinkAtTheTemporaryName) {
   const Case c{"link", Fault::kBadAddress, "GEOSHIFT", "C", SIGSEGV, "", "GEOSHIFT"};
   int errFd = open("/dev/null", O_WRONLY);
   ASSERT_GE(errFd, 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) FaultInChild(c, record, errFd);
+  SubprocessSet set;
+  const SubprocessSet::Started child = set.Start(ChildSetup{}, 0);
+  if (child.inChild) FaultInChild(c, record, errFd);
   close(errFd);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_NE(child.process, nullptr);
+  ASSERT_NE(child.process->Finish().signal, 0);
   EXPECT_EQ(ReadWholeFile(victim), "keep me");
   EXPECT_NE(ReadWholeFile(record).find("XLINE=123\n"), std::string::npos);
   struct stat info {};

@@ -12,6 +12,9 @@
 #include <optional>
 
 #include "host/charset.h"
+#include "host/retrying_calls.h"
+#include "host/seam_replacement.h"
+#include "host/unfinished_file.h"
 
 namespace geoshift {
 
@@ -33,6 +36,15 @@ int ReadUntilFullOrEnd(size_t count, size_t& got, ReadStep readStep) {
     got += static_cast<size_t>(n);
   }
   return 0;
+}
+
+// A file that outgrows the file-size limit (ulimit -f) is refused by the write with EFBIG, a
+// full disk for this file, instead of SIGXFSZ ending the process unreported. For the rest of
+// the process: the closing byte is written after the console is gone.
+// See docs/behaviour.md, "A file-size limit is a full disk".
+void IgnoreFileSizeSignal() {
+  static const bool limitSignalIgnored = (signal(SIGXFSZ, SIG_IGN), true);
+  (void)limitSignalIgnored;
 }
 
 // The host's own files through POSIX calls. Interrupted calls are repeated: a signal is no
@@ -73,25 +85,33 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int CreateNew(const std::string& path, FileHandle& handle) override {
-    // A file that outgrows the file-size limit (ulimit -f) is refused by the write with
-    // EFBIG, a full disk for this file, instead of SIGXFSZ ending the process unreported.
-    // For the rest of the process: the closing byte is written after the console is gone.
-    // See docs/behaviour.md, "A file-size limit is a full disk".
-    static const bool limitSignalIgnored = (signal(SIGXFSZ, SIG_IGN), true);
-    (void)limitSignalIgnored;
+    IgnoreFileSizeSignal();
     const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
     handle = fd;
     return 0;
   }
 
+  int CreateUnfinished(const std::string& finalPath, const std::string& workingPath,
+                       FileHandle& handle) override {
+    IgnoreFileSizeSignal();
+    return CreateUnfinishedFile(finalPath, workingPath, handle);
+  }
+
+  int NameIsFree(const std::string& path) override { return NothingAt(path); }
+
+  int NameFinished(FileHandle handle, const std::string& workingPath,
+                   const std::string& finalPath) override {
+    return NameFinishedFile(handle, workingPath, finalPath);
+  }
+
+  int TakeBackFinishedName(const std::string& finalPath, const std::string& workingPath) override {
+    return RenameWithoutReplacing(finalPath, workingPath);
+  }
+
   int Lock(FileHandle handle, ShareLock lock) override {
     if (lock == ShareLock::kNone) return 0;
-    const int operation = (lock == ShareLock::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    while (flock(handle, operation) != 0) {
-      if (errno != EINTR) return errno;
-    }
-    return 0;
+    return LockRetrying(handle, (lock == ShareLock::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB);
   }
 
   int Size(FileHandle handle, uint64_t& size) override {
@@ -157,15 +177,6 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int Remove(const std::string& path) override { return unlink(path.c_str()) == 0 ? 0 : errno; }
-
- private:
-  static int OpenRetrying(const char* path, int flags, mode_t mode) {
-    int fd;
-    do {
-      fd = open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-  }
 };
 
 PosixFileSystem& HostFiles() {
@@ -173,7 +184,7 @@ PosixFileSystem& HostFiles() {
   return files;
 }
 
-FileSystem* installed = nullptr;
+SeamReplacement<FileSystem> replacement;
 
 // The C and POSIX locales name no character set for the bytes of a name: they pass as
 // they are, as every program in those locales sees them.
@@ -184,13 +195,12 @@ bool LocaleIsPlain() {
 
 }  // namespace
 
-FileSystem& TheFileSystem() { return installed != nullptr ? *installed : HostFiles(); }
-
-FileSystem* ReplaceFileSystem(FileSystem* replacement) {
-  FileSystem* previous = &TheFileSystem();
-  installed = replacement;
-  return previous == &HostFiles() ? nullptr : previous;
+FileSystem& TheFileSystem() {
+  FileSystem* installed = replacement.Installed();
+  return installed != nullptr ? *installed : HostFiles();
 }
+
+FileSystem* ReplaceFileSystem(FileSystem* files) { return replacement.Replace(files); }
 
 // See docs/behaviour.md, "Slash and backslash both separate folders".
 int HostFileName(std::string_view typedName, std::string& hostName) {
@@ -213,6 +223,12 @@ int HostFileName(std::string_view typedName, std::string& hostName) {
   if (!converted) return EILSEQ;
   hostName = std::move(*converted);
   return 0;
+}
+
+int HostPathOfTypedName(std::string_view typedName, std::string& path) {
+  std::string hostName;
+  if (const int error = HostFileName(typedName, hostName)) return error;
+  return TheFileSystem().AbsolutePath(hostName, path);
 }
 
 }  // namespace geoshift

@@ -62,6 +62,35 @@ class FileSystem {
   // Removes a file this program created and could not complete. A file system that cannot
   // remove files leaves it (ENOSYS).
   virtual int Remove(const std::string& /*path*/) { return ENOSYS; }
+
+  // 0 when nothing is at path, EEXIST when something is (a link that leads nowhere too), else
+  // the error that keeps the path from being looked at. A file system that cannot tell says
+  // so (ENOSYS).
+  virtual int NameIsFree(const std::string& /*path*/) { return ENOSYS; }
+  // A new file, write only, that is to be named finalPath only once it is complete and
+  // until then is named workingPath, held with a shared lock from its first moment. EEXIST
+  // when anything (a link included) is at finalPath; EWOULDBLOCK when another run holds the
+  // file at workingPath; whatever else is there (an earlier run's file, a link, a named pipe)
+  // is replaced by a rename, never opened for writing or followed. A file system without
+  // names of its own creates the file at finalPath at once, as CreateNew does.
+  virtual int CreateUnfinished(const std::string& finalPath, const std::string& /*workingPath*/,
+                               FileHandle& handle) {
+    return CreateNew(finalPath, handle);
+  }
+  // Gives the file open as handle, created by CreateUnfinished and still named workingPath,
+  // the name finalPath in one step that never replaces anything there (EEXIST); ESTALE when
+  // workingPath no longer names that file. Nothing to do for a file system whose files
+  // have their final names from the start.
+  virtual int NameFinished(FileHandle /*handle*/, const std::string& /*workingPath*/,
+                           const std::string& /*finalPath*/) {
+    return 0;
+  }
+  // Takes a name given by NameFinished back to workingPath (the file could not be closed
+  // whole after all), never replacing anything there.
+  virtual int TakeBackFinishedName(const std::string& /*finalPath*/,
+                                   const std::string& /*workingPath*/) {
+    return 0;
+  }
 };
 
 // The file system in use: the host's own unless a replacement was installed.
@@ -74,6 +103,9 @@ FileSystem* ReplaceFileSystem(FileSystem* replacement);
 // separators made '/', the bytes converted to the locale's character set (left as they are
 // in the C and POSIX locales). Returns 0, or EILSEQ when the name cannot be converted.
 int HostFileName(std::string_view typedName, std::string& hostName);
+// A typed name as the host spells it (HostFileName), made absolute by the file system in
+// use; 0 or the host error.
+int HostPathOfTypedName(std::string_view typedName, std::string& path);
 
 }  // namespace geoshift
 

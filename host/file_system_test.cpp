@@ -1,7 +1,6 @@
 #include "host/file_system.h"
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,22 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "host/subprocess.h"
+#include "testing/in_locale.h"
+
 namespace geoshift {
 namespace {
-
-// Runs the test in the locale given, then puts the previous one back.
-class InLocale {
- public:
-  explicit InLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr)) {
-    available_ = std::setlocale(LC_ALL, name) != nullptr;
-  }
-  ~InLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
-  bool available() const { return available_; }
-
- private:
-  std::string previous_;
-  bool available_ = false;
-};
 
 TEST(HostFileName, BackslashesSeparateFoldersButNotInsideDoubleByteCharacters) {
   InLocale plain("C");
@@ -54,9 +42,9 @@ TEST(HostFiles, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProcess) {
   const std::string path =
       std::filesystem::temp_directory_path() / ("geoshift-limit-" + std::to_string(getpid()));
   std::filesystem::remove(path);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  SubprocessSet set;
+  const SubprocessSet::Started child = set.Start(ChildSetup{}, 0);
+  if (child.inChild) {
     const rlimit limit{4096, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &limit);
     FileSystem& files = TheFileSystem();
@@ -70,13 +58,13 @@ TEST(HostFiles, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProcess) {
     if (files.Write(handle, "\x1a", 1, more) != EFBIG) _exit(12);
     _exit(files.Close(handle) == 0 ? 0 : 13);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_NE(child.process, nullptr);
+  const ProcessEnd end = child.process->Finish();
   std::error_code ignored;
   const auto size = std::filesystem::file_size(path, ignored);
   std::filesystem::remove(path, ignored);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(end.signal, 0) << "ended by signal " << end.signal;
+  EXPECT_EQ(end.exitCode, 0);
   EXPECT_EQ(size, 4096u);
 }
 

@@ -1,24 +1,20 @@
 #include "host/process_pool.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "host/clock.h"
 #include "host/console_signals.h"
 #include "host/standard_streams.h"
+#include "host/subprocess.h"
 
 namespace geoshift {
 
@@ -26,9 +22,9 @@ namespace {
 
 constexpr int kPassedOn[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The pool's signal: the first one that arrived, and a pipe that wakes the pool's poll.
+// The pool's signal: the first one that arrived, and the pipe that wakes the pool's wait.
 volatile sig_atomic_t poolSignal = 0;
-int wakePipe[2] = {-1, -1};
+int wakePipe = -1;
 
 // The signals the pool takes, and the dispositions they replaced, for the time it runs.
 struct PoolSignals {
@@ -56,123 +52,55 @@ void OnPoolSignal(int signal) {
   if (poolSignal == 0) poolSignal = signal;
   const int saved = errno;
   const char byte = 1;
-  [[maybe_unused]] const ssize_t n = write(wakePipe[1], &byte, 1);
+  [[maybe_unused]] const ssize_t n = write(wakePipe, &byte, 1);
   errno = saved;
 }
 
-struct Running {
-  pid_t pid = -1;
-  int out = -1;  // read ends of the task's standard output and error; -1 once at their end
-  int err = -1;
-};
-
 struct Slot {
   ProcessResult result;
-  Running process;
+  Subprocess* process = nullptr;
   bool started = false;
   bool ended = false;
 };
 
-void CloseFd(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
-
-// Reads what the pipe holds into text; false (and the pipe closed) at its end.
-bool Drain(int& fd, std::string& text) {
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      text.append(buffer, static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return true;
-    CloseFd(fd);
-    return false;
-  }
-}
-
-// The new process: its streams into the pipes, the pool's signals back to their defaults
-// or to what they were before the pool (a task installs its own), everything of the
-// pool's closed.
-[[noreturn]] void RunChild(const ProcessPlan& plan, size_t task, int out, int err,
-                           const std::vector<Slot>& slots, const PoolSignals& signals,
-                           const sigset_t& oldMask, pid_t pool) {
+// The new process: its standard output and error are the pipes the pool collects, the
+// pool's signals are back at their defaults or at what they were before the pool (a task
+// installs its own), and it holds nothing else of the pool's.
+ChildSetup TaskSetup(const PoolSignals& signals) {
+  ChildSetup setup;
+  setup.pipes = ChildPipes::kStandardStreams;
   // A pool killed outright (SIGKILL) cannot stop its tasks: each stops itself then, as its
   // window closing, and says what it still has to say on the pool's own streams.
   // See docs/behaviour.md, "A killed batch's maps still stop and say so".
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != pool) _exit(128 + SIGTERM);  // the pool ended before that was set
-  SetStandardStreamStandIns(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3),
-                            fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
-  // The pool gone shows as a write error on the streams (which the stand-ins take over),
-  // not as SIGPIPE ending the process before it has said how it ended.
-  std::signal(SIGPIPE, SIG_IGN);
-  dup2(out, STDOUT_FILENO);
-  dup2(err, STDERR_FILENO);
-  close(out);
-  close(err);
-  for (const Slot& slot : slots) {
-    if (slot.process.out >= 0) close(slot.process.out);
-    if (slot.process.err >= 0) close(slot.process.err);
-  }
-  close(wakePipe[0]);
-  close(wakePipe[1]);
-  for (int signal : signals.taken) {
-    if (IsPassedOn(signal)) {
-      std::signal(signal, SIG_DFL);
-    } else {
-      sigaction(signal, &signals.previous[signal], nullptr);
-    }
-  }
-  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
-  const int status = plan.run(task);
-  _exit(status);
-}
-
-// Starts the task; 0, or the error that kept a process from being made.
-int Start(const ProcessPlan& plan, size_t task, std::vector<Slot>& slots,
-          const PoolSignals& signals) {
-  int out[2];
-  int err[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return errno;
-  if (pipe2(err, O_CLOEXEC) != 0) {
-    const int error = errno;
-    close(out[0]);
-    close(out[1]);
-    return error;
-  }
+  setup.parentDeathSignal = SIGTERM;
+  setup.orphanStatus = 128 + SIGTERM;
   // The pool's signals wait until the new process has put its own dispositions in place.
-  sigset_t oldMask;
-  sigprocmask(SIG_BLOCK, &signals.set, &oldMask);
-  const pid_t pool = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(out[0]);
-    close(err[0]);
-    RunChild(plan, task, out[1], err[1], slots, signals, oldMask, pool);
-  }
-  const int forkError = errno;
-  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
-  close(out[1]);
-  close(err[1]);
-  if (pid < 0) {
-    close(out[0]);
-    close(err[0]);
-    return forkError;
-  }
-  fcntl(out[0], F_SETFL, O_NONBLOCK);
-  fcntl(err[0], F_SETFL, O_NONBLOCK);
-  slots[task].process = Running{pid, out[0], err[0]};
-  return 0;
+  setup.heldBack = &signals.set;
+  setup.prepare = [&signals] {
+    SetStandardStreamStandIns(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3),
+                              fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
+    // The pool gone shows as a write error on the streams (which the stand-ins take over),
+    // not as SIGPIPE ending the process before it has said how it ended.
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int signal : signals.taken) {
+      if (IsPassedOn(signal)) {
+        std::signal(signal, SIG_DFL);
+      } else {
+        sigaction(signal, &signals.previous[signal], nullptr);
+      }
+    }
+  };
+  return setup;
 }
 
-int ExitStatusOf(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return 1;
+// Starts the task; 0, or the error that kept a process from being made. The new process
+// runs the task and ends.
+int StartTask(const ProcessPlan& plan, size_t task, const ChildSetup& setup, SubprocessSet& set,
+              Slot& slot) {
+  const SubprocessSet::Started started = set.Start(setup, task);
+  if (started.inChild) EndProcessNow(plan.run(task));
+  slot.process = started.process;
+  return started.error;
 }
 
 bool IgnoredNow(int signal) {
@@ -183,9 +111,9 @@ bool IgnoredNow(int signal) {
 // SIGINT, SIGTERM and SIGHUP always; every other signal that closes a task's window unless
 // it was ignored when the pool began, as a task's own console leaves it.
 // See docs/behaviour.md, "Every deadly signal stops a batch".
-void InstallPoolSignals(PoolSignals& signals) {
+void InstallPoolSignals(PoolSignals& signals, SubprocessSet& set) {
   poolSignal = 0;
-  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+  wakePipe = set.OpenWakePipe();
   signals.taken.assign(std::begin(kPassedOn), std::end(kPassedOn));
   for (int signal = 1; signal < NSIG; ++signal) {
     if (IsClosingSignal(signal) && !IsPassedOn(signal) && !IgnoredNow(signal)) {
@@ -204,15 +132,17 @@ void InstallPoolSignals(PoolSignals& signals) {
 
 void RestorePoolSignals(const PoolSignals& signals) {
   for (int signal : signals.taken) sigaction(signal, &signals.previous[signal], nullptr);
-  CloseFd(wakePipe[0]);
-  CloseFd(wakePipe[1]);
+  wakePipe = -1;
 }
 
 }  // namespace
 
 int RunInProcesses(const ProcessPlan& plan) {
+  // Outlives the pool's signals: their handler writes to its wake pipe.
+  SubprocessSet set;
   PoolSignals signals;
-  InstallPoolSignals(signals);
+  InstallPoolSignals(signals, set);
+  const ChildSetup setup = TaskSetup(signals);
   std::vector<Slot> slots(plan.count);
   const unsigned jobs = plan.jobs == 0 ? 1 : plan.jobs;
   size_t next = 0;      // the next task to start
@@ -226,11 +156,12 @@ int RunInProcesses(const ProcessPlan& plan) {
   const int64_t tickNanoseconds =
       std::chrono::duration_cast<std::chrono::nanoseconds>(plan.tickInterval).count();
   int64_t lastTick = MonotonicNanoseconds();
+  std::vector<ReadyPipe> ready;
 
   for (;;) {
     while (poolSignal == 0 && !shortOfRoom && running < jobs && next < plan.count) {
       Slot& slot = slots[next];
-      const int error = Start(plan, next, slots, signals);
+      const int error = StartTask(plan, next, setup, set, slot);
       if (error != 0 && IsShortage(error) && running > 0) {
         shortOfRoom = true;
         break;
@@ -249,7 +180,7 @@ int RunInProcesses(const ProcessPlan& plan) {
       passedOn = true;
       const int toTasks = SignalForTasks(poolSignal);
       for (Slot& slot : slots) {
-        if (slot.started && !slot.ended && slot.process.pid > 0) kill(slot.process.pid, toTasks);
+        if (slot.started && !slot.ended && slot.process != nullptr) slot.process->Signal(toTasks);
       }
     }
     // Results in task order, as far as they are in.
@@ -263,45 +194,17 @@ int RunInProcesses(const ProcessPlan& plan) {
       continue;  // the ones never started are handed over above
     }
 
-    std::vector<pollfd> fds;
-    std::vector<size_t> owners;
-    if (wakePipe[0] >= 0) {
-      fds.push_back({wakePipe[0], POLLIN, 0});
-      owners.push_back(plan.count);
-    }
-    for (size_t i = 0; i < slots.size(); ++i) {
-      const Running& p = slots[i].process;
-      if (!slots[i].started || slots[i].ended) continue;
-      if (p.out >= 0) {
-        fds.push_back({p.out, POLLIN, 0});
-        owners.push_back(i);
-      }
-      if (p.err >= 0) {
-        fds.push_back({p.err, POLLIN, 0});
-        owners.push_back(i);
-      }
-    }
-    const int timeout = static_cast<int>(plan.tickInterval.count());
-    if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
-    for (size_t k = 0; k < fds.size(); ++k) {
-      if (fds[k].revents == 0) continue;
-      if (owners[k] == plan.count) {
-        char buffer[64];
-        while (read(wakePipe[0], buffer, sizeof buffer) > 0) {
-        }
-        continue;
-      }
-      Slot& slot = slots[owners[k]];
-      if (fds[k].fd == slot.process.out) Drain(slot.process.out, slot.result.out);
-      if (fds[k].fd == slot.process.err) Drain(slot.process.err, slot.result.err);
+    if (!set.Wait(static_cast<int>(plan.tickInterval.count()), ready)) break;
+    for (const ReadyPipe& pipe : ready) {
+      ProcessResult& result = slots[pipe.process->id()].result;
+      pipe.process->ReadAllInto(pipe.stream == 0 ? result.out : result.err, pipe.stream);
     }
     // A task whose streams are both at their end has ended, or is about to.
-    for (Slot& slot : slots) {
-      if (!slot.started || slot.ended || slot.process.out >= 0 || slot.process.err >= 0) continue;
-      int status = 0;
-      while (waitpid(slot.process.pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      slot.result.exitStatus = ExitStatusOf(status);
+    while (Subprocess* done = set.NextDone()) {
+      Slot& slot = slots[done->id()];
+      slot.result.exitStatus = done->Finish().Status();
+      set.Remove(done);
+      slot.process = nullptr;
       slot.ended = true;
       --running;
       shortOfRoom = false;
@@ -333,24 +236,6 @@ unsigned UsableProcessors() {
     if (allowed > 0) usable = std::min(usable, static_cast<unsigned>(allowed));
   }
   return std::max(usable, 1u);
-}
-
-SharedCounters::SharedCounters(size_t count) {
-  if (count == 0) return;
-  void* memory = mmap(nullptr, count * sizeof(std::atomic<uint64_t>), PROT_READ | PROT_WRITE,
-                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) return;
-  counters_ = static_cast<std::atomic<uint64_t>*>(memory);
-  count_ = count;
-  for (size_t i = 0; i < count; ++i) new (&counters_[i]) std::atomic<uint64_t>(0);
-}
-
-SharedCounters::~SharedCounters() {
-  if (counters_ != nullptr) munmap(counters_, count_ * sizeof(std::atomic<uint64_t>));
-}
-
-std::atomic<uint64_t>* SharedCounters::At(size_t index) const {
-  return counters_ != nullptr && index < count_ ? &counters_[index] : nullptr;
 }
 
 }  // namespace geoshift

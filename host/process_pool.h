@@ -1,10 +1,8 @@
 #ifndef GEOSHIFT_HOST_PROCESS_POOL_H_
 #define GEOSHIFT_HOST_PROCESS_POOL_H_
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -61,22 +59,6 @@ bool EndedByStopSignal(int exitStatus);
 // The online processors this process may run on (taskset, cgroups' cpusets), at least 1:
 // the default number of processes for a batch and of workers for one map.
 unsigned UsableProcessors();
-
-// Counters shared by a process and the processes it forks afterwards, for a task to tell
-// how far it has got.
-class SharedCounters {
- public:
-  explicit SharedCounters(size_t count);
-  ~SharedCounters();
-  SharedCounters(const SharedCounters&) = delete;
-  SharedCounters& operator=(const SharedCounters&) = delete;
-  // Null past the end, or when the shared memory could not be had.
-  std::atomic<uint64_t>* At(size_t index) const;
-
- private:
-  std::atomic<uint64_t>* counters_ = nullptr;
-  size_t count_ = 0;
-};
 
 }  // namespace geoshift
 

@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "host/shared_memory.h"
 #include "host/standard_streams.h"
+#include "host/subprocess.h"
 
 namespace geoshift {
 namespace {
@@ -217,13 +219,11 @@ int WaitForEnd(pid_t pid) {
 // the pool's own standard error. This process takes in the orphaned tasks to see them end.
 TEST(RunInProcesses, TheTasksOfAKilledPoolStopAndSpeakOnThePoolsStreams) {
   SharedCounters shared(3);  // tasks ready, and their process ids
-  int streamEnds[2];
-  ASSERT_EQ(pipe2(streamEnds, O_CLOEXEC), 0);
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  const pid_t pool = fork();
-  ASSERT_GE(pool, 0);
-  if (pool == 0) {
-    dup2(streamEnds[1], STDERR_FILENO);
+  SubprocessSet set;
+  const SubprocessSet::Started pool = set.Start(ChildSetup{}, 0);
+  if (pool.inChild) {
+    dup2(pool.pipe, STDERR_FILENO);
     ProcessPlan plan;
     plan.count = 2;
     plan.jobs = 2;
@@ -244,15 +244,14 @@ TEST(RunInProcesses, TheTasksOfAKilledPoolStopAndSpeakOnThePoolsStreams) {
     RunInProcesses(plan);
     _exit(0);
   }
-  close(streamEnds[1]);
+  ASSERT_NE(pool.process, nullptr);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (shared.At(0)->load() < 2 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_EQ(shared.At(0)->load(), 2u);
-  kill(pool, SIGKILL);
+  pool.process->KillAndFinish();
   int ignored = 0;
-  waitpid(pool, &ignored, 0);
   for (size_t task = 0; task < 2; ++task) {
     const auto pid = static_cast<pid_t>(shared.At(1 + task)->load());
     const int status = WaitForEnd(pid);
@@ -265,8 +264,9 @@ TEST(RunInProcesses, TheTasksOfAKilledPoolStopAndSpeakOnThePoolsStreams) {
   prctl(PR_SET_CHILD_SUBREAPER, 0);
   std::string said;
   char buffer[256];
-  for (ssize_t n; (n = read(streamEnds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
-  close(streamEnds[0]);
+  for (PipeRead got; !(got = pool.process->ReadSome(buffer, ReadWait::kUntilSome)).ended;) {
+    said.append(buffer, got.bytes);
+  }
   EXPECT_TRUE(said == "task 0 stopped\ntask 1 stopped\n" ||
               said == "task 1 stopped\ntask 0 stopped\n")
       << said;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/seam_replacement.h"
 #include "host/standard_streams.h"
 
 namespace geoshift {
@@ -76,27 +77,20 @@ std::string ReadSmallFile(const std::string& path) {
   return content;
 }
 
-}  // namespace
+SeamReplacement<SettingsStore> replacement;
 
-std::string SettingsFolder() {
-  std::string base = AbsoluteEnv("XDG_CONFIG_HOME");
-  if (base.empty()) {
-    std::string home = AbsoluteEnv("HOME");
-    if (home.empty()) return {};
-    base = home + "/.config";
-  }
-  return base + "/geoshift";
-}
+// The host's own store, where the functions of the header come directly when no
+// replacement is installed (see SeamReplacement).
 
-std::string SettingsFilePath(std::string_view fileName) {
+std::string HostFilePath(std::string_view fileName) {
   std::string folder = SettingsFolder();
   if (folder.empty()) return {};
   return folder + "/" + std::string(fileName);
 }
 
-SettingValues ReadSettingsFile(std::string_view fileName) {
+SettingValues HostReadFile(std::string_view fileName) {
   SettingValues values;
-  std::string path = SettingsFilePath(fileName);
+  std::string path = HostFilePath(fileName);
   if (path.empty()) return values;
   const std::string content = ReadSmallFile(path);
   for (size_t start = 0; start < content.size();) {
@@ -113,6 +107,45 @@ SettingValues ReadSettingsFile(std::string_view fileName) {
   return values;
 }
 
+bool HostUpdateFile(std::string_view fileName, const SettingValues& values) {
+  std::string folder = SettingsFolder();
+  if (folder.empty()) return false;
+  std::string base = folder.substr(0, folder.rfind('/'));
+  if (!MakeFolder(base) || !MakeFolder(folder)) return false;
+
+  SettingValues merged = HostReadFile(fileName);
+  MergeSettingValues(merged, values);
+  std::string content;
+  for (const SettingValue& v : merged) content += v.name + "=" + OneLine(v.value) + "\n";
+  return ReplaceFile(folder + "/" + std::string(fileName), content);
+}
+
+}  // namespace
+
+SettingsStore* ReplaceSettingsStore(SettingsStore* store) { return replacement.Replace(store); }
+
+std::string SettingsFolder() {
+  std::string base = AbsoluteEnv("XDG_CONFIG_HOME");
+  if (base.empty()) {
+    std::string home = AbsoluteEnv("HOME");
+    if (home.empty()) return {};
+    base = home + "/.config";
+  }
+  return base + "/geoshift";
+}
+
+std::string SettingsFilePath(std::string_view fileName) {
+  if (SettingsStore* installed = replacement.Installed()) [[unlikely]]
+    return installed->FilePath(fileName);
+  return HostFilePath(fileName);
+}
+
+SettingValues ReadSettingsFile(std::string_view fileName) {
+  if (SettingsStore* installed = replacement.Installed()) [[unlikely]]
+    return installed->ReadFile(fileName);
+  return HostReadFile(fileName);
+}
+
 std::optional<std::string> ReadSetting(std::string_view fileName, std::string_view name) {
   for (SettingValue& v : ReadSettingsFile(fileName)) {
     if (v.name == name) return std::move(v.value);
@@ -121,25 +154,22 @@ std::optional<std::string> ReadSetting(std::string_view fileName, std::string_vi
 }
 
 bool UpdateSettingsFile(std::string_view fileName, const SettingValues& values) {
-  std::string folder = SettingsFolder();
-  if (folder.empty()) return false;
-  std::string base = folder.substr(0, folder.rfind('/'));
-  if (!MakeFolder(base) || !MakeFolder(folder)) return false;
+  if (SettingsStore* installed = replacement.Installed()) [[unlikely]]
+    return installed->UpdateFile(fileName, values);
+  return HostUpdateFile(fileName, values);
+}
 
-  SettingValues merged = ReadSettingsFile(fileName);
-  for (const SettingValue& v : values) {
+void MergeSettingValues(SettingValues& values, const SettingValues& changes) {
+  for (const SettingValue& change : changes) {
     bool replaced = false;
-    for (SettingValue& old : merged) {
-      if (old.name == v.name) {
-        old.value = v.value;
+    for (SettingValue& old : values) {
+      if (old.name == change.name) {
+        old.value = change.value;
         replaced = true;
       }
     }
-    if (!replaced) merged.push_back(v);
+    if (!replaced) values.push_back(change);
   }
-  std::string content;
-  for (const SettingValue& v : merged) content += v.name + "=" + OneLine(v.value) + "\n";
-  return ReplaceFile(folder + "/" + std::string(fileName), content);
 }
 
 }  // namespace geoshift

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 namespace geoshift {
@@ -52,6 +53,18 @@ void SharedMapping::GiveBack(char* from, size_t bytes) {
   const uintptr_t first = (start + page - 1) / page * page;
   const uintptr_t end = (start + bytes) / page * page;
   if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_REMOVE);
+}
+
+SharedCounters::SharedCounters(size_t count) {
+  if (count == 0 || !memory_.Create(count * sizeof(std::atomic<uint64_t>))) return;
+  count_ = count;
+  auto* counters = reinterpret_cast<std::atomic<uint64_t>*>(memory_.data());
+  for (size_t i = 0; i < count; ++i) std::construct_at(&counters[i], uint64_t{0});
+}
+
+std::atomic<uint64_t>* SharedCounters::At(size_t index) const {
+  if (index >= count_) return nullptr;
+  return &reinterpret_cast<std::atomic<uint64_t>*>(memory_.data())[index];
 }
 
 size_t PageBytes() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }

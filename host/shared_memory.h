@@ -40,6 +40,19 @@ class SharedMapping {
   size_t bytes_ = 0;
 };
 
+// Counters shared by a process and the processes it forks afterwards, for a task to tell
+// how far it has got.
+class SharedCounters {
+ public:
+  explicit SharedCounters(size_t count);
+  // Null past the end, or when the shared memory could not be had.
+  std::atomic<uint64_t>* At(size_t index) const;
+
+ private:
+  SharedMapping memory_;
+  size_t count_ = 0;
+};
+
 // The size of a page of memory, the unit in which it is shared and given back.
 size_t PageBytes();
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/forked_processes.h"
 #include "host/standard_streams.h"
+#include "host/subprocess.h"
 
 namespace geoshift {
 namespace {
@@ -22,25 +22,26 @@ TEST(SharedMapping, AForkedProcessWaitsOnAWordAndWritesWhatItsParentReads) {
   EXPECT_EQ(mapping.data()[0], 0);
   auto* word = std::construct_at(reinterpret_cast<std::atomic<uint32_t>*>(mapping.data()), 0u);
   char* text = mapping.data() + PageBytes();
-  const ForkedProcess child = ForkWithPipe();
-  ASSERT_GE(child.pid, 0);
-  if (child.pid == 0) {
-    if (!WriteAllTo(child.fd, "w")) EndProcessNow(1);
+  SubprocessSet set;
+  const SubprocessSet::Started started = set.Start(HelperProcessSetup(), 0);
+  if (started.inChild) {
+    if (!WriteAllTo(started.pipe, "w")) EndProcessNow(1);
     while (word->load() == 0) WaitWhileWordIs(*word, 0);
     std::strcpy(text, "written by the child");
-    if (!WriteAllTo(child.fd, "d")) EndProcessNow(1);
+    if (!WriteAllTo(started.pipe, "d")) EndProcessNow(1);
     EndProcessNow(0);
   }
+  ASSERT_NE(started.process, nullptr);
+  Subprocess& child = *started.process;
   char said = 0;
-  ASSERT_EQ(ReadSomeFrom(child.fd, &said, 1), 1u);
+  ASSERT_EQ(child.ReadSome({&said, 1}, ReadWait::kUntilSome).bytes, 1u);
   EXPECT_EQ(said, 'w');
   word->store(1);
   WakeWordWaiters(*word);
-  ASSERT_EQ(ReadSomeFrom(child.fd, &said, 1), 1u);
+  ASSERT_EQ(child.ReadSome({&said, 1}, ReadWait::kUntilSome).bytes, 1u);
   EXPECT_EQ(said, 'd');
   EXPECT_EQ(std::string(text), "written by the child");
-  CloseDescriptor(child.fd);
-  ReapProcess(child.pid, false);
+  EXPECT_EQ(child.Finish().Status(), 0);
 }
 
 TEST(SharedMapping, NothingMappedGivesNoMemory) {

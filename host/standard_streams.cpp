@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "host/seam_replacement.h"
+
 namespace geoshift {
 
 static_assert(kStandardInput == STDIN_FILENO && kStandardOutput == STDOUT_FILENO &&
@@ -52,12 +54,22 @@ void Replace(int& standIn, int fd) {
   standIn = fd;
 }
 
+SeamReplacement<StandardStreams> replacement;
+
 }  // namespace
 
+StandardStreams* ReplaceStandardStreams(StandardStreams* streams) {
+  return replacement.Replace(streams);
+}
+
 bool WriteStandardOutput(std::string_view bytes) {
+  if (StandardStreams* installed = replacement.Installed()) [[unlikely]]
+    return installed->WriteOutput(bytes);
   return WriteStandardStream(STDOUT_FILENO, outStandIn, bytes);
 }
 bool WriteStandardError(std::string_view bytes) {
+  if (StandardStreams* installed = replacement.Installed()) [[unlikely]]
+    return installed->WriteError(bytes);
   return WriteStandardStream(STDERR_FILENO, errStandIn, bytes);
 }
 
@@ -66,13 +78,21 @@ void SetStandardStreamStandIns(int out, int err) {
   Replace(errStandIn, err);
 }
 
-bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool StandardErrorIsTerminal() {
+  if (StandardStreams* installed = replacement.Installed()) [[unlikely]]
+    return installed->ErrorIsTerminal();
+  return isatty(STDERR_FILENO) == 1;
+}
 
 bool StandardInputAndOutputAreTerminals() {
   return isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
 }
 
+bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+
 int StandardErrorColumns() {
+  if (StandardStreams* installed = replacement.Installed()) [[unlikely]]
+    return installed->ErrorColumns();
   winsize size{};
   if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;

@@ -1,5 +1,6 @@
 #include "host/terminal_device.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,8 +11,12 @@ namespace geoshift {
 
 namespace {
 
+// Keys and modes through standard input, the screen through out (standard output, or the
+// controlling terminal opened for it).
 class StandardTerminalDevice : public TerminalDevice {
  public:
+  StandardTerminalDevice(int out, FILE* drawing) : out_(out), drawing_(drawing) {}
+
   bool SaveModes() override { return tcgetattr(STDIN_FILENO, &saved_) == 0; }
 
   bool MakeRaw() override {
@@ -31,7 +36,7 @@ class StandardTerminalDevice : public TerminalDevice {
   }
 
   void ArmRestoreAfterFault(std::string_view leaveSequence) override {
-    ArmTerminalRestore(STDOUT_FILENO, saved_, leaveSequence);
+    ArmTerminalRestore(out_, saved_, leaveSequence);
   }
 
   void RestoreModes() override {
@@ -43,27 +48,57 @@ class StandardTerminalDevice : public TerminalDevice {
     return WaitForConsoleInput(STDIN_FILENO, timeoutMs, bytes);
   }
 
+  FILE* DrawingStream() override { return drawing_; }
+
   void Send(std::string_view bytes) override {
-    [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    [[maybe_unused]] ssize_t n = write(out_, bytes.data(), bytes.size());
   }
 
   std::optional<TerminalSize> Size() override {
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    if (ioctl(out_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
       return std::nullopt;
     }
     return TerminalSize{size.ws_row, size.ws_col};
   }
 
  private:
+  int out_;
+  FILE* drawing_;
   termios saved_{};
 };
 
+// Standard input's terminal opened anew for the screen, through the controlling terminal;
+// -1 when the process has none, or when standard input is another terminal (the screen
+// would then be drawn where nobody types). The terminal of standard input is the
+// controlling one exactly when it can name the session it belongs to.
+int ControllingTerminalOfInput() {
+  if (tcgetsid(STDIN_FILENO) < 0) return -1;
+  return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+StandardTerminalDevice* OnControllingTerminal() {
+  const int fd = ControllingTerminalOfInput();
+  if (fd < 0) return nullptr;
+  FILE* drawing = fdopen(fd, "w");
+  if (drawing == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  // Kept for the whole run, as standard output would be.
+  return new StandardTerminalDevice(fd, drawing);
+}
+
 }  // namespace
 
-TerminalDevice& StandardTerminal() {
-  static StandardTerminalDevice terminal;
-  return terminal;
+TerminalDevice* ConsoleTerminal() {
+  if (isatty(STDIN_FILENO) == 0) return nullptr;
+  if (isatty(STDOUT_FILENO) != 0) {
+    static StandardTerminalDevice onStandardOutput(STDOUT_FILENO, stdout);
+    return &onStandardOutput;
+  }
+  static StandardTerminalDevice* onControllingTerminal = OnControllingTerminal();
+  return onControllingTerminal;
 }
 
 }  // namespace geoshift

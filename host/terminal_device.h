@@ -1,6 +1,7 @@
 #ifndef GEOSHIFT_HOST_TERMINAL_DEVICE_H_
 #define GEOSHIFT_HOST_TERMINAL_DEVICE_H_
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,9 +15,10 @@ struct TerminalSize {
   int columns;
 };
 
-// The terminal that standard input and output are, as the terminal host drives it beside
-// its drawing library: the terminal's modes, the bytes it sends, the bytes written past the
-// drawing library, its size. Abstract, so that a test can stand in for the terminal.
+// The terminal of standard input, as the terminal host drives it beside its drawing
+// library: the terminal's modes, the bytes it sends, the stream the drawing library writes
+// to, the bytes written past the drawing library, its size. Abstract, so that a test can
+// stand in for the terminal.
 class TerminalDevice {
  public:
   virtual ~TerminalDevice() = default;
@@ -34,6 +36,8 @@ class TerminalDevice {
   virtual void RestoreModes() = 0;
   // Waits up to timeoutMs (-1: without limit) for the keys typed, or a console signal.
   virtual ConsoleInput WaitForInput(int timeoutMs, std::string& bytes) = 0;
+  // The stream the drawing library writes the screen to: the same terminal as the input.
+  virtual FILE* DrawingStream() = 0;
   // One write of bytes past the drawing library (modes it knows nothing of); lost when the
   // terminal is gone.
   virtual void Send(std::string_view bytes) = 0;
@@ -41,8 +45,13 @@ class TerminalDevice {
   virtual std::optional<TerminalSize> Size() = 0;
 };
 
-// The terminal of standard input and output.
-TerminalDevice& StandardTerminal();
+// The terminal the console can be drawn on, null when there is none. Its keys come from
+// standard input, which must be a terminal; it is drawn through standard output when that
+// is a terminal, else (standard output redirected to a file or a pipe) through the
+// controlling terminal, /dev/tty, when that is standard input's terminal, so that the
+// dialogue still reaches the person who answers it.
+// See docs/behaviour.md, "A dialogue whose output is redirected is held on the terminal".
+TerminalDevice* ConsoleTerminal();
 
 }  // namespace geoshift
 

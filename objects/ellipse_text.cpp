@@ -1,13 +1,12 @@
 #include "objects/ellipse_text.h"
 
-#include <cmath>
-
 #include "conversion/field_cutter.h"
 #include "conversion/statement_forms.h"
 #include "core/float_status.h"
 #include "core/run_state.h"
 #include "numeric/picture_format.h"
 #include "objects/text_angle_line.h"
+#include "objects/upright_box.h"
 #include "print/print_statements.h"
 
 namespace geoshift {
@@ -22,6 +21,9 @@ constexpr std::string_view kAngleIndent = "    ";
 constexpr std::string_view kEmptyAngleLine = "    Angle";
 
 constexpr std::string_view kTextWithStringKeyword = "Text ";
+
+constexpr UprightBoxStatements kEllipseBox{
+    {180, 181, 182, 183}, 184, 185, 186, 187, 189, 190, 191, 192, 193, 194, 195, 196};
 
 // Drops the indentation of a box or angle line in place: its leading blanks and tabs,
 // however many, rather than four bytes unread, which cut into a number indented otherwise.
@@ -70,45 +72,11 @@ bool IsTextWithItsStringOnTheKeywordLine(const ConversionState& state) {
 }
 
 void convertEllipse(ConversionState& state) {
-  const TransformParams& t = state.transform;
   Statement(178);
   ConsoleText(kEllipseKeyword);
   Statement(179);
   FileText(kEllipseKeyword);
-  Statement(180);
-  state.x1 = StoreDouble(NextFieldValue(state));
-  Statement(181);
-  state.y1 = StoreDouble(NextFieldValue(state));
-  Statement(182);
-  state.x2 = StoreDouble(NextFieldValue(state));
-  Statement(183);
-  state.y2 = StoreDouble(NextFieldValue(state));
-  Statement(184);
-  state.cx = StoreDouble((static_cast<long double>(state.x1) + state.x2) / 2);
-  Statement(185);
-  state.cy = StoreDouble((static_cast<long double>(state.y1) + state.y2) / 2);
-  Statement(186);
-  state.hw = StoreDouble(std::fabs(static_cast<long double>(state.x1) - state.x2) / 2);
-  Statement(187);
-  state.hh = StoreDouble(std::fabs(static_cast<long double>(state.y1) - state.y2) / 2);
-  Statement(189);
-  state.cx = StoreDouble(static_cast<long double>(state.cx) - t.oldX);
-  Statement(190);
-  state.cy = StoreDouble(static_cast<long double>(state.cy) - t.oldY);
-  Statement(191);
-  state.hw = StoreDouble(static_cast<long double>(state.hw) * t.scaleX);
-  Statement(192);
-  state.hh = StoreDouble(static_cast<long double>(state.hh) * t.scaleY);
-  Statement(193);
-  state.mappedX = MappedX(t, state.cx, state.cy);
-  Statement(194);
-  state.mappedY = MappedY(t, state.cx, state.cy);
-  Statement(195);
-  ComputedPicturePair(kCoordPicture, static_cast<long double>(state.mappedX) - state.hw,
-                      static_cast<long double>(state.mappedY) - state.hh, ItemEnding::kStayOnLine);
-  Statement(196);
-  ComputedPicturePair(kCoordPicture, static_cast<long double>(state.mappedX) + state.hw,
-                      static_cast<long double>(state.mappedY) + state.hh, ItemEnding::kEndLine);
+  MoveUprightBox(state, kEllipseBox, ItemEnding::kEndLine);
 }
 
 void convertText(ConversionState& state) {

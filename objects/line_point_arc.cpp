@@ -16,11 +16,11 @@ constexpr std::string_view kArcKeyword = "Arc ";
 // The statements of a segment's or a box's four numbers read, before any is transformed,
 // and of its two corners moved to the old reference point.
 struct CornerReadStatements {
-  uint16_t x1, y1, x2, y2;              // each number read
+  CornerNumberStatements corners;       // each number read
   uint16_t offX1, offY1, offX2, offY2;  // each corner less the old reference point
 };
-constexpr CornerReadStatements kLineCornerRead{128, 129, 130, 131, 132, 133, 134, 135};
-constexpr CornerReadStatements kArcCornerRead{156, 157, 158, 159, 160, 161, 162, 163};
+constexpr CornerReadStatements kLineCornerRead{{128, 129, 130, 131}, 132, 133, 134, 135};
+constexpr CornerReadStatements kArcCornerRead{{156, 157, 158, 159}, 160, 161, 162, 163};
 
 // The statements of both corners mapped and printed.
 struct CornerPrintStatements {
@@ -38,14 +38,7 @@ constexpr ArcAngleStatements kArcEndAngle{172, 173};
 
 void ReadAndTranslateCorners(ConversionState& state, const CornerReadStatements& n) {
   const TransformParams& t = state.transform;
-  Statement(n.x1);
-  state.x1 = StoreDouble(NextFieldValue(state));
-  Statement(n.y1);
-  state.y1 = StoreDouble(NextFieldValue(state));
-  Statement(n.x2);
-  state.x2 = StoreDouble(NextFieldValue(state));
-  Statement(n.y2);
-  state.y2 = StoreDouble(NextFieldValue(state));
+  ReadCornerNumbers(state, n.corners);
   Statement(n.offX1);
   state.x1 = StoreDouble(static_cast<long double>(state.x1) - t.oldX);
   Statement(n.offY1);

@@ -5,10 +5,7 @@
 #include "conversion/point_line.h"
 #include "conversion/point_list_seam.h"
 #include "conversion/statement_forms.h"
-#include "conversion/transform.h"
-#include "core/float_status.h"
 #include "core/run_state.h"
-#include "numeric/picture_format.h"
 
 namespace geoshift {
 
@@ -18,6 +15,10 @@ constexpr std::string_view kRegionKeyword = "Region ";
 constexpr std::string_view kPlineKeyword = "Pline ";
 constexpr std::string_view kMultipleKeyword = "Multiple ";
 constexpr std::string_view kLonePlineKeyword = "Pline";
+
+// The statement numbers of a region's and a polyline's point lines.
+constexpr PointLineStatements kRegionPoint{87, 88, 89, 90, 91, 92, 93};
+constexpr PointLineStatements kPlinePoint{115, 116, 117, 118, 119, 120, 121};
 
 }  // namespace
 

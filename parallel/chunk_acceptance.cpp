@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "conversion/statement_forms.h"
+#include "conversion/written_extent.h"
 #include "core/run_state.h"
 #include "files/channels.h"
 #include "host/console_signals.h"
-#include "host/forked_processes.h"
 #include "parallel/chunk_forker.h"
 
 namespace geoshift {
@@ -39,12 +39,13 @@ ChunkRole ChunkAcceptance::Start(const ChunkPlan& plan, ConversionState& state,
   for (size_t first = 0; first < plan_.workers; ++first) {
     // A forker leads a group of its own, so that ending it ends every chunk process of its
     // lane at once. See docs/behaviour.md, "A stopped chunk process does not hold up a stop".
-    const ForkedProcess process = ForkWithPipe(ProcessGroup::kOwn);
-    if (process.pid == 0) {
+    const SubprocessSet::Started started =
+        forkerProcesses_.Start(HelperProcessSetup(ProcessGroup::kOwn), first);
+    if (started.inChild) {
       // A forker that fails (no memory for a message) ends: the main process converts its
       // lane's chunks itself. It must never go on in the run it was forked from.
       try {
-        RunForker(plan_, slots_, first, process.fd, state, chunkProcess);
+        RunForker(plan_, slots_, first, started.pipe, state, chunkProcess);
       } catch (...) {
         EndProcessNow(1);
       }
@@ -52,14 +53,13 @@ ChunkRole ChunkAcceptance::Start(const ChunkPlan& plan, ConversionState& state,
     }
     ForkerLink forker;
     forker.receiving = first;
-    if (process.pid < 0) {
+    forker.process = started.process;
+    if (forker.process == nullptr) {
       forker.ended = true;
       forkers_.push_back(forker);
       for (size_t k = first; k < plan_.count; k += plan_.workers) chunks_[k].ended = true;
       continue;
     }
-    forker.pid = process.pid;
-    forker.fd = process.fd;
     forkers_.push_back(forker);
   }
   return ChunkRole::kMain;
@@ -91,19 +91,20 @@ void ChunkAcceptance::End(bool stopping) {
   for (ForkerLink& forker : forkers_) {
     if (forker.ended) continue;
     if (stopping || forker.receiving < plan_.count) {
-      ReapProcess(forker.pid, true);
+      forker.process->KillAndFinish();
     } else {
-      ReapProcessUnless(forker.pid, StopSignalled, kStopLookMs);
+      forker.process->FinishUnless(StopSignalled, kStopLookMs);
     }
-    CloseDescriptor(forker.fd);
+    forker.process->ClosePipes();
   }
   *this = ChunkAcceptance();
 }
 
 // Its lane's chunks that have not come are the data loop's own: keeps I7.
 void ChunkAcceptance::ForkerEnded(ForkerLink& forker) {
-  ReapProcessUnless(forker.pid, StopSignalled, kStopLookMs);
-  CloseDescriptor(forker.fd);
+  forker.process->FinishUnless(StopSignalled, kStopLookMs);
+  forkerProcesses_.Remove(forker.process);
+  forker.process = nullptr;
   forker.ended = true;
   for (size_t k = forker.receiving; k < plan_.count; k += plan_.workers) chunks_[k].ended = true;
 }
@@ -120,29 +121,23 @@ void ChunkAcceptance::TakeOutputFromSlot(size_t k, IncomingChunk& chunk) {
   chunk.result.output = std::string_view(slots_.Slot(k), static_cast<size_t>(bytes));
 }
 
+// Whether the forker's pipe is read now: a forker far ahead waits, its result in its pipe.
+bool ChunkAcceptance::Listened(const ForkerLink& forker) const {
+  return !forker.ended && forker.receiving < plan_.count && forker.receiving < next_ + plan_.window;
+}
+
 // Reads what the forkers have sent, as far as the window allows, waiting for something
 // when wait.
 void ChunkAcceptance::PumpOnce(bool wait) {
-  std::vector<int> fds;
-  std::vector<size_t> which;
-  for (size_t i = 0; i < forkers_.size(); ++i) {
-    const ForkerLink& forker = forkers_[i];
-    // A forker far ahead waits, its result in its pipe.
-    if (forker.ended || forker.receiving >= plan_.count ||
-        forker.receiving >= next_ + plan_.window) {
-      continue;
-    }
-    fds.push_back(forker.fd);
-    which.push_back(i);
-  }
-  if (fds.empty()) return;
-  std::vector<bool> ready;
-  if (!WaitUntilReadable(fds, ready, wait ? kStopLookMs : 0)) return;
-  for (size_t i = 0; i < fds.size(); ++i) {
-    if (!ready[i]) continue;
-    ForkerLink& forker = forkers_[which[i]];
+  std::vector<ReadyPipe> ready;
+  const bool waited = forkerProcesses_.Wait(
+      wait ? kStopLookMs : 0, ready,
+      [this](const Subprocess& process) { return Listened(forkers_[process.id()]); });
+  if (!waited) return;
+  for (const ReadyPipe& pipe : ready) {
+    ForkerLink& forker = forkers_[pipe.process->id()];
     IncomingChunk& chunk = chunks_[forker.receiving];  // Keeps I4.
-    if (!chunk.ReceiveFrom(forker.fd, buffers_)) {
+    if (!chunk.ReceiveFrom(*forker.process, buffers_, ReadWait::kNow)) {
       ForkerEnded(forker);
       continue;
     }
@@ -190,6 +185,8 @@ void ChunkAcceptance::TakeChunk(ConversionState& state, IncomingChunk& chunk) {
   for (size_t i = 0; i < report.objectCounts.size(); ++i)
     state.objectCounts[i] += report.objectCounts[i];
   for (size_t i = 0; i < report.unmoved.size(); ++i) state.unmoved.counts[i] += report.unmoved[i];
+  // The objects' coordinates joined to the run's, for the note on the header's Bounds.
+  writtenExtent.Take(report.written);
   SkipInputTo(kInputChannel, report.stop, report.lines);
   takenBytes_ += report.stop - report.start;
   ServiceBetweenChunks();
@@ -200,6 +197,7 @@ void ChunkAcceptance::TakeChunk(ConversionState& state, IncomingChunk& chunk) {
 void ChunkAcceptance::TakePoints(const PointRunReport& run, const IncomingChunk& chunk,
                                  uint16_t printStatement) {
   FileText(chunk.result.output.substr(run.outputFrom, run.outputBytes));
+  writtenExtent.Take(run.written);
   SkipInputTo(kInputChannel, run.stop, run.lines);
   takenBytes_ += run.stop - run.start;
   // The statement the lines' passes leave set, also for a stop honoured after them.

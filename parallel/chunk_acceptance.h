@@ -6,6 +6,7 @@
 
 #include "conversion/driver_state.h"
 #include "conversion/point_list_seam.h"
+#include "host/subprocess.h"
 #include "parallel/chunk_frame.h"
 #include "parallel/chunk_plan.h"
 #include "parallel/chunk_process.h"
@@ -43,8 +44,7 @@ class ChunkAcceptance {
  private:
   // A forker as the main process sees it.
   struct ForkerLink {
-    int pid = -1;
-    int fd = -1;
+    Subprocess* process = nullptr;
     size_t receiving = 0;  // the chunk whose result comes next through its pipe
     bool ended = false;
   };
@@ -68,6 +68,7 @@ class ChunkAcceptance {
   bool StopsPaying() const;
   void ForkerEnded(ForkerLink& forker);
   void TakeOutputFromSlot(size_t k, IncomingChunk& chunk);
+  bool Listened(const ForkerLink& forker) const;
   void PumpOnce(bool wait);
   bool Pump(bool wait);
   void TakeChunk(ConversionState& state, IncomingChunk& chunk);
@@ -77,7 +78,8 @@ class ChunkAcceptance {
   bool running_ = false;
   ChunkPlan plan_;
   std::vector<IncomingChunk> chunks_;
-  std::vector<ForkerLink> forkers_;
+  std::vector<ForkerLink> forkers_;  // each lane's, named by its lane in forkerProcesses_
+  SubprocessSet forkerProcesses_;
   // The chunks' output, written by the chunk processes and handed over from there.
   SharedChunkSlots slots_;
   MessageBuffers buffers_;

@@ -1,7 +1,7 @@
 #include "parallel/chunk_forker.h"
 
-#include "host/forked_processes.h"
 #include "host/standard_streams.h"
+#include "host/subprocess.h"
 #include "parallel/chunk_frame.h"
 #include "parallel/chunk_result.h"
 #include "parallel/incoming_chunk.h"
@@ -31,18 +31,20 @@ bool GoesOnAfter(const IncomingChunk& chunk) {
 void RunForker(const ChunkPlan& plan, SharedChunkSlots& slots, size_t first, int toMain,
                ConversionState& state, ChunkProcess& chunkProcess) {
   MessageBuffers buffers(plan.window);
+  SubprocessSet chunkProcesses;
   size_t k = first;
   while (k < plan.count) {
     // Keeps I2: every chunk process is forked from the forker's unchanging state.
-    const ForkedProcess process = ForkWithPipe();
-    if (process.pid == 0) return chunkProcess.Begin(plan, slots, k, process.fd, state);
+    const SubprocessSet::Started started = chunkProcesses.Start(HelperProcessSetup(), k);
+    if (started.inChild) return chunkProcess.Begin(plan, slots, k, started.pipe, state);
+    Subprocess* const process = started.process;
     // The chunk process's results in order, until it ends: after a chunk whose result it did
     // not give or that is not clean, a new one goes on from the lane's next chunk.
-    bool ended = process.pid < 0;
+    bool ended = process == nullptr;
     do {
       IncomingChunk chunk;
       if (!ended) {
-        while (!chunk.haveResult && chunk.ReceiveFrom(process.fd, buffers)) {
+        while (!chunk.haveResult && chunk.ReceiveFrom(*process, buffers, ReadWait::kUntilSome)) {
         }
         ended = !GoesOnAfter(chunk);
       }
@@ -50,9 +52,10 @@ void RunForker(const ChunkPlan& plan, SharedChunkSlots& slots, size_t first, int
       chunk.Release(buffers);
       k += plan.workers;
     } while (!ended && k < plan.count);
-    if (process.pid > 0) {
-      CloseDescriptor(process.fd);
-      ReapProcess(process.pid, false);
+    if (process != nullptr) {
+      process->ClosePipes();
+      process->Finish();
+      chunkProcesses.Remove(process);
     }
   }
   EndProcessNow(0);

@@ -5,11 +5,12 @@
 #include <utility>
 
 #include "conversion/point_line.h"
+#include "conversion/written_extent.h"
 #include "core/run_state.h"
 #include "files/channels.h"
 #include "host/file_system.h"
-#include "host/forked_processes.h"
 #include "host/standard_streams.h"
+#include "host/subprocess.h"
 #include "parallel/chunk_frame.h"
 #include "parallel/chunk_result.h"
 #include "parallel/chunk_start.h"
@@ -30,6 +31,10 @@ ChunkProcess* serviced = nullptr;
 // which the next chunk's runs of point lines repeat; ending there costs a new chunk process,
 // which for a chunk of 512 KiB is about as much as some 8000 lines.
 constexpr uint64_t kChunkBytesPerListLineRunOn = 64;
+
+// The steps of a run's point lines: a region's. No number of them shows: a raise ends the
+// chunk process with no result.
+constexpr PointLineStatements kRunPoint{87, 88, 89, 90, 91, 92, 93};
 
 [[noreturn]] void ChunkReportError(uint16_t, LocationCode) { EndChunkProcess(1); }
 [[noreturn]] void ChunkShowInterruption() { EndChunkProcess(1); }
@@ -90,6 +95,9 @@ ChunkProcess::Mark ChunkProcess::MarkHere(const ConversionState& state) const {
   mark.consoleItems = console_.items.size();
   mark.counts = state.objectCounts;
   mark.unmoved = state.unmoved;
+  // The coordinates of the objects' lists are gathered apart while each is converted.
+  mark.extent = objectsExtent_;
+  mark.extent.Take(writtenExtent);
   return mark;
 }
 
@@ -106,8 +114,10 @@ PointRunReport ChunkProcess::ConvertPointRun(uint64_t start, ConversionState& st
   const uint64_t outputBefore = ChannelOutputBytes(kOutputChannel);
   run.stop = start;
   run.outputFrom = outputBefore;
+  // The run's own coordinates, up to its last line.
+  writtenExtent = {};
   while (run.stop < end_ && AtEndOfFile(kInputChannel) == 0) {
-    if (!ConvertPlainPointLine(state)) break;
+    if (!ConvertPlainPointLine(state, kRunPoint)) break;
     const uint64_t at = ChannelReadOffset(kInputChannel);
     // A line whose read reached the last byte of the reading's limit may have been cut
     // there: keeps I3.
@@ -115,6 +125,7 @@ PointRunReport ChunkProcess::ConvertPointRun(uint64_t start, ConversionState& st
     run.stop = at;
     run.lines = ChannelLineNumber(kInputChannel) - linesBefore;
     run.outputBytes = ChannelOutputBytes(kOutputChannel) - outputBefore;
+    run.written = writtenExtent;
   }
   if (run.lines != 0) run.start = start;
   return run;
@@ -185,6 +196,9 @@ void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) 
   files_->WriteInto(slots_->Slot(k), slots_->slotBytes());
   console_.items.clear();
   DropGatheredOutput(kOutputChannel);
+  // The chunk's own coordinates only: a chunk before it may not be taken, and its
+  // coordinates must not come with this one's. Keeps I2.
+  writtenExtent = {};
   state.lineHeld = false;
   state.heldLine.clear();
   inObjects_ = false;
@@ -196,6 +210,9 @@ void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) 
     objectsFrom = ChunkStartNear(kInputChannel, after, kKeywordSearchBytes).value_or(objectsEnd_);
   }
   RestartInputAt(kInputChannel, std::min(objectsFrom, objectsEnd_));
+  // The objects' own coordinates only, apart from the runs' before them. Keeps I2.
+  writtenExtent = {};
+  objectsExtent_ = {};
   objectsStart_ = MarkHere(state);
   lastEndTest_ = objectsStart_;
   inList_ = false;
@@ -260,6 +277,7 @@ bool ChunkProcess::SendResult(const Mark& objectsEnd, bool endedInside) {
   report.startColumn = begun.column;
   report.outputFrom = begun.outputBytes;
   report.outputBytes = objectsEnd.outputBytes - begun.outputBytes;
+  report.written = objectsEnd.extent;
   for (size_t i = 0; i < report.objectCounts.size(); ++i)
     report.objectCounts[i] = objectsEnd.counts[i] - begun.counts[i];
   for (size_t i = 0; i < report.unmoved.size(); ++i)
@@ -312,12 +330,18 @@ int32_t ChunkProcess::AtPointBoundary(ConversionState& state, const PointPass& p
     // The list's end: its run, while there is room for it and one more.
     if (inList_ && trailingRuns_ + 1 < trailing_.size()) {
       trailing_[trailingRuns_] = RunFrom(listStart_, MarkHere(state));
+      trailing_[trailingRuns_].written = writtenExtent;
       ++trailingRuns_;
     }
+    objectsExtent_.Take(writtenExtent);
+    writtenExtent = {};
     inList_ = false;
     return 0;
   }
   if (pass.first) {
+    // The list's coordinates from here on are its run's.
+    objectsExtent_.Take(writtenExtent);
+    writtenExtent = {};
     listStart_ = MarkHere(state);
     inList_ = true;
   }
@@ -329,6 +353,7 @@ int32_t ChunkProcess::AtPointBoundary(ConversionState& state, const PointPass& p
   for (size_t i = trailingRuns_; i < trailing_.size(); ++i) trailing_[i] = PointRunReport();
   if (inList_ && listStart_.offset >= lastEndTest_.offset) {
     trailing_[trailingRuns_] = RunFrom(listStart_, MarkHere(state));
+    trailing_[trailingRuns_].written = writtenExtent;
   }
   SendResult(lastEndTest_, true);
   EndChunkProcess(0);

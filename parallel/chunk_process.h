@@ -49,6 +49,7 @@ class ChunkProcess {
     size_t consoleItems = 0;
     ObjectCounts counts{};
     UnmovedLines unmoved;
+    CoordinateExtent extent;  // of the objects' coordinates
   };
   Mark MarkHere(const ConversionState& state) const;
 
@@ -79,6 +80,8 @@ class ChunkProcess {
   Mark lastEndTest_;        // its last end test with no line held
   Mark listStart_;          // the first line of the point list it is in
   bool inList_ = false;
+  // The objects' coordinates but those of the list in hand.
+  CoordinateExtent objectsExtent_;
   // Where the chunk's output and console items go instead of the file and the console.
   std::optional<PositionalFileSystem> files_;
   CaptureConsole console_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conversion/driver_state.h"
+#include "conversion/written_extent.h"
 
 namespace geoshift {
 
@@ -27,6 +28,7 @@ struct PointRunReport {
   uint64_t lines = 0;
   uint64_t outputFrom = 0;
   uint64_t outputBytes = 0;
+  CoordinateExtent written;  // the extent of its coordinates
 };
 
 // What a chunk process tells its parent about the stretch of the map it converted, in parts
@@ -54,6 +56,8 @@ struct ChunkReport {
   decltype(UnmovedLines::counts) unmoved{};
   std::array<PointRunReport, kPointRunsPerPart> leading{};
   std::array<PointRunReport, kPointRunsPerPart> trailing{};
+  // The extent of the coordinates it wrote.
+  CoordinateExtent written;
 };
 
 struct ChunkResult {

@@ -33,12 +33,13 @@
 //    only at an end test with no line held, where the sequential run would stand at that
 //    point: just forked from the main process's, or at the end of the lane's chunk before,
 //    which was clean. It converts the run of point lines from s(k), which counts nothing,
-//    then puts the read position at o(k), where its objects begin, holds no line, and notes
-//    the output handed over so far, the counts, the lines and channel 2's column: the
-//    objects' part of the result is what comes after. The data loop's next step
+//    then puts the read position at o(k), where its objects begin, holds no line, forgets
+//    the extent of the coordinates written before, and notes the output handed over so far,
+//    the counts, the lines and channel 2's column: the objects' part of the result is what
+//    comes after. The data loop's next step
 //    depends only on the read position, the held line (none), the file's bytes and the run's
 //    settings, which a fork copies and no conversion changes; every other value the handlers
-//    use is set within the object that uses it, and the counts only add up.
+//    use is set within the object that uses it, and the counts and the extent only grow.
 // I3 Clean objects are the sequential run's from o(k) to q(k). A result is clean only when
 //    nothing was raised (a raise ends the chunk process), its reading stopped short of the
 //    last byte of its limit (a chunk past the chunk's end), channel 2 is at a line's start
@@ -58,7 +59,9 @@
 // I6 Taking objects is what the sequential run does from where they begin to q(k): the same
 //    output bytes through the ordinary output path, the same console items through the
 //    ordinary print (which places them from the console's real column), the counts and lines
-//    added, and the read position put at q(k) with no line held.
+//    added, the extent of their coordinates joined to the run's (a minimum and a maximum,
+//    the same in whatever pieces they are taken), and the read position put at q(k) with no
+//    line held.
 // I7 Guesses decide no byte. A part whose start was not found, or lies behind the main
 //    process, or lies where it stands in another place (objects inside a list, a run of
 //    point lines at an end test), or that is not clean, or whose result never came, or that
@@ -77,7 +80,9 @@
 //    whatever list and object it is in, and then stands at the top of the next pass. The main
 //    process takes a run only there, where the run begins, and only with at least as many
 //    passes left as the run has lines: it hands over their output through the ordinary
-//    output path, puts the read position past their lines, and ends as many passes at once,
+//    output path, joins the extent of their coordinates (gathered apart for each run, and
+//    apart from the objects' for each list of a chunk's objects) to the run's, puts the read
+//    position past their lines, and ends as many passes at once,
 //    which leaves the loop, its counter and the statement number (the last print's) as those
 //    passes leave them. Where the list has fewer passes left than the run has lines, the run
 //    is not taken: its count ends the list sooner than the lines do, and the lines after the

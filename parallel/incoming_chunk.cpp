@@ -2,28 +2,28 @@
 
 #include <span>
 
-#include "host/forked_processes.h"
-
 namespace geoshift {
 
 namespace {
 
-// One read of what fd has for the frame; false at the end of the pipe or when the frame is
-// broken.
-bool ReadSomeInto(int fd, ChunkFrameReader& frame, MessageBuffers& buffers) {
-  const std::span<char> room = frame.Room();
-  const size_t got = ReadSomeFrom(fd, room.data(), room.size());
-  return got != 0 && frame.Filled(got, buffers) != ChunkFrameReader::State::kBroken;
+// One read of what the pipe has for the frame (nothing, when it has nothing yet and the read
+// does not wait); false at the end of the pipe or when the frame is broken.
+bool ReadSomeInto(Subprocess& from, ChunkFrameReader& frame, MessageBuffers& buffers,
+                  ReadWait wait) {
+  const PipeRead got = from.ReadSome(frame.Room(), wait);
+  if (got.ended) return false;
+  return got.bytes == 0 || frame.Filled(got.bytes, buffers) != ChunkFrameReader::State::kBroken;
 }
 
 }  // namespace
 
-bool IncomingChunk::ReceiveFrom(int fd, MessageBuffers& buffers) {
+bool IncomingChunk::ReceiveFrom(Subprocess& from, MessageBuffers& buffers, ReadWait wait) {
   if (!frame.HaveStart()) {
-    if (!ReadSomeInto(fd, frame, buffers)) return false;
+    if (!ReadSomeInto(from, frame, buffers, wait)) return false;
     if (!frame.HaveStart()) return true;
   }
-  if (frame.state() == ChunkFrameReader::State::kMessage && !ReadSomeInto(fd, frame, buffers)) {
+  if (frame.state() == ChunkFrameReader::State::kMessage &&
+      !ReadSomeInto(from, frame, buffers, wait)) {
     return false;
   }
   if (frame.state() == ChunkFrameReader::State::kWhole) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "host/subprocess.h"
+
 #include "parallel/chunk_frame.h"
 #include "parallel/chunk_result.h"
 
@@ -19,10 +21,10 @@ struct IncomingChunk {
   bool HaveStart() const { return frame.HaveStart(); }
   uint64_t start() const { return frame.start(); }
 
-  // Reads what has come through fd: the rest of the frame's head, and once that is there
-  // some of its message (blocking only while fd has nothing). False at the end of the pipe
-  // or when what came is no result.
-  bool ReceiveFrom(int fd, MessageBuffers& buffers);
+  // Reads what has come through the process's pipe: the rest of the frame's head, and once
+  // that is there some of its message; with ReadWait::kUntilSome it waits only while the
+  // pipe has nothing. False at the end of the pipe or when what came is no result.
+  bool ReceiveFrom(Subprocess& from, MessageBuffers& buffers, ReadWait wait);
   // The message's buffer kept for the next chunk's, and the result let go of.
   void Release(MessageBuffers& buffers);
 };

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/forked_processes.h"
 #include "host/shared_memory.h"
 #include "host/standard_streams.h"
+#include "host/subprocess.h"
 
 namespace geoshift {
 namespace {
@@ -23,23 +23,25 @@ TEST(SharedChunkSlots, AChunkProcessWritesASlotAgainOnlyOnceItsChunkIsDoneWith) 
   EXPECT_EQ(slots.slotBytes(), 16u);
   EXPECT_EQ(slots.Slot(2), slots.Slot(0));
   EXPECT_NE(slots.Slot(1), slots.Slot(0));
-  const ForkedProcess child = ForkWithPipe();
-  ASSERT_GE(child.pid, 0);
-  if (child.pid == 0) {
+  SubprocessSet set;
+  const SubprocessSet::Started started = set.Start(HelperProcessSetup(), 0);
+  if (started.inChild) {
     for (int k = 0; k < kChunks; ++k) {
       slots.WaitUntilWritable(static_cast<uint64_t>(k));
       snprintf(slots.Slot(static_cast<uint64_t>(k)), slots.slotBytes(), "chunk %d", k);
       const char written = static_cast<char>(k);
-      if (!WriteAllTo(child.fd, {&written, 1})) EndProcessNow(1);
+      if (!WriteAllTo(started.pipe, {&written, 1})) EndProcessNow(1);
     }
     // The end of a lane: it waits for its last chunk to be done with.
     slots.WaitUntilDoneWith(kChunks - 1);
-    if (!WriteAllTo(child.fd, "e")) EndProcessNow(1);
+    if (!WriteAllTo(started.pipe, "e")) EndProcessNow(1);
     EndProcessNow(0);
   }
+  ASSERT_NE(started.process, nullptr);
+  Subprocess& child = *started.process;
   for (int k = 0; k < kChunks; ++k) {
     char written = -1;
-    ASSERT_EQ(ReadSomeFrom(child.fd, &written, 1), 1u);
+    ASSERT_EQ(child.ReadSome({&written, 1}, ReadWait::kUntilSome).bytes, 1u);
     EXPECT_EQ(written, k);
     // The child may be a chunk further on, in the other slot, but not two: this one is not
     // done with.
@@ -47,11 +49,10 @@ TEST(SharedChunkSlots, AChunkProcessWritesASlotAgainOnlyOnceItsChunkIsDoneWith) 
     slots.DoneBelow(static_cast<uint64_t>(k) + 1);
   }
   char last = 0;
-  ASSERT_EQ(ReadSomeFrom(child.fd, &last, 1), 1u);
+  ASSERT_EQ(child.ReadSome({&last, 1}, ReadWait::kUntilSome).bytes, 1u);
   EXPECT_EQ(last, 'e');
-  EXPECT_EQ(ReadSomeFrom(child.fd, &last, 1), 0u);
-  CloseDescriptor(child.fd);
-  ReapProcess(child.pid, false);
+  EXPECT_TRUE(child.ReadSome({&last, 1}, ReadWait::kUntilSome).ended);
+  EXPECT_EQ(child.Finish().Status(), 0);
 }
 
 // A slot given back reads as 0 in its whole pages; its neighbours and the bits of pages at

@@ -26,8 +26,17 @@ struct ReportedFile {
   uint16_t lineChannel = 0;
   bool named = false;
   bool sayStops = false;
+  std::string unfinishedOutput;
 };
 ReportedFile reported;
+
+// " (途中まで: town_new.mif.partial)": where the new map stands as far as it was written.
+// See docs/behaviour.md, "The final name only for a finished map".
+constexpr std::string_view kAsFarAs = " (\x93\x72\x92\x86\x82\xdc\x82\xc5: ";
+std::string UnfinishedOutputNote() {
+  if (reported.unfinishedOutput.empty()) return {};
+  return std::string(kAsFarAs) + EscapedName(reported.unfinishedOutput, ShownCharset::kCp932) + ")";
+}
 
 // "town.mif:12: " (or "town.mif: ", or "geoshift: " before a file is named). The name is
 // code page 932 text like the rest of the line.
@@ -78,15 +87,29 @@ void NameReportedFile(std::string_view name, uint16_t lineChannel) {
 
 void SayStopsOnStandardError(bool say) { reported.sayStops = say; }
 
+void NameUnfinishedOutput(std::string_view name) { reported.unfinishedOutput.assign(name); }
+
+// The report's words for the error after a line's "...エラー[63]", with their blank.
+std::string TextOnTheLine(uint16_t error) {
+  std::optional<std::string> text = ReportText(error, kConsoleErrorTextBuffer);
+  return text ? " " + OnOneLine(std::move(*text)) : std::string();
+}
+
 void HoldErrorLine(uint16_t error) {
   const RunState& run = TheRunState();
   std::string line = LinePrefix();
   // The header without the line end that opens it on the console.
   line += FormatReportHeader(run.currentModule, run.statementNumber, error).substr(2);
-  if (std::optional<std::string> text = ReportText(error, kConsoleErrorTextBuffer)) {
-    line += " " + OnOneLine(*text);
-  }
-  HoldNoteForStandardError(line + "\n");
+  HoldNoteForStandardError(line + TextOnTheLine(error) + UnfinishedOutputNote() + "\n");
+}
+
+// See docs/behaviour.md, "A wrong file name is said at the terminal and asked again".
+std::string FormatFileErrorNote(std::string_view file, uint16_t error) {
+  std::string note(file);
+  note += ": ";
+  note += kErrorWord.substr(1);  // the header's word without its colon
+  note += std::to_string(error) + "]";
+  return note + TextOnTheLine(error);
 }
 
 void ResetReportedFile() {
@@ -105,7 +128,7 @@ void HoldStopLine(int exitStatus) {
   line += kLineWordAndBracket;
   line += " ";
   line += kInterrupted.substr(2);
-  HoldNoteForStandardError(line + "\n");
+  HoldNoteForStandardError(line + UnfinishedOutputNote() + "\n");
 }
 
 std::string FormatReportHeader(std::string_view module, uint16_t statement, uint16_t error) {

@@ -39,6 +39,10 @@ void WaitForKeyAfter(ConsoleWindow& console, std::string_view text);
 // the number of the line being read on lineChannel when that is not 0. Before any file is
 // named, the program's own name stands in its place.
 void NameReportedFile(std::string_view name, uint16_t lineChannel = 0);
+// The file in which a stop leaves the new map, as typed (code page 932), named by the error
+// and stop lines on standard error from now on; empty: none (before the new map is begun,
+// and once it has its final name).
+void NameUnfinishedOutput(std::string_view name);
 // Whether a run that stops (interrupted, or its window closed before the end) says so on
 // standard error as well, as an error does: for runs with nobody at the console.
 void SayStopsOnStandardError(bool say);
@@ -47,6 +51,10 @@ void SayStopsOnStandardError(bool say);
 // ("town.mif:12: GEOSHIFT [88行]:エラー[13] text"). Held lines are written when the run
 // ends, after the console is closed, so that they never land inside a window.
 void HoldErrorLine(uint16_t error);
+// "nomap.mif: エラー[63] ファイルが見つかりません": what a report would say about a file,
+// said before anything stops: the file as typed, the error's number and the report's words
+// for it (HoldErrorLine's), on one line of code page 932 text.
+std::string FormatFileErrorNote(std::string_view file, uint16_t error);
 // Starts a run with nothing named.
 void ResetReportedFile();
 // Holds a stop's own line when the run ends with exitStatus 2 and stops are to be told;

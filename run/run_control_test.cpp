@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "core/run_state.h"
 #include "files/channels.h"
+#include "host/charset.h"
+#include "host/fault_handler.h"
+#include "testing/captured_standard_streams.h"
+#include "testing/fake_error_texts.h"
+#include "testing/in_locale.h"
+#include "testing/memory_settings_store.h"
 #include "testing/temp_config_home.h"
 #include "testing/transcript_console.h"
 
@@ -21,7 +27,7 @@ const std::string kPrompt =
     "\r\n\x94\x43\x88\xd3\x82\xcc\x83L\x81[\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe"
     "\x82\xb3\x82\xa2";  // 任意のキーを押してください
 const std::string kHeader58Error64 = "\r\nGEOSHIFT [58\x8ds]:\x83G\x83\x89\x81[[64]";
-const std::string kText64 =  // ファイルは既に存在します, from the catalogue
+const std::string kText64 =  // ファイルは既に存在します, as the catalogue gives it
     "\x83t\x83@\x83\x43\x83\x8b\x82\xcd\x8a\xf9\x82\xc9\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb7";
 const std::string kInterruptedAt73 =
     "\r\n\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd GEOSHIFT[73\x8ds] " + kPrompt;
@@ -52,7 +58,9 @@ class RunControlTest : public ::testing::Test {
   int Run(DriverFunction driver) {
     return RunProgram("/usr/local/bin/geoshift", driver, MakeTranscriptConsole(script));
   }
-  TempConfigHome home;  // the report writes the error record
+  MemorySettingsStore store;  // the report writes the error record
+  FakeErrorTexts catalogue{{{kFileExists, kText64}}};
+  CapturedStandardStreams streams;  // the report's line for standard error
   ConsoleScript script;
 };
 
@@ -272,15 +280,19 @@ void WritesThenFails() {
 }
 
 TEST_F(RunControlTest, OutputIsInTheFileDuringTheKeyWaitAndClosedAtTheEnd) {
-  outputPath = home.root() + "/town_new.mif";
+  TempConfigHome folder;  // a folder of the test's own for the new map
+  outputPath = folder.root() + "/town_new.mif";
+  // Stopped by the report, the new map keeps its working name.
+  const std::string workingPath = outputPath + ".partial";
   std::string duringWait;
   script.onWaitForKey = [&] {
-    duringWait = ReadWholeFile(outputPath);
+    duringWait = ReadWholeFile(workingPath);
     return true;
   };
   EXPECT_EQ(Run(WritesThenFails), kExitErrorReport);
   EXPECT_EQ(duringWait, "Version 300\r\n");
-  EXPECT_EQ(ReadWholeFile(outputPath), "Version 300\r\n\x1a");
+  EXPECT_EQ(ReadWholeFile(workingPath), "Version 300\r\n\x1a");
+  EXPECT_FALSE(std::filesystem::exists(outputPath));
   EXPECT_FALSE(IsChannelOpen(2));
 }
 
@@ -313,36 +325,16 @@ TEST_F(RunControlTest, AfterARunRaisedErrorsReachTheCallerAgain) {
 }
 
 // The start-up box goes to standard error when there is no console window at all.
+// Its line leaves in the locale's character set: compared here in UTF-8, so that every
+// character of it is checked.
 class StartupBoxTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* old = getenv("LC_ALL")) savedLocale_ = old;
-    setenv("LC_ALL", "C", 1);  // the box's code page 932 bytes unchanged
-    fflush(stderr);
-    savedStderr_ = dup(STDERR_FILENO);
-    char name[] = "/tmp/geoshift-stderr-XXXXXX";
-    captureFd_ = mkstemp(name);
-    capturePath_ = name;
-    dup2(captureFd_, STDERR_FILENO);
-  }
-  void TearDown() override {
-    dup2(savedStderr_, STDERR_FILENO);
-    close(savedStderr_);
-    close(captureFd_);
-    unlink(capturePath_.c_str());
-    if (savedLocale_.empty()) {
-      unsetenv("LC_ALL");
-    } else {
-      setenv("LC_ALL", savedLocale_.c_str(), 1);
-    }
-  }
-  std::string Captured() { return ReadWholeFile(capturePath_); }
+  void SetUp() override { ASSERT_TRUE(utf8_.available()); }
+  std::string Captured() const { return streams_.error; }
 
  private:
-  std::string savedLocale_;
-  int savedStderr_ = -1;
-  int captureFd_ = -1;
-  std::string capturePath_;
+  InLocale utf8_{"C.UTF-8"};
+  CapturedStandardStreams streams_;
 };
 
 void MustNotRun() { driverRan = true; }
@@ -367,7 +359,66 @@ TEST_F(StartupBoxTest, NoConsoleShowsTheBoxEndsWithStatus1AndNeverRunsTheDriver)
     EXPECT_FALSE(driverRan);
     all += c.line;
   }
-  EXPECT_EQ(Captured(), all);
+  EXPECT_EQ(Captured(), Cp932ToUtf8(all));
+}
+
+// A fault report that notes what a run asks of it, and installs no signal handler.
+class RecordingFaultReporter final : public FaultReporter {
+ public:
+  RecordingFaultReporter() : replaced_(ReplaceFaultReporter(this)) {}
+  ~RecordingFaultReporter() override { ReplaceFaultReporter(replaced_); }
+  RecordingFaultReporter(const RecordingFaultReporter&) = delete;
+  RecordingFaultReporter& operator=(const RecordingFaultReporter&) = delete;
+
+  void Install(const FaultReportSetup& given) override {
+    calls.push_back("install");
+    setup = given;
+  }
+  void Remove() override { calls.push_back("remove"); }
+  void SetModule(std::string_view module) override {
+    calls.push_back("module:" + std::string(module));
+  }
+
+  std::vector<std::string> calls;
+  FaultReportSetup setup;
+
+ private:
+  FaultReporter* replaced_;
+};
+
+// The statement the fault report would read, seen from inside the run.
+uint16_t statementSeenByTheReport = 0;
+const FaultReportSetup* setupInUse = nullptr;
+void EndsAt30SeenByTheReport() {
+  StartModule();
+  RunStatements(16, 30);
+  statementSeenByTheReport = *setupInUse->statementNumber;
+  EndStatement(0);
+}
+
+TEST(RunFaultReport, IsInstalledForTheRunWithTheRecordAndFollowsItsModule) {
+  TempConfigHome home;  // the host's own store: the record has a path to write
+  RecordingFaultReporter reporter;
+  setupInUse = &reporter.setup;
+  ConsoleScript script;
+  EXPECT_EQ(RunProgram("geoshift", EndsAt30SeenByTheReport, MakeTranscriptConsole(script)),
+            kExitComplete);
+  EXPECT_EQ(reporter.calls, (std::vector<std::string>{"install", "module:", "module:GEOSHIFT",
+                                                      "remove", "module:"}));
+  EXPECT_EQ(reporter.setup.recordPath, home.store() + "/error-record");
+  EXPECT_EQ(reporter.setup.modeText, "\xe7\x8b\xac\xe7\xab\x8b\xe5\x9e\x8b");  // 独立型
+  EXPECT_EQ(reporter.setup.versionText, "GEOSHIFT RT 1.00");
+  EXPECT_EQ(statementSeenByTheReport, 30);
+}
+
+TEST(RunFaultReport, RecordsNothingForAStoreWithoutFiles) {
+  MemorySettingsStore store;
+  RecordingFaultReporter reporter;
+  setupInUse = &reporter.setup;
+  ConsoleScript script;
+  EXPECT_EQ(RunProgram("geoshift", EndsAt30SeenByTheReport, MakeTranscriptConsole(script)),
+            kExitComplete);
+  EXPECT_EQ(reporter.setup.recordPath, "");
 }
 
 TEST(RunControlOutsideARun, EndingsReachTheCallerAsExceptions) {

@@ -88,7 +88,8 @@ TEST(CatalogueTexts, ACatalogueThatCannotBeUsedIsSaidToBeMissing) {
     folder.Write("config/geoshift/settings", "CatalogueFolder=" + lib.string() + "\n");
     const RunResult run = folder.Run(IdentityAnswers("nomap"), options);
     EXPECT_EQ(run.exitStatus, kReported);
-    EXPECT_EQ(run.errors, "nomap.mif: " + ReportHeader(57, 63).substr(2) + " " + c.text + "\n");
+    EXPECT_EQ(run.errors,
+              InTheCLocale("nomap.mif: " + ReportHeader(57, 63).substr(2) + " " + c.text + "\n"));
     EXPECT_TRUE(run.console.ends_with(ReportHeader(57, 63) + "\r\n" + c.text + kPressAnyKey))
         << run.console.substr(run.console.size() - std::min<size_t>(run.console.size(), 120));
   }

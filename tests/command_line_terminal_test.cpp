@@ -35,6 +35,8 @@ TEST(CommandLineTerminal, ShowsOneProgressLineAndClearsItAtTheEnd) {
     names += " " + name;
   }
   TmuxSession::Options options;
+  // Tall enough for the sixteen notes, each wider than the pane and so on two rows.
+  options.rows = 40;
   options.workingDirectory = folder.path().string();
   options.environment = {{"LC_ALL", "C.UTF-8"},
                          {"HOME", folder.path().string()},
@@ -69,7 +71,8 @@ TEST(CommandLineTerminal, ShowsOneProgressLineAndClearsItAtTheEnd) {
   ASSERT_TRUE(shown) << "no progress line of maps, megabytes read and speed:\n" << pane.Capture();
   // A sanitized build on a loaded machine takes minutes over the batch.
   ASSERT_TRUE(pane.WaitForText("exit=0", std::chrono::minutes(10))) << pane.Capture();
-  const std::string after = pane.Capture();
+  // Joined, as a note is longer than the pane is wide.
+  const std::string after = pane.CaptureJoined();
   EXPECT_EQ(after.find("maps,"), std::string::npos) << "the line is cleared:\n" << after;
   // Nothing else is left on the screen but each map's note of the lines it copied unmoved.
   size_t notes = 0;
@@ -79,6 +82,7 @@ TEST(CommandLineTerminal, ShowsOneProgressLineAndClearsItAtTheEnd) {
     at = end + 1;
     if (row.empty()) continue;
     EXPECT_NE(row.find(": 座標を変換せずに写した行: Rect 20000"), std::string::npos) << row;
+    EXPECT_NE(row.find(" (--all-objects / MoveAllObjects=1 で移動)"), std::string::npos) << row;
     ++notes;
   }
   EXPECT_EQ(notes, 16u) << after;

@@ -27,14 +27,14 @@ const std::string kHeader = CrLf({"Version 300", "Columns 1", "  Name Char(20)",
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// The note a complete conversion of the sample leaves on standard error (the C locale's
-// code page 932): the lines it copied without moving their coordinates.
-const std::string kCopiedUnmoved =
-    "\x8d\xc0\x95\x57\x82\xf0\x95\xcf\x8a\xb7\x82\xb9\x82\xb8\x82\xc9\x8e\xca\x82\xb5\x82\xbd"
-    "\x8d\x73";  // 座標を変換せずに写した行
+// The note a complete conversion of the sample leaves on standard error (in the C locale's
+// ASCII, a '?' for each Japanese character): the lines it copied without moving their
+// coordinates.
+const std::string kCopiedUnmoved = std::string(12, '?');  // 座標を変換せずに写した行
 std::string SampleNote(const std::string& map, int copies = 1) {
   const std::string n = std::to_string(copies);
-  return map + ": " + kCopiedUnmoved + ": Rect " + n + ", Multipoint " + n + ", Center " + n + "\n";
+  return map + ": " + kCopiedUnmoved + ": Rect " + n + ", Multipoint " + n + ", Center " + n +
+         " (--all-objects / MoveAllObjects=1 ?\?\?)\n";  // で移動, in ASCII
 }
 
 struct OptionCase {
@@ -47,8 +47,13 @@ struct OptionCase {
 };
 
 const std::string kSee = " (see geoshift --help)";
+const std::string kNoMirror =
+    "geoshift: option '--scale' takes a scale above 0 (there is no mirror): ";
 const std::string kVerbose =
     "town.mif -> town_new.mif: Region 1, Pline 2, Line 1, Point 1, Arc 1, Ellipse 1, Text 1\n";
+
+const std::string kVerboseUpperCase =
+    "TOWN.MIF -> TOWN_new.MIF: Region 1, Pline 2, Line 1, Point 1, Arc 1, Ellipse 1, Text 1\n";
 
 const std::vector<OptionCase> kOptionCases = {
     {{"--help"}, 0, "", "Usage: geoshift [OPTION]... MAP[.mif]...\n", "", ""},
@@ -57,10 +62,13 @@ const std::vector<OptionCase> kOptionCases = {
     {{"--version"}, 0, "", "geoshift ", "", ""},
     {{"town"}, 0, "", "", "town_new.mif", "town.mif"},
     {{"town.mif"}, 0, "", "", "town_new.mif", "town.mif"},
-    {{"TOWN.MIF"}, 0, "", "", "TOWN_new.mif", "TOWN.MIF"},
+    {{"TOWN.MIF"}, 0, "", "", "TOWN_new.MIF", "TOWN.MIF"},
+    // The extension is found in any letter case, and the new map keeps its spelling.
+    {{"TOWN"}, 0, "", "", "TOWN_new.MIF", "TOWN.MIF"},
+    {{"-v", "TOWN"}, 0, "", kVerboseUpperCase, "TOWN_new.MIF", "TOWN.MIF"},
     {{"-v", "town"}, 0, "", kVerbose, "town_new.mif", "town.mif"},
     {{"--verbose", "--jobs=2", "town"}, 0, "", kVerbose, "town_new.mif", "town.mif"},
-    {{"-j", "1", "--scale=0", "--angle", "12abc", "town"}, 0, "", "", "town_new.mif", "town.mif"},
+    {{"-j", "1", "--scale=0.5", "--angle", " 12 ", "town"}, 0, "", "", "town_new.mif", "town.mif"},
     {{"--", "-odd"}, 0, "", "", "-odd_new.mif", "-odd.mif"},
     {{"--bogus", "town"}, kUsage, "geoshift: unknown option '--bogus'" + kSee, "", "", ""},
     {{"-x"}, kUsage, "geoshift: unknown option '-x'" + kSee, "", "", ""},
@@ -96,6 +104,21 @@ const std::vector<OptionCase> kOptionCases = {
      "",
      "",
      ""},
+    {{"--angle", "12abc", "town"},
+     kUsage,
+     "geoshift: option '--angle': not a number: '12abc'" + kSee,
+     "",
+     "",
+     ""},
+    {{"--from=0..5,0", "town"},
+     kUsage,
+     "geoshift: option '--from': not a number: '0..5'" + kSee,
+     "",
+     "",
+     ""},
+    {{"--scale=0", "town"}, kUsage, kNoMirror + "'0'" + kSee, "", "", ""},
+    {{"--scale", "-1", "town"}, kUsage, kNoMirror + "'-1'" + kSee, "", "", ""},
+    {{"--scale=2,0", "town"}, kUsage, kNoMirror + "'0'" + kSee, "", "", ""},
     {{"--scale", "\"1\"", "town"},
      kUsage,
      "geoshift: option '--scale': not a number: '\"1\"'" + kSee,
@@ -115,8 +138,8 @@ const std::vector<OptionCase> kOptionCases = {
      "",
      ""},
     {{"--help=yes"}, kUsage, "geoshift: option '--help' takes no value" + kSee, "", "", ""},
-    {{"a\"b"}, 1, "a\"b.mif: GEOSHIFT [57\x8d\x73]:\x83G\x83\x89\x81[[63]", "", "", ""},
-    {{"nomap"}, 1, "nomap.mif: GEOSHIFT [57\x8d\x73]:\x83G\x83\x89\x81[[63]", "", "", ""},
+    {{"a\"b"}, 1, "a\"b.mif: GEOSHIFT [57?]:???[63]", "", "", ""},
+    {{"nomap"}, 1, "nomap.mif: GEOSHIFT [57?]:???[63]", "", "", ""},
     {{"\"q"}, 1, "\"q: not converted: a name the file name question cannot take", "", "", ""},
 };
 
@@ -169,9 +192,17 @@ TEST(CommandLine, HelpIsInTheLocalesCharacterSet) {
 // One transformation as the dialogue's answers and as options.
 struct Transformation {
   std::string oldX, oldY, newX, newY, angle, scaleX, scaleY;
+  // The values the dialogue's run uses, where some answers are not used as typed (a number
+  // with text after it, a scale of 0 or below): the command line takes only those. Each such
+  // answer leaves one note line on the dialogue's standard error.
+  std::vector<std::string> used = {};
+  size_t notes = 0;
   std::vector<std::string> Options() const {
-    return {"--from=" + oldX + "," + oldY, "--to=" + newX + "," + newY, "--angle=" + angle,
-            "--scale=" + scaleX + "," + scaleY};
+    const std::vector<std::string> v =
+        used.empty() ? std::vector<std::string>{oldX, oldY, newX, newY, angle, scaleX, scaleY}
+                     : used;
+    return {"--from=" + v[0] + "," + v[1], "--to=" + v[2] + "," + v[3], "--angle=" + v[4],
+            "--scale=" + v[5] + "," + v[6]};
   }
   std::string Answers(std::string_view name) const {
     return testing::Answers(name, oldX, oldY, newX, newY, angle, scaleX, scaleY);
@@ -182,10 +213,36 @@ const std::vector<Transformation> kTransformations = {
     {"0", "0", "0", "0", "0", "1", "1"},
     {"0", "0", "-0.0032", "0.0032", "0", "1", "1"},
     {"139.5", "35.5", "140.25", "36", "30", "0.5", "2"},
-    {"139.7671234", "35.6895", "0", "0", "-123.456", "-2", "0"},
-    {"12abc", ".5", "&H1F", "1D-3", "1e1", "3.25", "0.75"},
+    {"139.7671234",
+     "35.6895",
+     "0",
+     "0",
+     "-123.456",
+     "-2",
+     "0",
+     {"139.7671234", "35.6895", "0", "0", "-123.456", "1", "1"},
+     2},
+    {"12abc",
+     ".5",
+     "&H1F",
+     "1D-3",
+     "1e1",
+     "3.25",
+     "0.75",
+     {"12", ".5", "&H1F", "1D-3", "1e1", "3.25", "0.75"},
+     1},
     {"1E300", "1", "1E300", "0", "0", "1E10", "1"},  // overflows in the arithmetic: an error
 };
+
+// The standard error of a dialogue after its first lines (its answers' notes).
+std::string AfterLines(const std::string& errors, size_t lines) {
+  size_t at = 0;
+  for (size_t i = 0; i < lines && at != std::string::npos; ++i) {
+    at = errors.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  return at == std::string::npos ? "<too few lines>" : errors.substr(at);
+}
 
 // The maps the equivalence is shown on: the sample, a generated one of every object kind
 // many times over, and ones that stop with an error.
@@ -215,7 +272,8 @@ TEST(CommandLine, WritesTheSameBytesAsTheDialogue) {
       EXPECT_TRUE(SameBytes(commandLine.Read("town_new.mif").value_or("<none>"),
                             dialogue.Read("town_new.mif").value_or("<none>")));
       EXPECT_EQ(commandLine.Read("town_new.mid"), dialogue.Read("town_new.mid"));
-      EXPECT_EQ(given.errors, asked.errors);  // the error's line, when there is one
+      // The error's line, when there is one, after the dialogue's notes on its answers.
+      EXPECT_EQ(given.errors, AfterLines(asked.errors, t.notes));
     }
   }
 }
@@ -320,19 +378,24 @@ TEST(CommandLine, SigtermStopsABatchAsItStopsADialogue) {
   options.arguments = arguments;
   ProgramProcess process(options);
   ASSERT_TRUE(process.Started());
-  ASSERT_TRUE(WaitUntil([&] { return FileSizeOf((folder.path() / "m0_new.mif").string()) > 0; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return FileSizeOf((folder.path() / "m0_new.mif.partial").string()) > 0; }));
   process.Signal(SIGTERM);
   EXPECT_EQ(process.Wait(), kInterrupted);
   int stopped = 0;
   int complete = 0;
   for (int i = 0; i < 6; ++i) {
     const std::string name = "m" + std::to_string(i);
-    const std::optional<std::string> output = folder.Read(name + "_new.mif");
-    if (!output) continue;
-    if (*output == map.converted) {
+    // A complete map under its final name alone, a stopped one under its working name alone.
+    const std::optional<std::string> finished = folder.Read(name + "_new.mif");
+    const std::optional<std::string> output = folder.Read(name + "_new.mif.partial");
+    if (finished) {
+      EXPECT_TRUE(SameBytes(*finished, map.converted)) << name;
+      EXPECT_FALSE(output.has_value()) << name;
       ++complete;
       continue;
     }
+    if (!output) continue;
     ++stopped;
     ASSERT_FALSE(output->empty()) << name;
     EXPECT_EQ(output->back(), '\x1a') << name;
@@ -417,9 +480,13 @@ struct HeldBatch {
     }
     return false;
   }
-  // What a stopped run of m0 or m1 leaves: whole converted lines and the closing byte.
+  // What a stopped run of m0 or m1 leaves: whole converted lines and the closing byte, under
+  // the working name alone.
   ::testing::AssertionResult Stopped(const char* name) const {
-    const std::optional<std::string> output = folder.Read(std::string(name) + "_new.mif");
+    if (folder.Read(std::string(name) + "_new.mif")) {
+      return ::testing::AssertionFailure() << "a stopped map got its final name";
+    }
+    const std::optional<std::string> output = folder.Read(std::string(name) + "_new.mif.partial");
     if (!output || output->empty() || output->back() != '\x1a') {
       return ::testing::AssertionFailure() << "no closing byte";
     }
@@ -437,6 +504,15 @@ void ExpectBothMapsSayWhereTheyStopped(HeldBatch& batch, const std::string& erro
     const size_t line = errors.find(std::string(name) + ".mif:");
     EXPECT_NE(line, std::string::npos) << name << errors;
     EXPECT_NE(errors.find(" GEOSHIFT [", line), std::string::npos) << errors;
+    // And where its map is left: " (途中まで: m0_new.mif.partial)".
+    // 途中まで is ???? in the C locale's ASCII.
+    const std::string leftIn = " (????: " + std::string(name) + "_new.mif.partial)\n";
+    if (line != std::string::npos) {
+      const size_t end = errors.find('\n', line);
+      EXPECT_TRUE(
+          errors.substr(line, end == std::string::npos ? end : end - line + 1).ends_with(leftIn))
+          << errors;
+    }
     EXPECT_TRUE(batch.Stopped(name)) << name;
   }
 }

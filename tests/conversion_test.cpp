@@ -349,7 +349,8 @@ TEST_P(ConversionFailure, StopsWithTheReportAndKeepsWhatWasWritten) {
   const size_t wholeLines = c.written.rfind("\r\n");
   const std::string kept =
       wholeLines == std::string::npos ? "" : c.written.substr(0, wholeLines + 2);
-  EXPECT_EQ(folder.Read("town_new.mif"), kHeader + kept + "\x1a");
+  EXPECT_EQ(folder.Read("town_new.mif.partial"), kHeader + kept + "\x1a");
+  EXPECT_FALSE(folder.Read("town_new.mif").has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -78,6 +78,26 @@ int CountdownFileSystem::CreateNew(const std::string& path, FileHandle& handle) 
   return error;
 }
 
+int CountdownFileSystem::CreateUnfinished(const std::string& finalPath,
+                                          const std::string& workingPath, FileHandle& handle) {
+  if (Fails(FileOperation::kOpen)) return plan_.hostError;
+  const int error = host_->CreateUnfinished(finalPath, workingPath, handle);
+  if (error == 0) offsets_[handle] = 0;
+  return error;
+}
+
+int CountdownFileSystem::NameIsFree(const std::string& path) { return host_->NameIsFree(path); }
+
+int CountdownFileSystem::NameFinished(FileHandle handle, const std::string& workingPath,
+                                      const std::string& finalPath) {
+  return host_->NameFinished(handle, workingPath, finalPath);
+}
+
+int CountdownFileSystem::TakeBackFinishedName(const std::string& finalPath,
+                                              const std::string& workingPath) {
+  return host_->TakeBackFinishedName(finalPath, workingPath);
+}
+
 int CountdownFileSystem::Lock(FileHandle handle, ShareLock lock) {
   if (Fails(FileOperation::kLock)) return plan_.hostError;
   return host_->Lock(handle, lock);

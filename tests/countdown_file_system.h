@@ -49,6 +49,14 @@ class CountdownFileSystem final : public FileSystem {
   int AbsolutePath(const std::string& name, std::string& absolute) override;
   int OpenForReading(const std::string& path, FileHandle& handle) override;
   int CreateNew(const std::string& path, FileHandle& handle) override;
+  // Counted as an open.
+  int CreateUnfinished(const std::string& finalPath, const std::string& workingPath,
+                       FileHandle& handle) override;
+  // Never fail by the countdown: they only name files the program created.
+  int NameIsFree(const std::string& path) override;
+  int NameFinished(FileHandle handle, const std::string& workingPath,
+                   const std::string& finalPath) override;
+  int TakeBackFinishedName(const std::string& finalPath, const std::string& workingPath) override;
   int Lock(FileHandle handle, ShareLock lock) override;
   int Size(FileHandle handle, uint64_t& size) override;
   int Seek(FileHandle handle, uint64_t offset) override;

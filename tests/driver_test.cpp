@@ -12,22 +12,13 @@ namespace {
 
 const std::string kHeader = CrLf({"Version 300", "Columns 1", "  Name Char(20)", "Data", ""});
 
-std::string Question(std::string_view prompt, std::string_view typed) {
-  return std::string(prompt) + "? " + std::string(typed) + "\r\n";
-}
-
 TEST(Driver, HoldsTheDialogueAndAnnouncesEachPhase) {
   MapFolder folder;
   folder.Write("town.mif", kHeader);
   RunResult run = folder.Run(Answers("town", "1", "2", "3", "4", "5", "6", "7"));
   EXPECT_EQ(run.exitStatus, kComplete);
-  const std::string expected =
-      CrLf({kBannerTitle, kBannerMifConversion, kBannerRegionPline, kBannerOtherKinds,
-            kBannerLatLong}) +
-      Question(kAskFileName, "town") + Question(kAskOldX, "1") + Question(kAskOldY, "2") +
-      Question(kAskNewX, "3") + Question(kAskNewY, "4") + CrLf({kRotationNote}) +
-      Question(kAskAngle, "5") + Question(kAskScaleX, "6") + Question(kAskScaleY, "7") +
-      CrLf({kOpeningFiles, kHeaderStart, kDataStart});
+  const std::string expected = EchoedDialogue("town", "1", "2", "3", "4", "5", "6", "7") +
+                               CrLf({kOpeningFiles, kHeaderStart, kDataStart});
   EXPECT_TRUE(run.console.starts_with(expected)) << run.console;
 }
 
@@ -55,7 +46,8 @@ TEST(Driver, HeaderWithoutDataLineReadsPastTheEnd) {
   RunResult run = folder.Run(IdentityAnswers("town"));
   EXPECT_EQ(run.exitStatus, kReported);
   EXPECT_NE(run.console.find(ReportHeader(63, 54)), std::string::npos) << run.console;
-  EXPECT_EQ(folder.Read("town_new.mif"), CrLf({"Version 300", "Columns 1", ""}) + "\x1a");
+  EXPECT_EQ(folder.Read("town_new.mif.partial"), CrLf({"Version 300", "Columns 1", ""}) + "\x1a");
+  EXPECT_FALSE(folder.Read("town_new.mif").has_value());
 }
 
 TEST(Driver, MissingMapStopsAtTheOpenAndWritesNothing) {
@@ -64,6 +56,7 @@ TEST(Driver, MissingMapStopsAtTheOpenAndWritesNothing) {
   EXPECT_EQ(run.exitStatus, kReported);
   EXPECT_NE(run.console.find(ReportHeader(57, 63)), std::string::npos) << run.console;
   EXPECT_FALSE(folder.Read("town_new.mif").has_value());
+  EXPECT_FALSE(folder.Read("town_new.mif.partial").has_value());
 }
 
 TEST(Driver, ExistingNewMapIsNeverReplaced) {
@@ -74,6 +67,7 @@ TEST(Driver, ExistingNewMapIsNeverReplaced) {
   EXPECT_EQ(run.exitStatus, kReported);
   EXPECT_NE(run.console.find(ReportHeader(58, 64)), std::string::npos) << run.console;
   EXPECT_EQ(folder.Read("town_new.mif"), "earlier run\r\n");
+  EXPECT_FALSE(folder.Read("town_new.mif.partial").has_value()) << "nothing begun";
 }
 
 TEST(Driver, NameWithAFolderOpensAndWritesInThatFolder) {

@@ -70,9 +70,10 @@ TEST(ErrorLine, NamesTheMapAndTheLineWhereTheRunStopped) {
     const std::string header = ShownHeader(run.console);
     const std::string anyStatement = ReportHeader(0, c.error);
     EXPECT_EQ(header.substr(header.find(']') + 1), anyStatement.substr(anyStatement.find(']') + 1));
-    // In the C locale the line keeps the code page 932 bytes of the report.
+    // In the C locale the line is the report's, each Japanese character a '?'.
     const std::string line = FirstLine(run.errors);
-    EXPECT_EQ(line.substr(0, c.prefix.size() + header.size()), c.prefix + header) << line;
+    const std::string shownHeader = InTheCLocale(header);
+    EXPECT_EQ(line.substr(0, c.prefix.size() + shownHeader.size()), c.prefix + shownHeader) << line;
     EXPECT_EQ(run.errors.size(), line.size() + 1) << "one line only: " << run.errors;
   }
 }
@@ -112,19 +113,21 @@ const std::string kTable = "\"Tokyo\"\r\n\"Kamakura\"\r\n";
 struct TableCase {
   const char* what;
   std::vector<std::pair<std::string, std::string>> files;  // besides town.mif
-  std::string newTable;  // what town_new.mid holds afterwards; empty: there is none
+  std::string newTable;      // what the new table holds afterwards; empty: there is none
+  std::string newTableName;  // the new table's name, which keeps the table's own extension
 };
 
 const std::vector<TableCase> kTables = {
-    {"the table is copied byte for byte", {{"town.mid", kTable}}, kTable},
-    {"the extension in any letter case", {{"town.MID", kTable}}, kTable},
+    {"the table is copied byte for byte", {{"town.mid", kTable}}, kTable, "town_new.mid"},
+    {"the extension in any letter case, kept as it is",
+     {{"town.MID", kTable}},
+     kTable,
+     "town_new.MID"},
     {"the table's own spelling is taken first",
      {{"town.MID", "upper"}, {"town.mid", kTable}},
-     kTable},
-    {"an existing new table is left as it is",
-     {{"town.mid", kTable}, {"town_new.mid", "mine"}},
-     "mine"},
-    {"no table, nothing to carry over", {}, ""},
+     kTable,
+     "town_new.mid"},
+    {"no table, nothing to carry over", {}, "", "town_new.mid"},
 };
 
 TEST(AttributeTable, GoesBesideTheNewMapAfterACompleteConversion) {
@@ -136,9 +139,91 @@ TEST(AttributeTable, GoesBesideTheNewMapAfterACompleteConversion) {
     RunResult run = folder.Run(IdentityAnswers("town"));
     EXPECT_EQ(run.exitStatus, kComplete);
     EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(folder.Read("town_new.mid").value_or(""), c.newTable);
+    EXPECT_EQ(folder.Read(c.newTableName).value_or(""), c.newTable);
+    // No copy under another spelling of its extension.
+    for (const char* other : {"town_new.mid", "town_new.MID"}) {
+      if (other != c.newTableName) {
+        EXPECT_FALSE(folder.Read(other).has_value()) << other;
+      }
+    }
     EXPECT_TRUE(folder.Read("town_new.mif").has_value());
+    EXPECT_FALSE(folder.Read("town_new.mid.partial").has_value());
   }
+}
+
+// GEOSHIFT [58行]:エラー[64] ファイルは既に存在します
+const std::string kExistingLine = InTheCLocale(
+    "GEOSHIFT [58\x8ds]:\x83G\x83\x89\x81[[64] "
+    "\x83t\x83@\x83\x43\x83\x8b\x82\xcd\x8a\xf9\x82\xc9\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb7\n");
+
+// A new table that already stands beside the map would be kept beside a new map it does
+// not belong to: it is refused as an existing new map is, before anything is converted,
+// and the line names the table. With the map there too, the map's refusal comes first.
+TEST(AttributeTable, AnExistingNewTableIsRefusedBeforeTheNewMapIsBegun) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // besides town.mif
+    std::string named;                                       // what the line names
+  };
+  const Case cases[] = {
+      {"beside a map with a table",
+       {{"town.mid", kTable}, {"town_new.mid", "mine"}},
+       "town_new.mid"},
+      {"beside a map without one", {{"town_new.mid", "mine"}}, "town_new.mid"},
+      {"with the new map there too",
+       {{"town.mid", kTable}, {"town_new.mid", "mine"}, {"town_new.mif", "kept"}},
+       "town_new.mif"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapFolder folder;
+    folder.Write("town.mif", kHeader + CrLf({"Point 1 1"}));
+    for (const auto& [name, bytes] : c.files) folder.Write(name, bytes);
+    for (bool commandLine : {false, true}) {
+      SCOPED_TRACE(commandLine ? "on the command line" : "in the dialogue");
+      const RunResult run =
+          commandLine ? folder.RunCommandLine({"town.mif"}) : folder.Run(IdentityAnswers("town"));
+      EXPECT_EQ(run.exitStatus, kReported);
+      EXPECT_EQ(run.errors, c.named + ": " + kExistingLine);
+      if (!commandLine) {
+        EXPECT_EQ(ShownHeader(run.console), ReportHeader(58, 64).substr(2));
+        // Nothing after the open: "ヘッダー部分処理開始" is never shown.
+        EXPECT_EQ(run.console.find("\x83w\x83"
+                                   "b\x83_\x81[\x95\x94\x95\xaa"),
+                  std::string::npos);
+      }
+      EXPECT_EQ(folder.Read("town_new.mid"), "mine");
+      EXPECT_EQ(folder.Read("town_new.mif").has_value(), c.named == "town_new.mif");
+      EXPECT_FALSE(folder.Read("town_new.mif.partial").has_value());
+    }
+  }
+}
+
+// " (途中まで: town_new.mif.partial)" after the report's text: where the stopped map stands.
+TEST(ErrorLine, NamesTheFileTheStoppedMapIsLeftIn) {
+  MapFolder folder;
+  folder.Write("sub/town.mif", kHeader + CrLf({"Point 1 1", "Point 1E600 1"}));
+  RunResult run = folder.Run(IdentityAnswers("sub\\town"));
+  EXPECT_EQ(run.exitStatus, kReported);
+  const std::string line = FirstLine(run.errors);
+  EXPECT_TRUE(line.starts_with("sub\\town.mif:7: GEOSHIFT [")) << line;
+  EXPECT_TRUE(line.ends_with(" (????: sub\\town_new.mif.partial)"))  // 途中まで, in ASCII
+      << line;
+  EXPECT_EQ(run.errors.size(), line.size() + 1) << "one line only: " << run.errors;
+  EXPECT_TRUE(folder.Read("sub/town_new.mif.partial").has_value());
+  // In a UTF-8 locale as the rest of the line.
+  RunOptions options;
+  options.locale = "C.UTF-8";
+  run = folder.Run(IdentityAnswers("sub\\town"), options);
+  EXPECT_TRUE(FirstLine(run.errors)
+                  .ends_with(" (\xe9\x80\x94\xe4\xb8\xad\xe3\x81\xbe\xe3\x81\xa7: "
+                             "sub\\town_new.mif.partial)"))
+      << run.errors;
+  // A report before the new map is begun has no such file to name.
+  folder.Write("town_new.mif", "kept");
+  folder.Write("town.mif", kHeader);
+  run = folder.Run(IdentityAnswers("town"));
+  EXPECT_EQ(run.errors.find(".partial"), std::string::npos) << run.errors;
 }
 
 TEST(AttributeTable, ARunThatStopsWritesNone) {
@@ -147,6 +232,7 @@ TEST(AttributeTable, ARunThatStopsWritesNone) {
   folder.Write("town.mid", kTable);
   EXPECT_EQ(folder.Run(IdentityAnswers("town")).exitStatus, kReported);
   EXPECT_FALSE(folder.Read("town_new.mid").has_value());
+  EXPECT_FALSE(folder.Read("town_new.mid.partial").has_value());
   // Interrupted at the first question after the name: no map and no table.
   EXPECT_EQ(folder.Run("town\n\x18\n").exitStatus, 2);
   EXPECT_FALSE(folder.Read("town_new.mid").has_value());
@@ -219,11 +305,12 @@ TEST(AttributeTable, ThatIsNoRegularFileIsRefusedBeforeTheNewMapIsBegun) {
       const RunResult run =
           commandLine ? folder.RunCommandLine({"town.mif"}) : folder.Run(IdentityAnswers("town"));
       EXPECT_EQ(run.exitStatus, kReported);
-      EXPECT_EQ(run.errors, std::string(c.name) + ": " + kRefusedTableLine);
+      EXPECT_EQ(run.errors, std::string(c.name) + ": " + InTheCLocale(kRefusedTableLine));
       if (!commandLine) {
         EXPECT_EQ(ShownHeader(run.console), ReportHeader(57, 55).substr(2));
       }
       EXPECT_FALSE(folder.Read("town_new.mif").has_value());
+      EXPECT_FALSE(folder.Read("town_new.mif.partial").has_value());
       EXPECT_FALSE(std::filesystem::exists(folder.path() / "town_new.mid"));
       EXPECT_FALSE(std::filesystem::exists(folder.path() / "town_new.MID"));
     }

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,6 +25,8 @@
 #include "files/channels.h"
 #include "host/settings_store.h"
 #include "run/run_control.h"
+#include "testing/forwarding_file_system.h"
+#include "testing/memory_settings_store.h"
 #include "testing/temp_config_home.h"
 #include "testing/transcript_console.h"
 #include "tests/countdown_file_system.h"
@@ -75,9 +76,16 @@ class InProcessRun {
     auto console = std::make_unique<AnsweringConsole>(script, AnswersFor(base_));
     return RunProgram("/usr/bin/geoshift", runConversion, std::move(console));
   }
+  // The new map under its final name, which only a complete one has; what a stopped run
+  // left under its working name; and where the map is written until it is complete.
   std::optional<std::string> Output() const { return folder_.Read("town_new.mif"); }
+  std::optional<std::string> StoppedOutput() const { return folder_.Read("town_new.mif.partial"); }
   std::string OutputPath() const { return base_ + "_new.mif"; }
-  void RemoveOutput() const { std::filesystem::remove(OutputPath()); }
+  std::string WorkingPath() const { return OutputPath() + ".partial"; }
+  void RemoveOutput() const {
+    std::filesystem::remove(OutputPath());
+    std::filesystem::remove(WorkingPath());
+  }
   void WriteBeside(std::string_view name, std::string_view bytes) const {
     folder_.Write(name, bytes);
   }
@@ -208,12 +216,18 @@ class FaultInjection : public ::testing::Test {
       SCOPED_TRACE(std::string(FileOperationName(c.operation)) + " " + std::to_string(n) +
                    (persistent ? " and after" : " only"));
       ASSERT_LT(n, 100) << "the countdown never ends";
-      TempConfigHome home;
+      MemorySettingsStore store;
       run_.RemoveOutput();
       ConsoleScript script;
       CountdownFileSystem files({c.operation, n, persistent, c.hostError});
       const int status = run_.Run(script);
-      const std::string output = run_.Output().value_or("");
+      // A complete map stands under its final name alone (also when only the input's close,
+      // or the look for an attribute table after the map, failed), a stopped one under its
+      // working name alone.
+      const bool mapComplete =
+          !files.Failed() || status == kExitComplete || files.failedStatement() == kEndStatement;
+      EXPECT_FALSE((mapComplete ? run_.StoppedOutput() : run_.Output()).has_value());
+      const std::string output = (mapComplete ? run_.Output() : run_.StoppedOutput()).value_or("");
       if (!files.Failed()) {
         EXPECT_EQ(status, kExitComplete);
         EXPECT_TRUE(SameBytes(output, map_.converted));
@@ -291,7 +305,7 @@ TEST(AttributeTableFaults, AFailedCopyLeavesNoTable) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(std::string(FileOperationName(operation)) + " " + std::to_string(n));
       ASSERT_LT(n, 100) << "the countdown never ends";
-      TempConfigHome home;
+      MemorySettingsStore store;
       run.RemoveOutput();
       std::filesystem::remove(run.OutputPath().substr(0, run.OutputPath().size() - 4) + ".mid");
       ConsoleScript script;
@@ -307,6 +321,7 @@ TEST(AttributeTableFaults, AFailedCopyLeavesNoTable) {
       EXPECT_EQ(status, kExitErrorReport);
       EXPECT_TRUE(SameBytes(run.Output().value_or(""), map.converted));
       EXPECT_FALSE(run.Read("town_new.mid").has_value());
+      EXPECT_FALSE(run.Read("town_new.mid.partial").has_value());
     }
     EXPECT_GT(copyFailures, 1) << FileOperationName(operation);
   }
@@ -316,7 +331,7 @@ TEST(AttributeTableFaults, AFailedCopyLeavesNoTable) {
 // never fails anything would pass the tests above for nothing.
 TEST_F(FaultInjection, TheSampleUsesSeveralReadsAndWrites) {
   for (FileOperation operation : {FileOperation::kRead, FileOperation::kWrite}) {
-    TempConfigHome home;
+    MemorySettingsStore store;
     run_.RemoveOutput();
     ConsoleScript script;
     CountdownFileSystem files({operation, 3, false, EIO});
@@ -349,18 +364,18 @@ class ReadErrorRule : public ::testing::Test {
 
   Outcome Convert(bool chunked, uint64_t unreadableFrom,
                   FileOperation operation = FileOperation::kRead) {
-    TempConfigHome home;
-    const std::string store = home.store();
-    std::filesystem::create_directories(store);
-    std::ofstream(store + "/settings")
-        << (chunked ? "ConversionJobs=4\nChunkBytes=2000\nChunkedFromBytes=0\n"
-                    : "ConversionJobs=1\n");
+    MemorySettingsStore store;
+    UpdateSettingsFile(kSettingsFile, chunked ? SettingValues{{"ConversionJobs", "4"},
+                                                              {"ChunkBytes", "2000"},
+                                                              {"ChunkedFromBytes", "0"}}
+                                              : SettingValues{{"ConversionJobs", "1"}});
     run_.RemoveOutput();
     ConsoleScript script;
     CountdownFileSystem files(CountdownFileSystem::BadSpot{operation, unreadableFrom, EIO});
     Outcome outcome;
     outcome.status = run_.Run(script);
-    outcome.output = run_.Output().value_or("");
+    EXPECT_FALSE(run_.Output().has_value()) << "a stopped map got its final name";
+    outcome.output = run_.StoppedOutput().value_or("");
     outcome.statement = ReadSetting(kErrorRecordFile, "LINE").value_or("");
     outcome.line = ChannelLineNumber(kInputChannel);
     outcome.failed = files.Failed();
@@ -444,20 +459,17 @@ TEST_F(ReadErrorRule, AWriteErrorKeepsEveryByteBeforeItOnOneProcessorAndInChunks
 // second read of the input, the file becomes `cut` bytes long, either for real (truncate(2)
 // on the file) or only as the reads see it (through this seam). Output past kOutputLimit is
 // refused as a full disk, so a conversion that made lines from nothing stops.
-class ShrinkingInput final : public FileSystem {
+class ShrinkingInput final : public ForwardingFileSystem {
  public:
   enum class Way { kThroughTheSeam, kRealTruncate };
   static constexpr uint64_t kOutputLimit = 8 << 20;
 
   ShrinkingInput(Way way, uint64_t cut)
-      : way_(way), cut_(cut), host_(&TheFileSystem()), replaced_(ReplaceFileSystem(this)) {}
+      : way_(way), cut_(cut), replaced_(ReplaceFileSystem(this)) {}
   ~ShrinkingInput() override { ReplaceFileSystem(replaced_); }
   ShrinkingInput(const ShrinkingInput&) = delete;
   ShrinkingInput& operator=(const ShrinkingInput&) = delete;
 
-  int AbsolutePath(const std::string& name, std::string& absolute) override {
-    return host_->AbsolutePath(name, absolute);
-  }
   int OpenForReading(const std::string& path, FileHandle& handle) override {
     const int error = host_->OpenForReading(path, handle);
     if (error == 0) {
@@ -466,11 +478,6 @@ class ShrinkingInput final : public FileSystem {
     }
     return error;
   }
-  int CreateNew(const std::string& path, FileHandle& handle) override {
-    return host_->CreateNew(path, handle);
-  }
-  int Lock(FileHandle handle, ShareLock lock) override { return host_->Lock(handle, lock); }
-  int Size(FileHandle handle, uint64_t& size) override { return host_->Size(handle, size); }
   int Seek(FileHandle handle, uint64_t offset) override {
     if (handle == input_) offset_ = offset;
     return host_->Seek(handle, offset);
@@ -503,8 +510,6 @@ class ShrinkingInput final : public FileSystem {
     written_ += written;
     return error;
   }
-  int Truncate(FileHandle handle, uint64_t size) override { return host_->Truncate(handle, size); }
-  int Close(FileHandle handle) override { return host_->Close(handle); }
 
   // The statement that ran when a read first found nothing where the map used to go on.
   uint16_t emptyReadStatement() const { return emptyReadStatement_; }
@@ -512,7 +517,6 @@ class ShrinkingInput final : public FileSystem {
  private:
   Way way_;
   uint64_t cut_;
-  FileSystem* host_;
   FileSystem* replaced_;
   FileHandle input_ = -1;
   std::string inputPath_;
@@ -548,7 +552,7 @@ TEST(ShrinkingInput, EndsWithError54AtTheReadPastItsNewEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempConfigHome home;
+    MemorySettingsStore store;
     InProcessRun run(map);  // a fresh copy of the whole map each time
     ConsoleScript script;
     ShrinkingInput files(c.way, c.cut);
@@ -559,7 +563,8 @@ TEST(ShrinkingInput, EndsWithError54AtTheReadPastItsNewEnd) {
         << script.written.substr(script.written.size() -
                                  std::min<size_t>(200, script.written.size()));
     EXPECT_EQ(ReadSetting(kErrorRecordFile, "LINE"), std::to_string(statement));
-    const std::string output = run.Output().value_or("");
+    EXPECT_FALSE(run.Output().has_value());
+    const std::string output = run.StoppedOutput().value_or("");
     ExpectWholeLinesAndClosingByte(map, output);
     EXPECT_GE(output.size(), map.LeastOutputBefore(c.cut));
     EXPECT_LE(output.size(), map.MostOutputBefore(c.cut));
@@ -570,7 +575,7 @@ TEST(ShrinkingInput, EndsWithError54AtTheReadPastItsNewEnd) {
 // buffer is far from full: with every servicing taking 25 ms, the file grows within any
 // run of servicings that spans more than 0.2 s and the conversion of a few lines.
 TEST(TimedFlush, AConversionSlowerThanTheFlushIntervalWritesAsItGoes) {
-  TempConfigHome home;
+  MemorySettingsStore store;
   const RepeatedMap map = RepeatedSampleMap(1);
   InProcessRun run(map);
   struct Seen {
@@ -582,7 +587,7 @@ TEST(TimedFlush, AConversionSlowerThanTheFlushIntervalWritesAsItGoes) {
   script.onService = [&](int) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
     std::error_code none;
-    const uintmax_t size = std::filesystem::file_size(run.OutputPath(), none);
+    const uintmax_t size = std::filesystem::file_size(run.WorkingPath(), none);
     seen.push_back({TheRunState().statementNumber, none ? 0 : size});
     return true;
   };

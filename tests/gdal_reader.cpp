@@ -117,8 +117,9 @@ GdalReading ReadWithOgrinfo(const std::string& mifPath) {
 
   // Each feature is a block from its "OGRFeature(" line; its geometry, when it has one, is
   // the block's line of two blanks, the geometry's name and a blank ("  POINT (1 2)").
-  static constexpr const char* kGeometries[] = {"MULTIPOLYGON", "MULTILINESTRING", "POLYGON",
-                                                "LINESTRING",   "MULTIPOINT",      "POINT"};
+  static constexpr const char* kGeometries[] = {
+      "GEOMETRYCOLLECTION", "MULTIPOLYGON", "MULTILINESTRING", "POLYGON", "LINESTRING",
+      "MULTIPOINT",         "POINT"};
   for (size_t at = output.find("OGRFeature("); at != std::string::npos;) {
     const size_t next = output.find("OGRFeature(", at + 1);
     const std::string block = output.substr(at, next - at);

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -143,6 +145,12 @@ void PrintTo(const GdalCase& c, std::ostream* os) { *os << c.name; }
   if (const ::testing::AssertionResult runs = ReaderRuns(reader); !runs) { \
     if (std::getenv("CI") != nullptr) FAIL() << runs.message();            \
     GTEST_SKIP() << runs.message();                                        \
+  }
+// The same for ogr2ogr, GDAL's writer of the maps other programs give.
+#define SKIP_OR_FAIL_WITHOUT_OGR2OGR()                                             \
+  if (std::system("ogr2ogr --version >/dev/null 2>&1") != 0) {                     \
+    if (std::getenv("CI") != nullptr) FAIL() << "GDAL's ogr2ogr is missing";       \
+    GTEST_SKIP() << "GDAL's ogr2ogr is missing: run scripts/install-deps as root"; \
   }
 
 class GdalReadsBack : public ::testing::TestWithParam<std::tuple<GdalReader, GdalCase>> {};
@@ -282,10 +290,7 @@ class GdalWrittenMap : public ::testing::TestWithParam<GdalReader> {};
 TEST_P(GdalWrittenMap, EveryObjectOfTheSampleAsOgr2ogrWritesItMoves) {
   const GdalReader& reader = GetParam();
   SKIP_OR_FAIL_WITHOUT(reader);
-  if (std::system("ogr2ogr --version >/dev/null 2>&1") != 0) {
-    if (std::getenv("CI") != nullptr) FAIL() << "GDAL's ogr2ogr is missing";
-    GTEST_SKIP() << "GDAL's ogr2ogr is missing: run scripts/install-deps as root";
-  }
+  SKIP_OR_FAIL_WITHOUT_OGR2OGR();
   MapFolder folder;
   folder.Write("town.mif", ReadSourceFile("examples/town.mif"));
   const std::string written = "cd '" + folder.path().string() +
@@ -319,6 +324,146 @@ TEST_P(GdalWrittenMap, EveryObjectOfTheSampleAsOgr2ogrWritesItMoves) {
       EXPECT_NEAR(is.xy[v + 1], was.xy[v + 1] + 0.0032, 1e-7);
     }
   }
+}
+
+// The plane transformation of the command line's options, as the test works it out.
+struct Shift {
+  double oldX, oldY, newX, newY, angleDeg, scaleX, scaleY;
+  std::vector<std::string> Options() const {
+    auto text = [](double v) {
+      std::ostringstream out;
+      out.precision(17);
+      out << v;
+      return out.str();
+    };
+    return {"--from=" + text(oldX) + "," + text(oldY), "--to=" + text(newX) + "," + text(newY),
+            "--angle=" + text(angleDeg), "--scale=" + text(scaleX) + "," + text(scaleY)};
+  }
+  std::pair<double, double> Of(double x, double y) const {
+    const double a = angleDeg * 3.14159265358979323846 / 180;
+    const double dx = x - oldX, dy = y - oldY;
+    return {(dx * std::cos(a) - dy * std::sin(a)) * scaleX + newX,
+            (dy * std::cos(a) + dx * std::sin(a)) * scaleY + newY};
+  }
+};
+
+// The issue's transformation of a real map: about a point of it, turned and stretched.
+const Shift kTurnAndStretch{139.55, 35.32, 139.5, 35.3, 30, 2, 0.5};
+const Shift kIdentity{0, 0, 0, 0, 0, 1, 1};
+
+// Every kind in the forms GDAL's own test data uses (LF line ends, Pline with its count
+// below, RoundRect with its rounding on its line and below, a text's Spacing, Justify,
+// Angle and label lines, a region's Center line, a Collection with a Line part). The
+// features GDAL makes of boxes, moved upright, are checked by their envelopes: Rect, the
+// two RoundRects, the Ellipse; the text's point, which GDAL works out from its box and
+// angle, by its kind alone.
+const std::string kEveryKindInGdalForms =
+    ReadSourceFile("tests/fixtures/every_kind_in_gdal_forms.mif");
+const std::vector<size_t> kBoxFeatures = {4, 5, 6, 7};
+const size_t kTextFeature = 8;
+
+// A GeoJSON of every geometry, MultiPoint and GeometryCollection among them, for ogr2ogr.
+const std::string kEveryGeometryJson = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"mp"},"geometry":{"type":"MultiPoint","coordinates":
+  [[139.551,35.319],[139.552,35.3195],[139.553,35.32]]}},
+{"type":"Feature","properties":{"name":"gc"},"geometry":{"type":"GeometryCollection","geometries":[
+  {"type":"Polygon","coordinates":[[[139.55,35.32],[139.56,35.32],[139.56,35.33],[139.55,35.32]]]},
+  {"type":"LineString","coordinates":[[139.548,35.315],[139.552,35.321],[139.553,35.322]]},
+  {"type":"MultiPoint","coordinates":[[139.54,35.31],[139.541,35.311]]}]}},
+{"type":"Feature","properties":{"name":"pt"},"geometry":{"type":"Point","coordinates":[139.5565,35.3259]}},
+{"type":"Feature","properties":{"name":"mpg"},"geometry":{"type":"MultiPolygon","coordinates":
+  [[[[139.55,35.32],[139.56,35.32],[139.56,35.33],[139.55,35.32]]],
+   [[[139.57,35.32],[139.58,35.32],[139.58,35.33],[139.57,35.32]]]]}},
+{"type":"Feature","properties":{"name":"mls"},"geometry":{"type":"MultiLineString","coordinates":
+  [[[139.548,35.315],[139.552,35.321]],[[139.54,35.31],[139.56,35.31],[139.57,35.32]]]}}
+]})";
+
+struct Envelope {
+  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+  explicit Envelope(const std::vector<double>& xy) {
+    for (size_t v = 0; v + 1 < xy.size(); v += 2) {
+      minX = std::min(minX, xy[v]);
+      maxX = std::max(maxX, xy[v]);
+      minY = std::min(minY, xy[v + 1]);
+      maxY = std::max(maxY, xy[v + 1]);
+    }
+  }
+};
+
+// The map converted with every kind moved and read back: the same features of the same
+// kinds, every vertex of a feature moved as points where the transformation puts it, and
+// a box's feature upright about its moved centre with its sizes stretched.
+void ExpectEveryKindMoved(const GdalReader& reader, const MapFolder& folder,
+                          const std::string& name, const Shift& shift,
+                          const std::vector<size_t>& boxes, size_t text, double tolerance) {
+  const GdalReading before = reader.read((folder.path() / (name + ".mif")).string());
+  ASSERT_TRUE(before.read) << before.diagnostics;
+  std::vector<std::string> arguments = shift.Options();
+  arguments.insert(arguments.begin(), "--all-objects");
+  arguments.push_back(name);
+  const RunResult run = folder.RunCommandLine(arguments);
+  ASSERT_EQ(run.exitStatus, kComplete) << run.errors;
+  EXPECT_EQ(run.errors, "");  // nothing was left unmoved
+  const GdalReading after = reader.read((folder.path() / (name + "_new.mif")).string());
+  ASSERT_TRUE(after.read) << after.diagnostics;
+  ASSERT_EQ(after.features.size(), before.features.size());
+  for (size_t i = 0; i < before.features.size(); ++i) {
+    SCOPED_TRACE("feature " + std::to_string(i + 1) + " " + before.features[i].geometry);
+    const GdalFeature& was = before.features[i];
+    const GdalFeature& is = after.features[i];
+    EXPECT_EQ(is.geometry, was.geometry);
+    ASSERT_FALSE(was.xy.empty());
+    if (i == text) continue;
+    if (std::find(boxes.begin(), boxes.end(), i) != boxes.end()) {
+      const Envelope old(was.xy), moved(is.xy);
+      const auto [cx, cy] = shift.Of((old.minX + old.maxX) / 2, (old.minY + old.maxY) / 2);
+      EXPECT_NEAR((moved.minX + moved.maxX) / 2, cx, tolerance);
+      EXPECT_NEAR((moved.minY + moved.maxY) / 2, cy, tolerance);
+      EXPECT_NEAR(moved.maxX - moved.minX, (old.maxX - old.minX) * shift.scaleX, tolerance);
+      EXPECT_NEAR(moved.maxY - moved.minY, (old.maxY - old.minY) * shift.scaleY, tolerance);
+      continue;
+    }
+    ASSERT_EQ(is.xy.size(), was.xy.size());
+    for (size_t v = 0; v + 1 < was.xy.size(); v += 2) {
+      const auto [x, y] = shift.Of(was.xy[v], was.xy[v + 1]);
+      EXPECT_NEAR(is.xy[v], x, tolerance) << "vertex " << v / 2;
+      EXPECT_NEAR(is.xy[v + 1], y, tolerance) << "vertex " << v / 2;
+    }
+  }
+}
+
+// Every kind, as GDAL's own test data writes them and as ogr2ogr writes a GeoJSON of every
+// geometry, turned and stretched with every kind moved: GDAL reads each feature back of its
+// kind and where the transformation puts it. (GDAL 3.6 writes a MultiPoint and a
+// GeometryCollection as features of their parts: their parts are moved as their kinds.)
+TEST_P(GdalWrittenMap, EveryKindMovesWithTheOption) {
+  const GdalReader& reader = GetParam();
+  SKIP_OR_FAIL_WITHOUT(reader);
+  SKIP_OR_FAIL_WITHOUT_OGR2OGR();
+  MapFolder folder;
+  folder.Write("forms.mif", kEveryKindInGdalForms);
+  {
+    SCOPED_TRACE("GDAL's test data forms");
+    ExpectEveryKindMoved(reader, folder, "forms", kTurnAndStretch, kBoxFeatures, kTextFeature,
+                         2e-7);
+  }
+  folder.Write("every.geojson", kEveryGeometryJson);
+  const std::string written =
+      "cd '" + folder.path().string() +
+      "' && ogr2ogr -f 'MapInfo File' ogr.mif every.geojson >/dev/null 2>&1";
+  ASSERT_EQ(std::system(written.c_str()), 0);
+  SCOPED_TRACE("ogr2ogr's map of a GeoJSON");
+  ExpectEveryKindMoved(reader, folder, "ogr", kTurnAndStretch, {}, SIZE_MAX, 2e-7);
+}
+
+// The identity transformation with every kind moved leaves every coordinate's value as it
+// was, as GDAL reads it: the maps' numbers have at most seven decimals.
+TEST_P(GdalWrittenMap, TheIdentityWithEveryKindMovedLeavesEveryValue) {
+  const GdalReader& reader = GetParam();
+  SKIP_OR_FAIL_WITHOUT(reader);
+  MapFolder folder;
+  folder.Write("forms.mif", kEveryKindInGdalForms);
+  ExpectEveryKindMoved(reader, folder, "forms", kIdentity, {}, SIZE_MAX, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, GdalWrittenMap, ::testing::ValuesIn(kGdalReaders),

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "driver/dialogue_texts.h"
+
 extern char** environ;
 
 namespace geoshift::testing {
@@ -121,6 +123,22 @@ std::string Answers(std::string_view name, std::string_view oldX, std::string_vi
   return text;
 }
 
+namespace {
+std::string Question(std::string_view prompt, std::string_view typed) {
+  return std::string(prompt) + "? " + std::string(typed) + "\r\n";
+}
+}  // namespace
+
+std::string EchoedDialogue(std::string_view name, std::string_view oldX, std::string_view oldY,
+                           std::string_view newX, std::string_view newY, std::string_view angle,
+                           std::string_view scaleX, std::string_view scaleY) {
+  return CrLf({kBannerTitle, kBannerMifConversion, kBannerRegionPline, kBannerOtherKinds,
+               kBannerLatLong}) +
+         Question(kAskFileName, name) + Question(kAskOldX, oldX) + Question(kAskOldY, oldY) +
+         Question(kAskNewX, newX) + Question(kAskNewY, newY) + CrLf({kRotationNote}) +
+         Question(kAskAngle, angle) + Question(kAskScaleX, scaleX) + Question(kAskScaleY, scaleY);
+}
+
 std::string IdentityAnswers(std::string_view name) {
   return Answers(name, "0", "0", "0", "0", "0", "1", "1");
 }
@@ -137,6 +155,17 @@ std::string ReportHeader(unsigned statement, int error) {
   // "\r\nGEOSHIFT [n行]:エラー[e]" in code page 932.
   return "\r\nGEOSHIFT [" + std::to_string(statement) + "\x8d\x73]:\x83\x47\x83\x89\x81\x5b[" +
          std::to_string(error) + "]";
+}
+
+std::string InTheCLocale(std::string_view cp932) {
+  std::string shown;
+  for (size_t i = 0; i < cp932.size(); ++i) {
+    const auto b = static_cast<uint8_t>(cp932[i]);
+    const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    if (lead && i + 1 < cp932.size()) ++i;  // the trail byte belongs to the same character
+    shown += b < 0x80 ? static_cast<char>(b) : '?';
+  }
+  return shown;
 }
 
 }  // namespace geoshift::testing

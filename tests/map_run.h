@@ -59,6 +59,11 @@ std::string Answers(std::string_view name, std::string_view oldX, std::string_vi
                     std::string_view scaleX, std::string_view scaleY);
 // The name and the identity transformation.
 std::string IdentityAnswers(std::string_view name);
+// What the console shows of the dialogue given those answers, the stream host's way: the
+// banner, then each question with its answer echoed and CR LF (code page 932).
+std::string EchoedDialogue(std::string_view name, std::string_view oldX, std::string_view oldY,
+                           std::string_view newX, std::string_view newY, std::string_view angle,
+                           std::string_view scaleX, std::string_view scaleY);
 
 // The exit statuses of a run.
 inline constexpr int kComplete = 0;
@@ -69,6 +74,11 @@ std::string ReadSourceFile(std::string_view relativePath);
 
 // The header line of an error report as the console shows it (code page 932).
 std::string ReportHeader(unsigned statement, int error);
+
+// What standard error shows of a code page 932 text in the C locale (ASCII): each ASCII byte
+// as it is, a '?' for every other character (a double-byte character, a single byte from
+// 0x80).
+std::string InTheCLocale(std::string_view cp932);
 
 }  // namespace geoshift::testing
 

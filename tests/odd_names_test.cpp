@@ -44,9 +44,12 @@ std::string SampleNote(const std::string& map, bool utf8) {
   const std::string copied =
       utf8 ? "\xe5\xba\xa7\xe6\xa8\x99\xe3\x82\x92\xe5\xa4\x89\xe6\x8f\x9b\xe3\x81\x9b\xe3\x81\x9a"
              "\xe3\x81\xab\xe5\x86\x99\xe3\x81\x97\xe3\x81\x9f\xe8\xa1\x8c"
-           : "\x8d\xc0\x95\x57\x82\xf0\x95\xcf\x8a\xb7\x82\xb9\x82\xb8\x82\xc9\x8e\xca\x82\xb5\x82"
-             "\xbd\x8d\x73";  // 座標を変換せずに写した行
-  return map + ": " + copied + ": Rect 1, Multipoint 1, Center 1\n";
+           : std::string(12, '?');  // 座標を変換せずに写した行, in ASCII
+  // " (--all-objects / MoveAllObjects=1 で移動)": what moves them.
+  const std::string movedBy =
+      utf8 ? " (--all-objects / MoveAllObjects=1 \xe3\x81\xa7\xe7\xa7\xbb\xe5\x8b\x95)"
+           : " (--all-objects / MoveAllObjects=1 ?\?\?)";
+  return map + ": " + copied + ": Rect 1, Multipoint 1, Center 1" + movedBy + "\n";
 }
 
 // A batch of a map whose name holds ESC and BEL, one whose name holds DEL and a plain one:

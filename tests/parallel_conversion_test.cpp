@@ -26,7 +26,17 @@ namespace {
 struct Outcome {
   RunResult run;
   std::optional<std::string> newMap;
+  std::optional<std::string> stoppedMap;  // what a stopped run left under the working name
 };
+
+// The new map and the working name's file as the run left them, both taken away for the
+// next run.
+void TakeMaps(const MapFolder& folder, Outcome& outcome) {
+  outcome.newMap = folder.Read("map_new.mif");
+  outcome.stoppedMap = folder.Read("map_new.mif.partial");
+  std::filesystem::remove(folder.path() / "map_new.mif");
+  std::filesystem::remove(folder.path() / "map_new.mif.partial");
+}
 
 // One run of the map in its folder with the settings given, the previous new map removed.
 Outcome Convert(const MapFolder& folder, std::string_view answers, std::string_view settings) {
@@ -37,7 +47,7 @@ Outcome Convert(const MapFolder& folder, std::string_view answers, std::string_v
                                std::filesystem::perms::owner_all);
   Outcome outcome;
   outcome.run = folder.Run(answers);
-  outcome.newMap = folder.Read("map_new.mif");
+  TakeMaps(folder, outcome);
   return outcome;
 }
 
@@ -47,20 +57,26 @@ std::string ChunkSettings(unsigned workers, size_t chunkBytes) {
 }
 
 // The map converted alone and in chunks: the same in everything, for each worker count and
-// chunk size.
+// chunk size. settings are added to both runs' own.
 void ExpectSameInChunks(std::string_view map, std::string_view answers,
-                        const std::vector<size_t>& chunkSizes = {97, 300, 1000}) {
+                        const std::vector<size_t>& chunkSizes = {97, 300, 1000},
+                        const std::string& settings = "") {
   MapFolder folder;
   folder.Write("map.mif", map);
-  const Outcome alone = Convert(folder, answers, "ConversionJobs=1\n");
+  const Outcome alone = Convert(folder, answers, "ConversionJobs=1\n" + settings);
   for (unsigned workers : {1u, 2u, 8u}) {
     for (size_t chunkBytes : chunkSizes) {
       SCOPED_TRACE(std::to_string(workers) + " workers, chunks of " + std::to_string(chunkBytes));
-      const Outcome chunked = Convert(folder, answers, ChunkSettings(workers, chunkBytes));
+      const Outcome chunked =
+          Convert(folder, answers, ChunkSettings(workers, chunkBytes) + settings);
       EXPECT_EQ(chunked.run.exitStatus, alone.run.exitStatus);
       ASSERT_EQ(chunked.newMap.has_value(), alone.newMap.has_value());
       if (alone.newMap) {
         EXPECT_TRUE(SameBytes(*chunked.newMap, *alone.newMap));
+      }
+      ASSERT_EQ(chunked.stoppedMap.has_value(), alone.stoppedMap.has_value());
+      if (alone.stoppedMap) {
+        EXPECT_TRUE(SameBytes(*chunked.stoppedMap, *alone.stoppedMap));
       }
       EXPECT_TRUE(SameBytes(chunked.run.console, alone.run.console));
       EXPECT_EQ(chunked.run.errors, alone.run.errors);
@@ -122,8 +138,60 @@ class MapWriter {
         return Line("Rect " + Point() + " " + Point()) + Line("    Pen (1,2,0)");
     }
   }
+  // Any object, or one of the kinds moved only when every kind is moved: Rect and Roundrect
+  // (the rounding on its line or below), Multipoint, Collection of parts in any order with
+  // their style and Center lines, and a text with its label line.
+  std::string AnyKindObject() {
+    switch (Below(12)) {
+      case 0: {
+        const bool below = Below(2) == 0;
+        return Line(Keyword("Roundrect") + " " + Point() + " " + Point() +
+                    (below ? "" : " 0.0025")) +
+               (below ? Line("    0.001") : "") + Line("    Pen (1,2,0)");
+      }
+      case 1: {
+        const int points = 1 + Below(20);
+        return Line(Keyword("Multipoint") + " " + std::to_string(points)) + Points(points, false) +
+               Line("    Symbol (35,0,12)");
+      }
+      case 2: {
+        const int parts = 1 + Below(3);
+        std::string object = Line(Keyword("Collection") + " " + std::to_string(parts));
+        for (int p = 0; p < parts; ++p) {
+          const int points = 1 + Below(12);
+          switch (Below(3)) {
+            case 0:
+              object += Line("  " + Keyword("Region") + " 1") + Points(points, true) +
+                        Line("    Brush (2,16777215,16777215)") + Line("    Center " + Point());
+              break;
+            case 1:
+              object += Line("\t" + Keyword("Pline") + " " + std::to_string(points)) +
+                        Points(points, false) + Line("    Pen (1,2,0)");
+              break;
+            default:
+              object += Line("  " + Keyword("Multipoint") + " " + std::to_string(points)) +
+                        Points(points, false);
+          }
+        }
+        return object;
+      }
+      case 3:
+        return Line(Keyword("Text") + " \"label\"") + Line("  " + Point() + " " + Point()) +
+               Line("  Angle 30") + Line("  Label Line Simple " + Point());
+      default:
+        return Object();
+    }
+  }
+  // Without a NUL in any line, which would stop the run at the first number it cut into.
+  std::string AnyKindObjects(int count) {
+    nuls_ = false;
+    std::string map(kHeader);
+    for (int i = 0; i < count; ++i) map += AnyKindObject();
+    nuls_ = true;
+    return map;
+  }
   std::string Line(std::string text) {
-    if (Below(50) == 0) text.insert(text.size() / 2, 1, '\0');
+    if (nuls_ && Below(50) == 0) text.insert(text.size() / 2, 1, '\0');
     const std::string_view end =
         ends_ == "mixed" ? std::array<std::string_view, 3>{"\r\n", "\n", "\r"}[Below(3)] : ends_;
     return text + std::string(end);
@@ -151,6 +219,7 @@ class MapWriter {
 
   std::mt19937 random_;
   std::string ends_;
+  bool nuls_ = true;
 };
 
 TEST(ChunkedConversion, SeededMapsAreConvertedAsByOneProcessor) {
@@ -179,6 +248,45 @@ TEST(ChunkedConversion, TheSampleMapAndTheFuzzSeedsAreConvertedAsByOneProcessor)
     ASSERT_FALSE(input.empty());
     const auto choice = static_cast<unsigned char>(input[0]);
     ExpectSameInChunks(input.substr(1), answerSets[choice % 4], {40, 150});
+  }
+}
+
+// With every kind moved, on maps full of the kinds moved besides, in the dialogue and from
+// the command line: chunks give the bytes of one process.
+TEST(ChunkedConversion, EveryKindMovedInChunksAsByOneProcessor) {
+  const std::string_view lineEnds[] = {"\r\n", "\n", "mixed"};
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    MapWriter writer(seed, lineEnds[seed % 3]);
+    const std::string map = writer.AnyKindObjects(80);
+    for (const char* kind : {"ollection", "ultipoint", "oundrect", "Label Line"}) {
+      ASSERT_NE(map.find(kind), std::string::npos) << kind;
+    }
+    ExpectSameInChunks(map, kTurnAndStretch, {40, 300, 1000}, "MoveAllObjects=1\n");
+  }
+  MapWriter writer(11, "\r\n");
+  MapFolder folder;
+  folder.Write("map.mif", writer.AnyKindObjects(150));
+  folder.Write("config/geoshift/settings", "ChunkBytes=200\nChunkedFromBytes=0\n");
+  auto run = [&](const std::string& jobs) {
+    std::filesystem::remove(folder.path() / "map_new.mif");
+    Outcome outcome;
+    outcome.run = folder.RunCommandLine(
+        {"--all-objects", "--from=139.5,35.3", "--angle=30", "--scale=2,0.5", "-j", jobs, "map"});
+    outcome.newMap = folder.Read("map_new.mif");
+    return outcome;
+  };
+  const Outcome alone = run("1");
+  ASSERT_EQ(alone.run.exitStatus, kComplete) << alone.run.errors;
+  EXPECT_EQ(alone.run.errors, "");  // nothing left unmoved
+  ASSERT_TRUE(alone.newMap);
+  for (const std::string jobs : {"2", "6"}) {
+    SCOPED_TRACE("-j " + jobs);
+    const Outcome chunked = run(jobs);
+    EXPECT_EQ(chunked.run.exitStatus, alone.run.exitStatus);
+    EXPECT_EQ(chunked.run.errors, alone.run.errors);
+    ASSERT_TRUE(chunked.newMap);
+    EXPECT_TRUE(SameBytes(*chunked.newMap, *alone.newMap));
   }
 }
 
@@ -220,7 +328,7 @@ TEST(ChunkedConversion, ChunksWithoutTheirMemoryAreConvertedAsByOneProcessor) {
     options.addressSpaceKib = addressSpaceKib;
     Outcome outcome;
     outcome.run = folder.Run("", options);
-    outcome.newMap = folder.Read("map_new.mif");
+    TakeMaps(folder, outcome);
     return outcome;
   };
   const Outcome alone = run("1", 0);
@@ -253,6 +361,64 @@ TEST(ChunkedConversion, ARegionOverEveryChunkIsConvertedAsByOneProcessor) {
   for (int i = 0; i < 3000; ++i) map += "139." + std::to_string(100000 + i) + " 35.25\r\n";
   map += "    Pen (1,2,0)\r\n" + writer.Objects(5).substr(kHeader.size());
   ExpectSameInChunks(map, kTurnAndStretch, {300, 4096});
+}
+
+// The note on coordinates written outside the header's Bounds is the one of the run on one
+// processor wherever the coordinate lies (in the first object, in one among the others, in
+// the last, which chunk processes convert), and nowhere when none does; under the option
+// the Bounds are moved as by one processor and nothing is said.
+TEST(ChunkedConversion, TheHeadersBoundsAndTheirNoteAreThoseOfOneProcessor) {
+  constexpr std::string_view kIdentity = "map\n0\n0\n0\n0\n0\n1\n1\n";
+  constexpr std::string_view kCoordSys = "CoordSys Earth Projection 1, 0";
+  constexpr std::string_view kOutsidePoint = "Point 140.5 35.5\r\n    Symbol (35,0,12)\r\n";
+  MapWriter writer(9, "\r\n");
+  std::string objects;
+  for (int i = 0; i < 60; ++i) {
+    std::string object = writer.Object();
+    // A text without its angle line does not end a map (it reads past the end).
+    if (object.starts_with("Text") || object.starts_with("text"))
+      object = writer.Line("Point 139.5 35.5");
+    objects += object;
+  }
+  const size_t middle = objects.find("Point ", objects.size() / 2);
+  ASSERT_NE(middle, std::string::npos);
+  std::string header(kHeader);
+  header.replace(header.find(kCoordSys), kCoordSys.size(),
+                 "CoordSys Earth Projection 1, 0 Bounds (139, 35) (140, 36)");
+  struct Case {
+    const char* where;
+    std::string map;
+    bool noted;
+  };
+  const Case cases[] = {
+      {"first", header + std::string(kOutsidePoint) + objects, true},
+      {"among the others",
+       header + objects.substr(0, middle) + std::string(kOutsidePoint) + objects.substr(middle),
+       true},
+      {"last", header + objects + std::string(kOutsidePoint), true},
+      {"nowhere", header + objects, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    ExpectSameInChunks(c.map, kIdentity, {97, 1000});
+    ExpectSameInChunks(c.map, kTurnAndStretch, {97, 1000}, "MoveAllObjects=1\n");
+    // What the runs agree on: the note where a coordinate lies outside, and none with the
+    // Bounds moved, which then are no longer the header's.
+    MapFolder folder;
+    folder.Write("map.mif", c.map);
+    const Outcome left = Convert(folder, kIdentity, ChunkSettings(8, 97));
+    EXPECT_EQ(left.run.exitStatus, kComplete);
+    EXPECT_EQ(
+        left.run.errors.find("Bounds (139, 35) (140, 36) (--all-objects") != std::string::npos,
+        c.noted)
+        << left.run.errors;
+    const Outcome moved =
+        Convert(folder, kTurnAndStretch, ChunkSettings(8, 97) + "MoveAllObjects=1\n");
+    EXPECT_EQ(moved.run.exitStatus, kComplete);
+    EXPECT_EQ(moved.run.errors.find("Bounds ("), std::string::npos) << moved.run.errors;
+    ASSERT_TRUE(moved.newMap);
+    EXPECT_EQ(moved.newMap->find("Bounds (139, 35) (140, 36)"), std::string::npos);
+  }
 }
 
 // A text without an angle line reads the line after it and gives it back: where the line
@@ -361,7 +527,7 @@ TEST(ChunkedConversion, TheCommandLineCountsAndReportsAsWithOneJob) {
       outcome.run =
           folder.RunCommandLine({"--scale=2", "--angle=30",
                                  std::string("--jobs=") + std::string(jobs), "--verbose", "map"});
-      outcome.newMap = folder.Read("map_new.mif");
+      TakeMaps(folder, outcome);
       return outcome;
     };
     const Outcome alone = run("1");
@@ -372,6 +538,10 @@ TEST(ChunkedConversion, TheCommandLineCountsAndReportsAsWithOneJob) {
     ASSERT_EQ(chunked.newMap.has_value(), alone.newMap.has_value());
     if (alone.newMap) {
       EXPECT_TRUE(SameBytes(*chunked.newMap, *alone.newMap));
+    }
+    ASSERT_EQ(chunked.stoppedMap.has_value(), alone.stoppedMap.has_value());
+    if (alone.stoppedMap) {
+      EXPECT_TRUE(SameBytes(*chunked.stoppedMap, *alone.stoppedMap));
     }
     if (input == &map) {
       EXPECT_NE(alone.run.console.find("Region "), std::string::npos) << alone.run.console;
@@ -542,6 +712,31 @@ TEST(ChunkedConversion, ListsWhoseCountIsWrongAreConvertedAsByOneProcessor) {
                      {97, 1000, 4096});
 }
 
+// Long lists under a header's Bounds: one point outside them in the middle of a long list
+// gives the note on standard error, one copied unmoved after a list whose count is too small
+// gives none; in chunks as in one process, whatever runs of point lines carry it.
+TEST(ChunkedConversion, TheBoundsNoteOfLongListsIsAsByOneProcessor) {
+  constexpr std::string_view kUnmoved = "map\n0\n0\n0\n0\n0\n1\n1\n";
+  std::string header(kHeader);
+  header.replace(header.find("CoordSys Earth Projection 1, 0"),
+                 std::string_view("CoordSys Earth Projection 1, 0").size(),
+                 "CoordSys Earth Projection 1, 0 Bounds (139, 35) (140, 36)");
+  const std::string inside = PointLines(900, 81);
+  const std::string outside = "141.5 35.5\r\n";
+  const std::string maps[] = {
+      header + LongRegion({1500}, 83) + "Region  1\r\n  1801\r\n" + inside + outside + inside +
+          LongPline(700, 85),
+      header + LongRegion({1500}, 87) + "Region  1\r\n  900\r\n" + inside + outside + inside +
+          LongPline(700, 89),
+  };
+  for (const std::string& map : maps) {
+    ExpectSameInChunks(map, kUnmoved, {97, 1000, 4096});
+  }
+  MapFolder folder;
+  folder.Write("map.mif", maps[0]);
+  EXPECT_NE(Convert(folder, kUnmoved, "ConversionJobs=1\n").run.errors, "");
+}
+
 // Errors inside long lists, early, in the middle and near the end of a chunk and of the map:
 // a field that is no number, a line of one field, of three, an empty line, a coordinate that
 // overflows when it is stretched.
@@ -587,7 +782,8 @@ void ExpectWholeLinesOfAStoppedRun(const RepeatedMap& map, const std::string& wr
 // status 2, whole lines of the converted map and the closing byte.
 void ExpectAStopToLeaveWholeLines(const MapFolder& folder, const RepeatedMap& map,
                                   std::string_view settings, int signal) {
-  const std::string output = (folder.path() / "town_new.mif").string();
+  // Written under its working name until it is complete.
+  const std::string output = (folder.path() / "town_new.mif.partial").string();
   bool stoppedMidway = false;
   for (int attempt = 0; attempt < 5 && !stoppedMidway; ++attempt) {
     std::filesystem::remove(output);
@@ -601,14 +797,15 @@ void ExpectAStopToLeaveWholeLines(const MapFolder& folder, const RepeatedMap& ma
     ASSERT_TRUE(WaitUntil([&] { return FileSizeOf(output) > 0 || program.Ended(); }));
     program.Signal(signal);
     const int status = program.Wait();
-    const std::string written = folder.Read("town_new.mif").value_or("");
     if (status == kComplete) {
-      EXPECT_TRUE(SameBytes(written, map.converted));
+      EXPECT_TRUE(SameBytes(folder.Read("town_new.mif").value_or(""), map.converted));
+      std::filesystem::remove(folder.path() / "town_new.mif");
       continue;  // it ended before the signal came: once more
     }
     stoppedMidway = true;
     EXPECT_EQ(status, 2);
-    ExpectWholeLinesOfAStoppedRun(map, written);
+    EXPECT_FALSE(folder.Read("town_new.mif").has_value());
+    ExpectWholeLinesOfAStoppedRun(map, folder.Read("town_new.mif.partial").value_or(""));
   }
   EXPECT_TRUE(stoppedMidway) << "every run ended before it was stopped";
 }
@@ -633,6 +830,7 @@ TEST(ChunkedConversion, AStopInsideALongListLeavesWholeLinesOfTheConvertedMap) {
   ASSERT_EQ(alone.run.exitStatus, kComplete);
   map.converted = folder.Read("town_new.mif").value_or("");
   ASSERT_FALSE(map.converted.empty());
+  std::filesystem::remove(folder.path() / "town_new.mif");
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(signal));
     ExpectAStopToLeaveWholeLines(folder, map, ChunkSettings(4, 16384), signal);
@@ -711,8 +909,8 @@ TEST(ChunkedConversion, AStoppedChunkProcessDoesNotHoldUpAStop) {
       return program.Ended();
     })) << "the run waits for the stopped chunk process";
     EXPECT_EQ(program.Wait(), 2);
-    const std::string written = folder.Read("town_new.mif").value_or("");
-    ExpectWholeLinesOfAStoppedRun(map, written);
+    EXPECT_FALSE(folder.Read("town_new.mif").has_value());
+    ExpectWholeLinesOfAStoppedRun(map, folder.Read("town_new.mif.partial").value_or(""));
     for (pid_t worker : workers) {
       EXPECT_TRUE(WaitUntil([&] { return Gone(worker); }))
           << "worker " << worker << " is left, in state " << ProcessStatField(worker, 0)

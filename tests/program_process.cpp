@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -131,6 +133,19 @@ void ProgramProcess::DropConsole() const {
   while (poll(&readable, 1, 0) == 1 && (readable.revents & POLLIN) != 0 &&
          read(consolePipe_, bytes, sizeof bytes) > 0) {
   }
+}
+
+size_t ProgramProcess::ReadConsole(size_t count) const {
+  if (consolePipe_ < 0) return 0;
+  char bytes[4096];
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t n = read(consolePipe_, bytes, std::min(sizeof bytes, count - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
 }
 
 std::string ProgramProcess::Errors() const { return ReadAll(folder_ + "/stderr"); }

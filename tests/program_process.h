@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -47,6 +48,9 @@ class ProgramProcess {
   // Reads and drops what an unread console's pipe holds now, without waiting: the program
   // goes on writing to it.
   void DropConsole() const;
+  // Reads and drops the next count bytes of an unread console, waiting for them; fewer only
+  // when the program closed it first. How many were read.
+  size_t ReadConsole(size_t count) const;
   // Whether the process waits inside a write to its standard output (x86-64 numbers the
   // write call 1), as it does once an unread console's pipe is full.
   bool WaitingToWriteConsole() const;

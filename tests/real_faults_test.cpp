@@ -93,7 +93,8 @@ class SignalledConversion : public ::testing::Test {
   void SetUp() override {
     folder_.Write("town.mif", LargeMap().input);
     input_ = (folder_.path() / "town.mif").string();
-    output_ = (folder_.path() / "town_new.mif").string();
+    // Until the conversion is complete the new map is written under its working name.
+    output_ = (folder_.path() / "town_new.mif.partial").string();
     // The faults these tests cause leave no core file behind.
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
@@ -141,7 +142,11 @@ class SignalledConversion : public ::testing::Test {
     return state == "T";
   }
   pid_t Pid() const { return program_->pid(); }
-  std::string Output() const { return folder_.Read("town_new.mif").value_or(""); }
+  // What a stopped run left: under the working name alone, never under the final one.
+  std::string Output() const {
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "town_new.mif"));
+    return folder_.Read("town_new.mif.partial").value_or("");
+  }
   std::string Record() const {
     return ReadWholeFile((folder_.path() / "config/geoshift/error-record").string());
   }
@@ -195,9 +200,23 @@ TEST_F(SignalledConversion, EveryDeadlySignalThatIsNoFaultEndsTheRunWithWholeLin
 // Another program cuts the new map short while it is written: the next write-out finds the
 // file shorter than what was written to it and reports a write fault at the print, where it
 // would have left a hole of NUL bytes and a run that ended as complete.
+//
+// The check is made before each write-out, so a cut that comes between the check and the
+// write cannot be seen: a stop is delivered as a call into the system returns, and the
+// check's is one of them, so a few stops in a hundred land there. Such a run, which ends
+// as complete, is taken again; a check that never sees the cut fails every attempt.
 TEST_F(SignalledConversion, AnOutputCutShortByAnotherProgramIsReportedAs67) {
-  ASSERT_EQ(truncate(output_.c_str(), 0), 0);
-  EXPECT_EQ(SignalAndWait(SIGCONT), 1);
+  constexpr int kAttempts = 4;
+  for (int attempt = 1;; ++attempt) {
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(truncate(output_.c_str(), 0), 0);
+    const int status = SignalAndWait(SIGCONT);
+    if (status != 0 || attempt == kAttempts) {
+      EXPECT_EQ(status, 1);
+      break;
+    }
+    StartOver();
+  }
   std::smatch header;
   const std::string console = program_->Console();
   EXPECT_TRUE(std::regex_search(console, header, ReportPattern(67)));
@@ -243,11 +262,9 @@ TEST_F(SignalledConversion, FaultSignalIsReportedRecordedAndWritesOutWhatWasGath
 
   const std::string record = Record();
   const std::string statement = RecordValue(record, "XLINE");
-  // 続行不可能なエラーが発生しました GEOSHIFT [n行], as code page 932 in the C locale.
-  EXPECT_EQ(program_->Errors(),
-            "\x91\xb1\x8ds\x95s\x89\xc2\x94\x5c\x82\xc8\x83G\x83\x89\x81[\x82\xaa\x94\xad\x90"
-            "\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd GEOSHIFT [" +
-                statement + "\x8ds]\r\n");
+  // 続行不可能なエラーが発生しました GEOSHIFT [n行], in the C locale a '?' for each
+  // Japanese character.
+  EXPECT_EQ(program_->Errors(), std::string(16, '?') + " GEOSHIFT [" + statement + "?]\r\n");
   EXPECT_GE(std::stoi(statement), 72) << "a statement of the data section";
   EXPECT_EQ(RecordValue(record, "XMODL"), "GEOSHIFT");
   EXPECT_EQ(RecordValue(record, "XCODE"), std::to_string(SIGSEGV));
@@ -276,7 +293,8 @@ TEST(StalledConsole, SigtermEndsTheRunWhileNobodyReadsTheConsole) {
   ASSERT_FALSE(program.Ended());
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 2) << "still waiting for the console";
-  const std::string output = folder.Read("town_new.mif").value_or("");
+  EXPECT_FALSE(folder.Read("town_new.mif").has_value());
+  const std::string output = folder.Read("town_new.mif.partial").value_or("");
   ASSERT_FALSE(output.empty());
   EXPECT_EQ(output.back(), '\x1a');
   const std::string kept = output.substr(0, output.size() - 1);
@@ -329,7 +347,8 @@ TEST_F(FullDisk, IsReportedAs67WithEverythingThatFitKept) {
 
   // Every byte that fitted is there, in order; the disk was really full; and the file
   // does not end as a complete one.
-  const std::string output = ReadWholeFile((disk_ / "town_new.mif").string());
+  EXPECT_FALSE(std::filesystem::exists(disk_ / "town_new.mif"));
+  const std::string output = ReadWholeFile((disk_ / "town_new.mif.partial").string());
   EXPECT_GE(output.size(), kOutputBuffer);
   EXPECT_TRUE(map.IsConvertedPrefix(output)) << output.size() << " bytes";
   struct statvfs disk {};
@@ -365,7 +384,8 @@ TEST(RealFaults, FileSizeLimitIsReportedAs67AtThePrint) {
     EXPECT_EQ(RecordValue(record, "LINE"), header[1].str());
     EXPECT_GE(std::stoi(header[1].str()), 72) << "a statement of the data section";
   }
-  const std::string output = folder.Read("town_new.mif").value_or("");
+  EXPECT_FALSE(folder.Read("town_new.mif").has_value());
+  const std::string output = folder.Read("town_new.mif.partial").value_or("");
   EXPECT_EQ(output.size(), kLimitKiB * 1024u);
   EXPECT_TRUE(map.IsConvertedPrefix(output)) << output.size() << " bytes";
 }
@@ -377,6 +397,7 @@ TEST(RealFaults, InputThatIsAFolderIsRefusedAt57AndNothingIsCreated) {
   EXPECT_EQ(run.exitStatus, kReported);
   EXPECT_NE(run.console.find(ReportHeader(57, 75)), std::string::npos) << run.console;
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "town_new.mif"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "town_new.mif.partial"));
   EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "town.mif"));
 }
 

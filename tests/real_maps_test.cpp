@@ -90,7 +90,11 @@ TEST_P(RealMap, ConvertsRightOrStopsAtTheStatementThatCannotGoOn) {
   MapFolder folder;
   folder.Write("town.mif", c.map);
   const RunResult run = folder.Run(c.answers);
-  const std::optional<std::string> output = folder.Read("town_new.mif");
+  // A complete map stands under its final name alone, a stopped one under its working name.
+  const bool stopped = c.statement != 0;
+  const std::optional<std::string> output =
+      folder.Read(stopped ? "town_new.mif.partial" : "town_new.mif");
+  EXPECT_FALSE(folder.Read(stopped ? "town_new.mif" : "town_new.mif.partial").has_value());
   if (c.statement == 0) {
     EXPECT_EQ(run.exitStatus, kComplete) << run.console;
   } else {

@@ -162,7 +162,8 @@ TEST(TerminalBreak, CtrlCTypedDuringTheConversionInterruptsIt) {
   pane.SendKeys({"x"});
   ASSERT_TRUE(pane.WaitForText("exit=2")) << pane.Capture();
 
-  const std::string output = folder.Read("town_new.mif").value_or("");
+  EXPECT_FALSE(folder.Read("town_new.mif").has_value()) << "an interrupted map got its name";
+  const std::string output = folder.Read("town_new.mif.partial").value_or("");
   ASSERT_FALSE(output.empty());
   EXPECT_EQ(output.back(), '\x1a');
   const std::string kept = output.substr(0, output.size() - 1);

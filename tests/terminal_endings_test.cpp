@@ -48,11 +48,11 @@ const Ending kEndings[] = {
      "データ処理開始\nPoint\nexit=0", true},
     {"error report",
      [](TmuxSession& pane, pid_t) {
-       TypeAnswers(pane, "nomap");
+       TypeAnswers(pane, "badtable");
        ASSERT_TRUE(pane.WaitForText(kPressAnyKey)) << pane.Capture();
        pane.SendKeys({"x"});
      },
-     1, "GEOSHIFT [57行]:エラー[63]", true},
+     1, "GEOSHIFT [57行]:エラー[55]", true},
     {"Ctrl+X",
      [](TmuxSession& pane, pid_t) {
        pane.SendKeys({"C-x"});
@@ -85,6 +85,9 @@ TEST(TerminalEndings, EveryEndingLeavesTheTerminalsModesAndScreenAsTheyWere) {
     SCOPED_TRACE(ending.name);
     MapFolder folder;
     folder.Write("town.mif", CrLf({"Version 300", "Data", "", "Point 1 2"}));
+    // A map whose attribute table is a folder, which the opening refuses: a report.
+    folder.Write("badtable.mif", CrLf({"Version 300", "Data"}));
+    std::filesystem::create_directory(folder.path() / "badtable.mid");
     TmuxSession::Options options;
     options.workingDirectory = folder.path().string();
     options.environment = {{"LC_ALL", "C.UTF-8"},

@@ -39,12 +39,15 @@ std::string LastRow(const std::string& screen) {
 
 TEST(SmallTerminal, AReportAndItsKeyPromptShowAt60x15AndTheWholeGridOnceItGrows) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-  MapFolder folder;  // no map in it: the run ends with a report
+  MapFolder folder;
+  // A map without its Data line: the header's copy reads past its end, and the run ends
+  // with a report.
+  folder.Write("nodata.mif", "Version 300\r\n");
   TmuxSession pane(Program(), SmallPane(folder, 60, 15));
   ASSERT_TRUE(pane.Started());
   // Each answer once its question shows (the capture drops the blank after the mark).
   const std::pair<const char*, const char*> dialogue[] = {
-      {"いりません)：?", "nomap"},
+      {"いりません)：?", "nodata"},
       {"旧座標Ｘ(数学座標と同じ方向のもの)：?", "0"},
       {"旧座標Ｙ(数学座標と同じ方向のもの)：?", "0"},
       {"新座標Ｘ(数学座標と同じ方向のもの)：?", "0"},
@@ -60,7 +63,7 @@ TEST(SmallTerminal, AReportAndItsKeyPromptShowAt60x15AndTheWholeGridOnceItGrows)
   // The report's three rows lie below a 15-row terminal's edge.
   ASSERT_TRUE(pane.WaitForText(kPressAnyKey)) << pane.Capture();
   const std::string small = pane.Capture();
-  EXPECT_NE(small.find("GEOSHIFT [57行]:エラー[63]"), std::string::npos) << small;
+  EXPECT_NE(small.find("GEOSHIFT [63行]:エラー[54]"), std::string::npos) << small;
   EXPECT_EQ(LastRow(small), kPressAnyKey) << small;
   EXPECT_EQ(small.find(kBannerTitle), std::string::npos) << "the view should have moved\n" << small;
 
@@ -78,6 +81,7 @@ TEST(SmallTerminal, AReportAndItsKeyPromptShowAt60x15AndTheWholeGridOnceItGrows)
 TEST(SmallTerminal, TheQuestionAndTheTypedAnswerShowOnANarrowLowTerminal) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
   MapFolder folder;
+  folder.Write("town.mif", "Version 300\r\nData\r\n");  // the name question takes it
   TmuxSession pane(Program(), SmallPane(folder, 36, 10));
   ASSERT_TRUE(pane.Started());
 

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/tmux_session.h"
@@ -66,6 +67,8 @@ TEST(TerminalDialogue, EditsAnswersRefusesANumberAndStopsAtCtrlC) {
   }
   ScratchFolder folder;
   ASSERT_FALSE(folder.path.empty());
+  // The map of the name typed below, so that the name question takes it.
+  std::ofstream(folder.path + "/町b.mif") << "Version 300\r\nData\r\n";
   TmuxSession pane(WrappedProgram(), PaneOptions(folder));
   ASSERT_TRUE(pane.Started());
   const std::string modesBefore = pane.Stty();

@@ -40,10 +40,13 @@ TEST_P(TextAtTheMapsEnd, EndsTheTextAsAnEmptyFifthLineOrStopsBeforeTheBox) {
   MapFolder folder;
   folder.Write("town.mif", std::string(kHeader) + c.data);
   const RunResult cut = folder.Run(kTurned);
-  const std::optional<std::string> cutMap = folder.Read("town_new.mif");
+  // A stopped map stands under its working name, a finished one under its own.
+  const std::optional<std::string> cutMap =
+      folder.Read(c.statement != 0 ? "town_new.mif.partial" : "town_new.mif");
   ASSERT_TRUE(cutMap.has_value());
   if (c.statement != 0) {
     EXPECT_EQ(cut.exitStatus, kReported);
+    EXPECT_FALSE(folder.Read("town_new.mif").has_value());
     EXPECT_NE(cut.console.find(ReportHeader(c.statement, 54)), std::string::npos) << cut.console;
     // Every line read before the stop is one that is written unchanged.
     EXPECT_EQ(*cutMap, std::string(kHeader) + c.data + "\x1a");

@@ -74,6 +74,16 @@ std::string RunCommand(const std::vector<std::string>& argv, int* status,
   return text;
 }
 
+TmuxSession::Options TmuxSession::InFolderUtf8(const std::string& folder) {
+  Options options;
+  options.workingDirectory = folder;
+  options.environment = {{"LANG", "C.UTF-8"},
+                         {"LC_ALL", "C.UTF-8"},
+                         {"HOME", folder},
+                         {"XDG_CONFIG_HOME", folder + "/config"}};
+  return options;
+}
+
 bool TmuxSession::Available() {
   int status = -1;
   RunCommand({"tmux", "-V"}, &status);
@@ -148,6 +158,10 @@ void TmuxSession::Type(std::string_view text) {
 }
 
 std::string TmuxSession::Capture() { return Tmux({"capture-pane", "-p", "-t", kSession}); }
+
+std::string TmuxSession::CaptureJoined() {
+  return Tmux({"capture-pane", "-p", "-J", "-t", kSession});
+}
 
 bool TmuxSession::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
   return WaitForScreen(

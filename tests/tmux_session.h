@@ -27,6 +27,10 @@ class TmuxSession {
     int rows = 24;
   };
 
+  // A pane that works in folder, in a UTF-8 locale, with folder as its home and its
+  // settings store inside it (folder/config), so the user's own are never touched.
+  static Options InFolderUtf8(const std::string& folder);
+
   // Whether tmux can be run at all; a test skips with a message when it cannot.
   static bool Available();
 
@@ -46,6 +50,8 @@ class TmuxSession {
 
   // The pane's screen as text, one line per row, in UTF-8.
   std::string Capture();
+  // The same with each line the terminal wrapped joined again: one line per line written.
+  std::string CaptureJoined();
   // Polls the screen until it shows text; false when timeout passed first. The deadlines
   // are long: a sanitized build on a loaded machine may take many seconds to get there, and
   // a wait that holds returns as soon as it does.

@@ -11,17 +11,34 @@
 namespace geoshift::testing {
 namespace {
 
-// 座標を変換せずに写した行, as code page 932 and as UTF-8.
-const std::string kCopiedUnmovedCp932 =
-    "\x8d\xc0\x95\x57\x82\xf0\x95\xcf\x8a\xb7\x82\xb9\x82\xb8\x82\xc9\x8e\xca\x82\xb5\x82\xbd"
-    "\x8d\x73";
+// 座標を変換せずに写した行, as UTF-8.
 const std::string kCopiedUnmovedUtf8 = "座標を変換せずに写した行";
+// " (--all-objects / MoveAllObjects=1 で移動)": what moves them, as UTF-8.
+const std::string kMovedByUtf8 = " (--all-objects / MoveAllObjects=1 で移動)";
 
-// Every kind the note names, in letter cases a file may use, and a region with its centre.
-const std::string kEveryUnmovedKind =
-    CrLf({"Version 300", "Columns 0", "Data", "", "Region  1", "  2", "1 2", "3 4",
-          "    Center 2 3", "RECT 1 2 3 4", "Roundrect 1 2 3 4", "  0.5", "multipoint 2", "1 2",
-          "3 4", "Collection 1", "Point 5 6"});
+// Every kind the note names, in letter cases a file may use, a region with its centre and a
+// text with its label line.
+const std::string kEveryUnmovedKind = CrLf({"Version 300",
+                                            "Columns 0",
+                                            "Data",
+                                            "",
+                                            "Region  1",
+                                            "  2",
+                                            "1 2",
+                                            "3 4",
+                                            "    Center 2 3",
+                                            "RECT 1 2 3 4",
+                                            "Roundrect 1 2 3 4",
+                                            "  0.5",
+                                            "multipoint 2",
+                                            "1 2",
+                                            "3 4",
+                                            "Collection 1",
+                                            "Point 5 6",
+                                            "Text \"a\"",
+                                            "  1 2 3 4",
+                                            "  Angle 0",
+                                            "  Label Line Simple 10.0 20.0"});
 
 // The program in the map's folder with the identity answers; its standard error.
 std::string NoteOfRun(const MapFolder& folder, int& status) {
@@ -38,9 +55,11 @@ TEST(UnmovedLinesAtTheEnd, NamesEachKindCopiedAtTheEndOfTheRun) {
   int status = -1;
   const std::string errors = NoteOfRun(folder, status);
   EXPECT_EQ(status, kComplete);
-  // In the C locale the program's own code page 932 bytes, as on its standard output.
-  EXPECT_EQ(errors, "town.mif: " + kCopiedUnmovedCp932 +
-                        ": Rect 1, Roundrect 1, Multipoint 1, Collection 1, Center 1\n");
+  // In the C locale a '?' for each character ASCII lacks, never the code page 932 bytes.
+  // See docs/behaviour.md, "Standard error is in the locale's character set".
+  EXPECT_EQ(errors,
+            "town.mif: ????????????: Rect 1, Roundrect 1, Multipoint 1, Collection 1, Center 1, "
+            "Label 1 (--all-objects / MoveAllObjects=1 ?\?\?)\n");
 }
 
 TEST(UnmovedLinesAtTheEnd, TheSampleMapsNoteInAUtf8Locale) {
@@ -54,7 +73,8 @@ TEST(UnmovedLinesAtTheEnd, TheSampleMapsNoteInAUtf8Locale) {
            GEOSHIFT_BINARY + "' 2>&1 >/dev/null"},
       &status, {{"LC_ALL", "C.UTF-8"}, {"HOME", folder.path().string()}});
   EXPECT_EQ(status, kComplete);
-  EXPECT_EQ(errors, "town.mif: " + kCopiedUnmovedUtf8 + ": Rect 1, Multipoint 1, Center 1\n");
+  EXPECT_EQ(errors, "town.mif: " + kCopiedUnmovedUtf8 + ": Rect 1, Multipoint 1, Center 1" +
+                        kMovedByUtf8 + "\n");
 }
 
 TEST(UnmovedLinesAtTheEnd, NoneWhenEveryLineWasConvertedOrWhenTheRunStopped) {
@@ -73,7 +93,7 @@ TEST(UnmovedLinesAtTheEnd, NoneWhenEveryLineWasConvertedOrWhenTheRunStopped) {
     folder.Write("town.mif", CrLf({"Version 300", "Data", "", "Rect 1 2 3 4", "Region 1", "3"}));
     int status = -1;
     const std::string errors = NoteOfRun(folder, status);
-    EXPECT_EQ(errors.find(kCopiedUnmovedCp932), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Rect 1"), std::string::npos) << errors;
     EXPECT_EQ(errors.substr(0, 22), "town.mif:6: GEOSHIFT [") << errors;
     EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
     EXPECT_EQ(status, kReported);
