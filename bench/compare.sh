@@ -210,11 +210,11 @@ gsTimes=() catTimes=() mawkTimes=() ogrTimes=() terminalTimes=() refTimes=() shi
 catRatios=() mawkRatios=() ogrRatios=() terminalRatios=() refRatios=() shiftRatios=()
 gsRss=0 catRss=0 mawkRss=0 ogrRss=0 refRss=0 shiftRss=0
 for ((round = 0; round < runs; round++)); do
-  run_timed 'rm -f map_new.mif' "printf '$answers' | '$geoshift'" 1
+  run_timed 'rm -f map_new.mif map_new.mid' "printf '$answers' | '$geoshift'" 1
   gs=$(less_shell "$ms"); gsTimes+=("$gs"); [ "$rss" -gt "$gsRss" ] && gsRss=$rss
   run_timed 'rm -f reference.mif' "'$reference' map.mif reference.mif $numbers" 1
   t=$(less_shell "$ms"); refTimes+=("$t"); refRatios+=("$(ratio "$t" "$gs")"); [ "$rss" -gt "$refRss" ] && refRss=$rss
-  run_timed 'rm -f map_new.mif' "printf '$shiftAnswers' | '$geoshift'" 1
+  run_timed 'rm -f map_new.mif map_new.mid' "printf '$shiftAnswers' | '$geoshift'" 1
   t=$(less_shell "$ms"); shiftTimes+=("$t"); shiftRatios+=("$(ratio "$t" "$gs")"); [ "$rss" -gt "$shiftRss" ] && shiftRss=$rss
   if [ "$haveTmux" = 1 ]; then
     if run_terminal 1; then
@@ -331,7 +331,7 @@ if [ "$large" = 1 ]; then
   # not read as growth: the figures are the medians of the pairs' ratios.
   bigTimes=() timeRatios=() memoryRatios=() bigPeak=0 bigCatTimes=() catBigRatios=()
   for ((p = 0; p < 3; p++)); do
-    run_timed 'rm -f map_new.mif' "printf '$answers' | '$geoshift'" 1
+    run_timed 'rm -f map_new.mif map_new.mid' "printf '$answers' | '$geoshift'" 1
     smallMs=$(less_shell "$ms") smallRss=$rss
     run_timed 'rm -f big_new.mif' "printf '${answers/map/big}' | '$geoshift'" 1
     bigMs=$(less_shell "$ms")
