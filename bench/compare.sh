@@ -15,12 +15,18 @@
 # Then geoshift alone on a map ten times larger: whether time grows linearly with the size
 # and peak memory stays the same; and that map against cat into a file on the same disk,
 # with one worker and in chunks on every processor.
+# Then every map shape (regions of 1 000, 5 000 and 50 000 points and one region of all the
+# points, ten times the first map's points each, and the style-heavy and long-line maps) on
+# all processors, on two (taskset -c 0,1) and with --jobs 1, beside cat into a file: the
+# times, the processor time (user and system, every process of the run) and peak memory,
+# and the ratios of the goals (all processors at most 2 x cat; two processors at least 1.7 x
+# faster than --jobs 1; processor time at most 1.3 x that of --jobs 1).
 # Last, a batch of copies of the first map on the command line, with --jobs equal to the
 # processors against one after another (--jobs 1).
 #
 # Usage: bench/compare.sh [--points N] [--per-region N] [--decimals N] [--runs N]
-#                         [--no-copy-maps] [--no-large] [--no-install] [--build DIR]
-#                         [--cpu N | --no-pin] [--batch N | --no-batch]
+#                         [--no-copy-maps] [--no-large] [--no-shapes] [--no-install]
+#                         [--build DIR] [--cpu N | --no-pin] [--batch N | --no-batch]
 # The tools run in --runs rounds (default 5) of one run each; each time is the median of
 # its runs and each ratio the median of the rounds' ratios (3 pairs with the large map).
 # Peak memory is the largest maximum resident set size of the runs (/usr/bin/time -v).
@@ -38,6 +44,7 @@ perRegion=1000
 decimals=6
 runs=5
 large=1
+shapes=1
 copyMaps=1
 batch=64
 install=1
@@ -50,6 +57,7 @@ while [ $# -gt 0 ]; do
     --decimals) decimals=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --no-large) large=0; shift ;;
+    --no-shapes) shapes=0; shift ;;
     --no-copy-maps) copyMaps=0; shift ;;
     --batch) batch=$2; shift 2 ;;
     --no-batch) batch=0; shift ;;
@@ -202,11 +210,11 @@ gsTimes=() catTimes=() mawkTimes=() ogrTimes=() terminalTimes=() refTimes=() shi
 catRatios=() mawkRatios=() ogrRatios=() terminalRatios=() refRatios=() shiftRatios=()
 gsRss=0 catRss=0 mawkRss=0 ogrRss=0 refRss=0 shiftRss=0
 for ((round = 0; round < runs; round++)); do
-  run_timed 'rm -f map_new.mif' "printf '$answers' | '$geoshift'" 1
+  run_timed 'rm -f map_new.mif map_new.mid' "printf '$answers' | '$geoshift'" 1
   gs=$(less_shell "$ms"); gsTimes+=("$gs"); [ "$rss" -gt "$gsRss" ] && gsRss=$rss
   run_timed 'rm -f reference.mif' "'$reference' map.mif reference.mif $numbers" 1
   t=$(less_shell "$ms"); refTimes+=("$t"); refRatios+=("$(ratio "$t" "$gs")"); [ "$rss" -gt "$refRss" ] && refRss=$rss
-  run_timed 'rm -f map_new.mif' "printf '$shiftAnswers' | '$geoshift'" 1
+  run_timed 'rm -f map_new.mif map_new.mid' "printf '$shiftAnswers' | '$geoshift'" 1
   t=$(less_shell "$ms"); shiftTimes+=("$t"); shiftRatios+=("$(ratio "$t" "$gs")"); [ "$rss" -gt "$shiftRss" ] && shiftRss=$rss
   if [ "$haveTmux" = 1 ]; then
     if run_terminal 1; then
@@ -323,7 +331,7 @@ if [ "$large" = 1 ]; then
   # not read as growth: the figures are the medians of the pairs' ratios.
   bigTimes=() timeRatios=() memoryRatios=() bigPeak=0 bigCatTimes=() catBigRatios=()
   for ((p = 0; p < 3; p++)); do
-    run_timed 'rm -f map_new.mif' "printf '$answers' | '$geoshift'" 1
+    run_timed 'rm -f map_new.mif map_new.mid' "printf '$answers' | '$geoshift'" 1
     smallMs=$(less_shell "$ms") smallRss=$rss
     run_timed 'rm -f big_new.mif' "printf '${answers/map/big}' | '$geoshift'" 1
     bigMs=$(less_shell "$ms")
@@ -362,6 +370,75 @@ if [ "$large" = 1 ]; then
     "($(rate "$bigTotal" "$(median "${allTimes[@]}")")), peak memory of the main process" \
     "$(mib "$allPeak"); cat into a file $(median "${allCatTimes[@]}") ms; geoshift takes" \
     "$(median "${allRatios[@]}") x the time of cat (median of $runs pairs)"
+fi
+
+# run_shape PREFIX COMMAND: one run of COMMAND in the work folder under PREFIX (env, or a
+# taskset), with the settings store that leaves the workers to the processors; sets ms
+# (wall time), cpu (user and system time of the run and every process it waited for, in ms)
+# and rss (the largest peak resident set of them, KiB).
+run_shape() {
+  local prefix=$1 command=$2 start end
+  start=$(date +%s%N)
+  (cd "$work" && XDG_CONFIG_HOME="$work/config-all" $prefix /usr/bin/time -f '%M %U %S' \
+    -o "$work/usage" bash -c "$command") >/dev/null 2>&1 || { echo "failed: $command" >&2; return 1; }
+  end=$(date +%s%N)
+  ms=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.1f", ns / 1e6 }')
+  read -r rss cpu < <(tail -1 "$work/usage" | awk '{ printf "%d %.0f\n", $1, ($2 + $3) * 1000 }')
+}
+
+# shape_map LABEL MAKE_MAP_OPTIONS...: a map of one shape, in rounds of one run of each in
+# turn: on every processor, on two, with --jobs 1, and cat into a file; the medians and the
+# medians of the rounds' ratios.
+shape_map() {
+  local label=$1 all=() two=() one=() cats=() allCpu=() twoCpu=() oneCpu=() byCat=() twoBy=()
+  local allCpuBy=() twoCpuBy=() peakAll=0 round a t o c
+  shift
+  python3 bench/make_map.py "$@" --decimals "$decimals" "$work/shape.mif" 2>"$work/made"
+  sync
+  for ((round = 0; round < runs; round++)); do
+    run_shape env "rm -f shape_new.mif; '$geoshift' --angle=30 shape"
+    a=$ms; all+=("$a"); allCpu+=("$cpu"); [ "$rss" -gt "$peakAll" ] && peakAll=$rss
+    local aCpu=$cpu
+    run_shape "taskset -c 0,1" "rm -f shape_new.mif; '$geoshift' --angle=30 shape"
+    t=$ms; two+=("$t"); twoCpu+=("$cpu")
+    local tCpu=$cpu
+    run_shape env "rm -f shape_new.mif; '$geoshift' --angle=30 --jobs=1 shape"
+    o=$ms; one+=("$o"); oneCpu+=("$cpu")
+    allCpuBy+=("$(ratio "$aCpu" "$cpu")"); twoCpuBy+=("$(ratio "$tCpu" "$cpu")")
+    run_shape env "rm -f copy.mif; cat shape.mif > copy.mif"
+    c=$ms; cats+=("$c")
+    byCat+=("$(ratio "$a" "$c")"); twoBy+=("$(ratio "$o" "$t")")
+  done
+  printf '%-34s %9s %9s %9s %9s %8s %8s %8s %8s %8s %9s\n' "$label" "$(median "${all[@]}")" \
+    "$(median "${two[@]}")" "$(median "${one[@]}")" "$(median "${cats[@]}")" \
+    "$(median "${byCat[@]}")" "$(median "${twoBy[@]}")" "$(median "${allCpuBy[@]}")" \
+    "$(median "${twoCpuBy[@]}")" "$(median "${oneCpu[@]}")" "$(mib "$peakAll")"
+  rm -f "$work/shape.mif" "$work/shape_new.mif" "$work/copy.mif"
+}
+
+if [ "$shapes" = 1 ]; then
+  echo
+  echo "every map shape, $((points * 10)) points each (times in ms, medians of $runs rounds):" \
+    "$(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  printf '%-34s %9s %9s %9s %9s %8s %8s %8s %8s %8s %9s\n' map all "two" "jobs 1" cat \
+    "all/cat" "1/two" "cpu all" "cpu two" "cpu 1" "memory"
+  shapePoints=$((points * 10))
+  for per in 1000 5000 50000; do
+    echo "writing a map of regions of $per points ..." >&2
+    shape_map "regions of $per points" --points "$shapePoints" --per-region "$per"
+  done
+  echo "writing a map of one region ..." >&2
+  shape_map "one region" --points "$shapePoints" --per-region "$shapePoints"
+  echo "writing a style-heavy map ..." >&2
+  shape_map "style-heavy map" --kind styles --points $((shapePoints / 20)) --per-region 1 --rects 5
+  echo "writing a long-line map ..." >&2
+  # About as large as the other maps: each region of 2 points brings 10 KB of long lines.
+  shape_map "long-line map (2 KB lines)" --kind long --points $((shapePoints / 250)) \
+    --per-region 2 --long-lines 5 --line-length 2048
+  echo "(all/cat: all processors against cat, goal at most 2; 1/two: --jobs 1 against two"
+  echo " processors, goal at least 1.7; cpu all, cpu two: processor time against --jobs 1's,"
+  echo " goal at most 1.3; cpu 1: --jobs 1's processor time in ms; memory: the largest peak of"
+  echo " a run on all processors, goal for the main process at most 64 MiB)"
 fi
 
 if [ "$batch" -gt 0 ]; then

@@ -215,7 +215,9 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
   }
   if (!ChooseOutput(line, map, outputIsFolder)) return kExitErrorReport;
   const bool utf8 = LocaleIsUtf8();
-  SetChunkWorkers(chunkWorkers);
+  // The extent as read, which --json gives, is gathered by a run in one process only.
+  // See docs/behaviour.md, "A machine-readable line per map".
+  SetChunkWorkers(line.json ? 1 : chunkWorkers);
   SetMoveAllObjects(line.allObjects);
   SetQuietNotes(line.quiet);
   SetKeepExtents(line.json);

@@ -24,6 +24,17 @@ class CountedLoop {
 
   bool Running() const { return running_; }
 
+  bool FirstPass() const { return counter_ == 1; }
+  // The passes left, this one among them (while running).
+  int32_t Remaining() const { return limit_ - counter_ + 1; }
+
+  // The end of `passes` passes at once (1 to Remaining()), as that many Steps leave the loop:
+  // for point lines converted elsewhere (conversion/point_list_seam.h).
+  void StepOver(int32_t passes) {
+    counter_ += passes - 1;
+    Step();
+  }
+
   // The end of a pass: the next pass, or the end of the loop at the limit.
   void Step() {
     if (counter_ >= limit_) {

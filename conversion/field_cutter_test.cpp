@@ -531,6 +531,36 @@ TEST(PreviewCut, GivesTheCutsFieldAndStatementStarts) {
   TheRunState() = RunState{};
 }
 
+// Passes ended at once leave the loop as that many steps do: its counter, the passes left,
+// whether it runs on; up to the largest limit.
+TEST(CountedLoop, SteppingOverPassesIsThatManySteps) {
+  for (const int32_t limit : {1, 2, 7, 2147483647}) {
+    for (const int32_t at : {1, 2, 5}) {
+      for (const int32_t passes : {1, 2, 3, 6}) {
+        int32_t stepped = 0;
+        int32_t over = 0;
+        CountedLoop steps(stepped, limit);
+        CountedLoop skips(over, limit);
+        for (int32_t i = 1; i < at && steps.Running(); ++i) {
+          steps.Step();
+          skips.Step();
+        }
+        if (!steps.Running() || passes > steps.Remaining()) continue;
+        EXPECT_EQ(steps.FirstPass(), at == 1);
+        for (int32_t i = 0; i < passes; ++i) steps.Step();
+        skips.StepOver(passes);
+        SCOPED_TRACE(std::to_string(limit) + " " + std::to_string(at) + " " +
+                     std::to_string(passes));
+        EXPECT_EQ(over, stepped);
+        EXPECT_EQ(skips.Running(), steps.Running());
+        if (steps.Running()) {
+          EXPECT_EQ(skips.Remaining(), steps.Remaining());
+        }
+      }
+    }
+  }
+}
+
 TEST(CountedLoop, EndsAtTheLargestLimitWithoutSteppingPastIt) {
   int32_t counter = 0;
   CountedLoop loop(counter, INT32_MAX);

@@ -133,6 +133,18 @@ long double RestFieldValue(ConversionState& state) {
   return OneNumberValue(state.lineText);
 }
 
+namespace {
+
+// The checks of a point line's fast path on its text: the cut in one step and both fields
+// read by the one-number read's fast path. The cut's scan is given back for its starts.
+inline bool PlainPointLine(std::string_view text, LeadingField& cut, double& first,
+                           double& second) {
+  cut = ScanLeadingField(text);
+  return CutsInOneStep(cut) && TryPlainCoordinate(cut.FieldOf(text), first) &&
+         TryPlainCoordinate(text.substr(cut.fieldEnd), second);
+}
+
+}  // namespace
 void ReadCornerNumbers(ConversionState& state, const CornerNumberStatements& n) {
   Statement(n.x1);
   state.x1 = StoreDouble(NextFieldValue(state));
@@ -162,16 +174,25 @@ std::string_view CutOffPart(const ConversionState& state) {
 bool TryPointLineValues(ConversionState& state, long double& x, long double& y) {
   WindowLine line;
   if (!PeekInputLine(state, line)) return false;
-  const LeadingField cut = ScanLeadingField(line.text);
-  if (!CutsInOneStep(cut)) return false;
+  LeadingField cut;
   double first;
   double second;
-  if (!TryPlainCoordinate(cut.FieldOf(line.text), first) ||
-      !TryPlainCoordinate(line.text.substr(cut.fieldEnd), second)) {
-    return false;
-  }
+  if (!PlainPointLine(line.text, cut, first, second)) return false;
   TakePeekedLine(kInputChannel, line);
   state.lastFieldTaken = false;  // as the read into lineText leaves it
+  StatementStarts(cut.StatementStarts());
+  x = first;
+  y = second;
+  return true;
+}
+
+bool TryPlainPointLineValues(ConversionState& state, long double& x, long double& y) {
+  if (state.lineHeld) return false;
+  ReadInputLine(state, state.lineText);
+  LeadingField cut;
+  double first;
+  double second;
+  if (!PlainPointLine(state.lineText, cut, first, second)) return false;
   StatementStarts(cut.StatementStarts());
   x = first;
   y = second;

@@ -103,6 +103,11 @@ std::string_view CutOffPart(const ConversionState& state);
 // steps give. lineText and the cut's room are left as they were, since no step reads them
 // before the next line is read into lineText. False, with nothing done, for anything else.
 bool TryPointLineValues(ConversionState& state, long double& x, long double& y);
+// The same checks on a line read into lineText (when no line is held), for a line the read
+// window does not hold whole: x and y as the steps give them when the line passes them;
+// false when it does not (the line is read all the same) or a line is held. For runs of
+// point lines converted apart from their list (ConvertPlainPointLine), not for the loops.
+bool TryPlainPointLineValues(ConversionState& state, long double& x, long double& y);
 
 }  // namespace geoshift
 

@@ -159,7 +159,11 @@ class PointLineFromWindow : public ChannelTestFolder {
     bool operator==(const AfterLine&) const = default;
   };
 
+  enum class Way { kSteps, kFastPath, kPlainRead };
   std::vector<AfterLine> Run(bool tryFastPath, int& taken) {
+    return Run(tryFastPath ? Way::kFastPath : Way::kSteps, taken);
+  }
+  std::vector<AfterLine> Run(Way way, int& taken) {
     CloseChannels();
     OpenChannel(MapPath(), ChannelMode::kInput, 3, kInputChannel);
     SetCurrentModule(kModuleName);
@@ -170,7 +174,13 @@ class PointLineFromWindow : public ChannelTestFolder {
       AfterLine line;
       long double x;
       long double y;
-      if (tryFastPath && TryPointLineValues(state, x, y)) {
+      if (way == Way::kPlainRead) {
+        // Declined lines are read all the same, and show as declined.
+        const bool plain = TryPlainPointLineValues(state, x, y);
+        taken += plain ? 1 : 0;
+        line.x = plain ? HexLongDouble(x) : "declined";
+        line.y = plain ? HexLongDouble(y) : "";
+      } else if (way == Way::kFastPath && TryPointLineValues(state, x, y)) {
         ++taken;
         line.x = HexLongDouble(x);
         line.y = HexLongDouble(y);
@@ -210,6 +220,17 @@ TEST_F(PointLineFromWindow, AgreesWithTheStepsOnSeededLines) {
         << steps[line].x << " " << steps[line].y;
   }
   EXPECT_GT(fastTaken, 25000);
+  // The same lines read whole first (the runs of point lines of a chunk): every line it
+  // takes has the steps' values, starts, line number and read position, and it takes every
+  // line the fast path takes.
+  int plainTaken = 0;
+  const std::vector<AfterLine> plain = Run(Way::kPlainRead, plainTaken);
+  ASSERT_EQ(plain.size(), steps.size());
+  for (size_t line = 0; line < steps.size(); ++line) {
+    if (plain[line].x == "declined") continue;
+    ASSERT_TRUE(plain[line] == steps[line]) << "line " << line + 1;
+  }
+  EXPECT_GE(plainTaken, fastTaken);
 }
 
 TEST_F(CoordinateValueTest, PointLineFields) {

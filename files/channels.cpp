@@ -759,6 +759,13 @@ void DropGatheredOutput(uint16_t channel) {
   record->writtenEndsInCarriageReturn = false;
 }
 
+uint64_t ChannelOutputBytes(uint16_t channel) {
+  if (!InRange(channel)) return 0;
+  const ChannelRecord* record = channelTable[channel];
+  if (record == nullptr || record->kind != ChannelMode::kOutput) return 0;
+  return record->written + record->output.pending.size();
+}
+
 uint64_t ChannelInputSize(uint16_t channel) {
   const ChannelRecord* record = InputRecord(channel);
   return record != nullptr ? record->size : 0;

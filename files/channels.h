@@ -61,6 +61,9 @@ void CloseChannels(std::initializer_list<uint16_t> channels = {});
 void RestartInputAt(uint16_t channel, uint64_t offset);
 void SkipInputTo(uint16_t channel, uint64_t offset, uint64_t lines);
 void DropGatheredOutput(uint16_t channel);
+// The bytes handed to an output channel since it was opened or its gathered output was
+// dropped: written and gathered (0 for any other channel).
+uint64_t ChannelOutputBytes(uint16_t channel);
 uint64_t ChannelInputSize(uint16_t channel);
 // Lets an input channel read its file only up to size, as if it ended there (a stretch's
 // process looks no further); the size asked for before is given back the same way.

@@ -2,7 +2,7 @@
 
 #include "conversion/statement_forms.h"
 #include "core/run_state.h"
-#include "objects/point_line.h"
+#include "conversion/point_line.h"
 
 namespace geoshift {
 

@@ -7,7 +7,7 @@
 #include "core/run_state.h"
 #include "objects/center_label.h"
 #include "objects/line_point_arc.h"
-#include "objects/point_line.h"
+#include "conversion/point_line.h"
 #include "objects/region_pline.h"
 
 namespace geoshift {

@@ -2,9 +2,10 @@
 
 #include "conversion/counted_loop.h"
 #include "conversion/field_cutter.h"
+#include "conversion/point_line.h"
+#include "conversion/point_list_seam.h"
 #include "conversion/statement_forms.h"
 #include "core/run_state.h"
-#include "objects/point_line.h"
 
 namespace geoshift {
 
@@ -40,10 +41,18 @@ void convertRegion(ConversionState& state) {
     Statement(86);
     CountedLoop points(state.innerCounter, state.pointCount);
     while (points.Running()) {
+      // Lines converted elsewhere end as many passes.
+      // See docs/behaviour.md, "A large map is converted on every processor".
+      if (const int32_t taken = PointLinesTakenAt(
+              state, {points.Remaining(), points.FirstPass(), kRegionPoint.print})) [[unlikely]] {
+        points.StepOver(taken);
+        continue;
+      }
       ConvertPointLineOf(state, kRegionPoint);
       // Statement 94, started with the line's others.
       points.Step();
     }
+    PointListEnds(state);
     Statement(95);
     polygons.Step();
   }
@@ -100,10 +109,18 @@ void convertPline(ConversionState& state) {
     Statement(114);
     CountedLoop points(state.innerCounter, state.pointCount);
     while (points.Running()) {
+      // Lines converted elsewhere end as many passes.
+      // See docs/behaviour.md, "A large map is converted on every processor".
+      if (const int32_t taken = PointLinesTakenAt(
+              state, {points.Remaining(), points.FirstPass(), kPlinePoint.print})) [[unlikely]] {
+        points.StepOver(taken);
+        continue;
+      }
       ConvertPointLineOf(state, kPlinePoint);
       // Statement 122, started with the line's others.
       points.Step();
     }
+    PointListEnds(state);
     Statement(123);
     sections.Step();
   }

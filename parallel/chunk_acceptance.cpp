@@ -66,8 +66,21 @@ ChunkRole ChunkAcceptance::Start(const ChunkPlan& plan, ConversionState& state,
 }
 
 bool ChunkAcceptance::AtEndTest(ConversionState& state) {
-  TakeResults(state);
+  TakeResults(state, Place{});
   return running_;
+}
+
+int32_t ChunkAcceptance::AtPointBoundary(ConversionState& state, const PointPass& pass,
+                                         bool& running) {
+  int32_t taken = 0;
+  // At a list's end (no passes left) there is nothing to take.
+  if (pass.remaining != 0 && ChannelReadOffset(kInputChannel) >= watchFrom_) {
+    taken = TakeResults(
+        state,
+        Place{.inList = true, .remaining = pass.remaining, .printStatement = pass.printStatement});
+  }
+  running = running_;
+  return taken;
 }
 
 // No slot is read any more: a lane whose results have all come gives its slots back and
@@ -150,22 +163,10 @@ bool ChunkAcceptance::Pump(bool wait) {
   return !wait || !StopSignalled();
 }
 
-// Hands over a clean chunk's result as the sequential run would have made it. Keeps I6.
-// See docs/behaviour.md, "A stop while chunks are taken comes between two chunks" and "A
-// write fault while a chunk is handed over is reported at statement 72".
-void ChunkAcceptance::TakeChunk(ConversionState& state, IncomingChunk& chunk) {
-  const ChunkReport& report = chunk.result.report;
-  for (const std::string_view item : chunk.result.consoleItems) ConsoleText(item);
-  if (!chunk.result.output.empty()) FileText(chunk.result.output);
-  for (size_t i = 0; i < report.objectCounts.size(); ++i)
-    state.objectCounts[i] += report.objectCounts[i];
-  for (size_t i = 0; i < report.unmoved.size(); ++i) state.unmoved.counts[i] += report.unmoved[i];
-  // The chunk's coordinates joined to the run's, for the note on the header's Bounds.
-  writtenExtent.Take(report.written);
-  readExtent.Take(report.read);
-  SkipInputTo(kInputChannel, report.stop, report.lines);
-  chunk.Release(buffers_);
-  // A break or a closed window is honoured here, between two whole chunks.
+// A break or a closed window is honoured here, between two whole parts of chunks, with the
+// statement where the data loop stands. The parts' statements are not counted one by one:
+// the console is serviced once for each part taken.
+void ChunkAcceptance::ServiceBetweenChunks() {
   RunState& run = TheRunState();
   run.serviceCountdown = 0;
   const uint16_t statement = run.statementNumber;
@@ -173,11 +174,57 @@ void ChunkAcceptance::TakeChunk(ConversionState& state, IncomingChunk& chunk) {
   SetStatementNumber(statement);
 }
 
+// Hands over a clean chunk's objects as the sequential run would have made them. Keeps I6.
+// See docs/behaviour.md, "A stop while chunks are taken comes between two chunks" and "A
+// write fault while a chunk is handed over is reported at statement 72".
+void ChunkAcceptance::TakeChunk(ConversionState& state, IncomingChunk& chunk) {
+  const ChunkReport& report = chunk.result.report;
+  for (const std::string_view item : chunk.result.consoleItems) ConsoleText(item);
+  if (report.outputBytes != 0)
+    FileText(chunk.result.output.substr(report.outputFrom, report.outputBytes));
+  for (size_t i = 0; i < report.objectCounts.size(); ++i)
+    state.objectCounts[i] += report.objectCounts[i];
+  for (size_t i = 0; i < report.unmoved.size(); ++i) state.unmoved.counts[i] += report.unmoved[i];
+  // The objects' coordinates joined to the run's, for the note on the header's Bounds.
+  writtenExtent.Take(report.written);
+  SkipInputTo(kInputChannel, report.stop, report.lines);
+  takenBytes_ += report.stop - report.start;
+  ServiceBetweenChunks();
+}
+
+// Hands over a run of point lines as the list's passes would have written them: one output
+// line each, the read position past them. Keeps I8.
+void ChunkAcceptance::TakePoints(const PointRunReport& run, const IncomingChunk& chunk,
+                                 uint16_t printStatement) {
+  FileText(chunk.result.output.substr(run.outputFrom, run.outputBytes));
+  writtenExtent.Take(run.written);
+  SkipInputTo(kInputChannel, run.stop, run.lines);
+  takenBytes_ += run.stop - run.start;
+  // The statement the lines' passes leave set, also for a stop honoured after them.
+  SetStatementNumber(printStatement);
+  ServiceBetweenChunks();
+}
+
 // On to the next chunk: every one before it is taken or passed, and its slot free.
 // Keeps I1: only now may the chunk a ring later write the slot.
 void ChunkAcceptance::MoveToNextChunk() {
   ++next_;
+  part_ = 0;
   slots_.DoneBelow(next_);
+}
+
+// The chunk is done with: its result, when it has come, is let go of now, else when it
+// comes.
+void ChunkAcceptance::PassChunk() {
+  IncomingChunk& chunk = chunks_[next_];
+  if (chunk.ended) chunk.Release(buffers_);
+  MoveToNextChunk();
+}
+
+// See docs/behaviour.md, "Chunks that do not pay are given up".
+bool ChunkAcceptance::StopsPaying() const {
+  return ChunksStopPaying(takenBytes_, ChannelReadOffset(kInputChannel) - plan_.dataStart,
+                          plan_.chunkBytes);
 }
 
 // The chunk processes ended at once, whatever they are doing (a stopped one too), and the
@@ -191,47 +238,143 @@ void ChunkAcceptance::GiveUp() {
   if (StopSignalled()) TheRunState().serviceCountdown = 0;
 }
 
-void ChunkAcceptance::TakeResults(ConversionState& state) {
+namespace {
+
+// The parts of a chunk's result: its runs of point lines at its start, its objects, and its
+// runs of point lines at its end, in the order of the map.
+constexpr size_t kObjectsPart = kPointRunsPerPart;
+constexpr size_t kChunkParts = 2 * kPointRunsPerPart + 1;
+const PointRunReport& RunOf(const ChunkReport& report, size_t part) {
+  return part < kObjectsPart ? report.leading[part] : report.trailing[part - kObjectsPart - 1];
+}
+// Where the part begins; kNoStretch for one the result does not have.
+uint64_t PartStart(const ChunkReport& report, size_t part) {
+  return part == kObjectsPart ? report.start : RunOf(report, part).start;
+}
+
+// Whether the part's bytes lie in the output the result holds.
+bool HoldsOutput(std::string_view output, uint64_t from, uint64_t bytes) {
+  return from <= output.size() && bytes <= output.size() - from;
+}
+
+}  // namespace
+
+// Keeps I5: objects are taken only at an end test with no line held where they begin, as
+// clean, from channel 2's column they began at.
+bool ChunkAcceptance::TakesObjects(const ConversionState& state, const IncomingChunk& chunk,
+                                   uint64_t at, Place place) const {
+  const ChunkReport& report = chunk.result.report;
+  return !place.inList && !state.lineHeld && report.clean != 0 && report.stop >= at &&
+         report.startColumn == ChannelLinePosition(kOutputChannel).column &&
+         HoldsOutput(chunk.result.output, report.outputFrom, report.outputBytes);
+}
+
+// Keeps I8: a run of point lines is taken only at the top of a point loop's pass where it
+// begins, with no line held, at the start of an output line, and only when the list has at
+// least as many passes left.
+bool ChunkAcceptance::TakesPoints(const ConversionState& state, const PointRunReport& run,
+                                  Place place, int32_t taken) {
+  return place.inList && !state.lineHeld && run.stop > run.start && run.lines != 0 &&
+         run.lines <= static_cast<uint64_t>(place.remaining - taken) &&
+         ChannelLinePosition(kOutputChannel).column == 0;
+}
+
+int32_t ChunkAcceptance::TakeResults(ConversionState& state, Place place) {
+  int32_t taken = 0;
   for (;;) {
     const uint64_t at = ChannelReadOffset(kInputChannel);
-    if (next_ >= plan_.count || at >= plan_.size) return End();
+    if (next_ >= plan_.count || at >= plan_.size) {
+      End();
+      return taken;
+    }
+    // The list's last pass is taken: what follows is no point line of it.
+    if (place.inList && taken == place.remaining) return taken;
+    if (StopsPaying()) {
+      GiveUp();
+      return taken;
+    }
     IncomingChunk& chunk = chunks_[next_];
     while (!chunk.HaveStart() && !chunk.ended) {
-      if (!Pump(true)) return GiveUp();
+      if (!Pump(true)) {
+        GiveUp();
+        return taken;
+      }
     }
-    // Keeps I5: a result that starts anywhere else is never taken.
-    const uint64_t start = chunk.start();
-    const bool passed = !chunk.HaveStart() || start == kNoChunkStart || start < at ||
-                        (start == at && state.lineHeld);
-    if (passed) {
-      // Its result is not looked at; it is let go of when it has come.
-      if (chunk.ended) chunk.Release(buffers_);
-      MoveToNextChunk();
+    const uint64_t start = chunk.HaveStart() ? chunk.start() : kNoChunkStart;
+    if (start == kNoChunkStart) {
+      PassChunk();
       continue;
     }
-    if (start > at) return;
+    if (start > at) {
+      watchFrom_ = start;
+      return taken;
+    }
+    // Its parts may begin anywhere up to its end: its result decides, unless the data loop is
+    // past the next chunk's start before it has come.
+    if (!chunk.ended) {
+      const IncomingChunk* after = next_ + 1 < plan_.count ? &chunks_[next_ + 1] : nullptr;
+      if (after != nullptr && after->HaveStart() && after->start() != kNoChunkStart &&
+          after->start() <= at) {
+        PassChunk();
+        continue;
+      }
+    }
     while (!chunk.ended) {
-      if (!Pump(true)) return GiveUp();
+      if (!Pump(true)) {
+        GiveUp();
+        return taken;
+      }
     }
-    // Keeps I5.
+    if (!chunk.haveResult || part_ >= kChunkParts) {
+      PassChunk();
+      continue;
+    }
     const ChunkReport& report = chunk.result.report;
-    const bool usable = chunk.haveResult && report.clean == 1 && report.stop >= at &&
-                        report.startColumn == ChannelLinePosition(kOutputChannel).column;
-    if (!usable) {
-      // The data loop converts this chunk itself, from here. Keeps I7.
-      chunk.Release(buffers_);
-      MoveToNextChunk();
-      return;
+    const uint64_t partStart = PartStart(report, part_);
+    if (partStart == kNoStretch || partStart < at) {
+      ++part_;
+      continue;
     }
-    // Its bytes are handed over in one print, whose buffer must hold them: without the
-    // memory for that, the data loop converts it, and the rest, itself.
-    // See docs/behaviour.md, "A chunk that cannot get its memory is converted by the run
-    // itself".
-    if (!HaveOutputRoomFor(kOutputChannel, chunk.result.output.size())) return GiveUp();
-    TakeChunk(state, chunk);
-    MoveToNextChunk();
+    if (partStart > at) {
+      watchFrom_ = partStart;
+      return taken;
+    }
+    // Keeps I5 and I8: a part that begins anywhere else, or here in another place, is never
+    // taken; the data loop converts it itself. Keeps I7.
+    if (part_ == kObjectsPart) {
+      if (!TakesObjects(state, chunk, at, place)) {
+        ++part_;
+        continue;
+      }
+      // Its bytes are handed over in one print, whose buffer must hold them: without the
+      // memory for that, the data loop converts it, and the rest, itself.
+      // See docs/behaviour.md, "A chunk that cannot get its memory is converted by the run
+      // itself".
+      if (!HaveOutputRoomFor(kOutputChannel, report.outputBytes)) {
+        GiveUp();
+        return taken;
+      }
+      TakeChunk(state, chunk);
+    } else {
+      const PointRunReport& run = RunOf(report, part_);
+      if (!TakesPoints(state, run, place, taken) ||
+          !HoldsOutput(chunk.result.output, run.outputFrom, run.outputBytes)) {
+        ++part_;
+        continue;
+      }
+      if (!HaveOutputRoomFor(kOutputChannel, run.outputBytes)) {
+        GiveUp();
+        return taken;
+      }
+      TakePoints(run, chunk, place.printStatement);
+      taken += static_cast<int32_t>(run.lines);
+    }
+    ++part_;
     // Keep the forkers' pipes flowing while the next result is looked for.
-    if (!Pump(false)) return GiveUp();
+    if (!Pump(false)) {
+      GiveUp();
+      return taken;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conversion/driver_state.h"
+#include "conversion/point_list_seam.h"
 #include "host/subprocess.h"
 #include "parallel/chunk_frame.h"
 #include "parallel/chunk_plan.h"
@@ -32,6 +33,10 @@ class ChunkAcceptance {
   // False once the chunks are over (all taken or passed, or given up) and the data loop goes
   // on alone.
   bool AtEndTest(ConversionState& state);
+  // At the top of each pass of a point loop with `remaining` passes left: the lines of runs
+  // of point lines that start where the loop stands, taken; false in running once the chunks
+  // are over.
+  int32_t AtPointBoundary(ConversionState& state, const PointPass& pass, bool& running);
   // No chunk is looked at any more: the chunk processes end (at once when stopping) and
   // everything they held is let go of.
   void End(bool stopping = false);
@@ -44,7 +49,23 @@ class ChunkAcceptance {
     bool ended = false;
   };
 
-  void TakeResults(ConversionState& state);
+  // Where the data loop stands when it looks for results: at an end test, or at the top of a
+  // point loop's pass with `remaining` passes left.
+  struct Place {
+    bool inList = false;
+    int32_t remaining = 0;
+    uint16_t printStatement = 0;
+  };
+  // The results that start where the data loop stands, taken: the lines of a list taken.
+  int32_t TakeResults(ConversionState& state, Place place);
+  bool TakesObjects(const ConversionState& state, const IncomingChunk& chunk, uint64_t at,
+                    Place place) const;
+  static bool TakesPoints(const ConversionState& state, const PointRunReport& run, Place place,
+                          int32_t taken);
+  void TakePoints(const PointRunReport& run, const IncomingChunk& chunk, uint16_t printStatement);
+  void ServiceBetweenChunks();
+  void PassChunk();
+  bool StopsPaying() const;
   void ForkerEnded(ForkerLink& forker);
   void TakeOutputFromSlot(size_t k, IncomingChunk& chunk);
   bool Listened(const ForkerLink& forker) const;
@@ -63,6 +84,13 @@ class ChunkAcceptance {
   SharedChunkSlots slots_;
   MessageBuffers buffers_;
   size_t next_ = 0;  // the first chunk neither taken nor passed
+  size_t part_ = 0;  // its first part neither taken nor passed (see ChunkReport)
+  // The read position before which no point loop's pass needs to look for results.
+  uint64_t watchFrom_ = 0;
+  // The bytes of the map taken from chunks, and those the data loop converted itself, since
+  // the chunks began.
+  uint64_t takenBytes_ = 0;
+  uint64_t passedChunks_ = 0;
 };
 
 }  // namespace geoshift

@@ -41,6 +41,16 @@ inline constexpr uint64_t kKeywordSearchBytes = 64 << 10;
 // worker's chunks use their own, one after the other.
 inline constexpr size_t kChunksInFlightPerWorker = 3;
 
+// Whether chunks have stopped paying, and the data loop is better off alone: once it has
+// gone over kJudgedChunks chunks' bytes of the map since the chunks began (and at least
+// kJudgedFromBytes), less than half of them were taken from chunks. A map whose chunks
+// mostly do not fit where the data loop stands would otherwise be converted twice, by the
+// chunk processes and by the data loop.
+// See docs/behaviour.md, "Chunks that do not pay are given up".
+inline constexpr uint64_t kJudgedChunks = 16;
+inline constexpr uint64_t kJudgedFromBytes = 4 << 20;
+bool ChunksStopPaying(uint64_t takenBytes, uint64_t coveredBytes, uint64_t chunkBytes);
+
 // How the rest of a map, from the data loop's first end test, is cut into chunks and shared
 // among the workers: chunk k is meant to start at Target(k) (its real start is the first
 // object found near there), and belongs to lane k modulo the workers, whose chunks one

@@ -42,5 +42,20 @@ TEST(ChunkBytesFor, TheSettingIsRaisedToALeastSizeAndToABoundedNumberOfChunks) {
   }
 }
 
+// Chunks are judged only after 16 chunks' bytes and 4 MiB of the map: then less than half
+// of it taken from chunks gives them up.
+TEST(ChunksStopPaying, OnlyWhenLessThanHalfOfAJudgedStretchWasTaken) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  EXPECT_FALSE(ChunksStopPaying(0, 4 * kMiB - 1, 64 << 10));
+  EXPECT_TRUE(ChunksStopPaying(0, 4 * kMiB, 64 << 10));
+  EXPECT_TRUE(ChunksStopPaying(2 * kMiB - 1, 4 * kMiB, 64 << 10));
+  EXPECT_FALSE(ChunksStopPaying(2 * kMiB, 4 * kMiB, 64 << 10));
+  // Large chunks: 16 of them first.
+  EXPECT_FALSE(ChunksStopPaying(0, 16 * 512 * 1024 - 1, 512 << 10));
+  EXPECT_TRUE(ChunksStopPaying(0, 16 * 512 * 1024, 512 << 10));
+  // Tiny chunks, as the tests convert in, never on maps below 4 MiB.
+  EXPECT_FALSE(ChunksStopPaying(0, kMiB, 32));
+}
+
 }  // namespace
 }  // namespace geoshift

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "conversion/point_line.h"
 #include "conversion/written_extent.h"
 #include "core/run_state.h"
 #include "files/channels.h"
@@ -23,6 +24,17 @@ namespace {
 ChunkProcess* serviced = nullptr;
 
 [[noreturn]] void EndChunkProcess(int status) { EndProcessNow(status); }
+
+// The lines left in a list at the chunk's end up to which the data loop goes on to the end
+// test after the object, as it does after any other, one for every so many bytes of a
+// chunk: a list of more ends the chunk inside it. Going on costs the lines' conversion,
+// which the next chunk's runs of point lines repeat; ending there costs a new chunk process,
+// which for a chunk of 512 KiB is about as much as some 8000 lines.
+constexpr uint64_t kChunkBytesPerListLineRunOn = 64;
+
+// The steps of a run's point lines: a region's. No number of them shows: a raise ends the
+// chunk process with no result.
+constexpr PointLineStatements kRunPoint{87, 88, 89, 90, 91, 92, 93};
 
 [[noreturn]] void ChunkReportError(uint16_t, LocationCode) { EndChunkProcess(1); }
 [[noreturn]] void ChunkShowInterruption() { EndChunkProcess(1); }
@@ -72,38 +84,140 @@ void ChunkProcess::Begin(const ChunkPlan& plan, SharedChunkSlots& slots, size_t 
   BeginLaneChunk(k, state);
 }
 
+// Where the data loop stands: its read position, the lines read, the output handed to
+// channel 2 and its column, the console items and the counts.
+ChunkProcess::Mark ChunkProcess::MarkHere(const ConversionState& state) const {
+  Mark mark;
+  mark.offset = ChannelReadOffset(kInputChannel);
+  mark.lines = ChannelLineNumber(kInputChannel);
+  mark.outputBytes = ChannelOutputBytes(kOutputChannel);
+  mark.column = ChannelLinePosition(kOutputChannel).column;
+  mark.consoleItems = console_.items.size();
+  mark.counts = state.objectCounts;
+  mark.unmoved = state.unmoved;
+  // The coordinates of the objects' lists are gathered apart while each is converted.
+  mark.extent = objectsExtent_;
+  mark.extent.Take(writtenExtent);
+  return mark;
+}
+
+// The point lines from start, each converted as a list's point line converts it, for as long
+// as they are plain point lines, up to the first line that begins at or past the chunk's
+// end. Which list they belong to, and whether they are in one at all, is not known here: the
+// main process takes them only inside a list that has at least as many lines left (keeps
+// I8). Nothing before a line's mapping can raise; a mapping that does ends the process with
+// no result (keeps I3). The read position is left after the line that ended the run.
+PointRunReport ChunkProcess::ConvertPointRun(uint64_t start, ConversionState& state) {
+  PointRunReport run;
+  if (ChannelLinePosition(kOutputChannel).column != 0) return run;
+  const uint64_t linesBefore = ChannelLineNumber(kInputChannel);
+  const uint64_t outputBefore = ChannelOutputBytes(kOutputChannel);
+  run.stop = start;
+  run.outputFrom = outputBefore;
+  // The run's own coordinates, up to its last line.
+  writtenExtent = {};
+  while (run.stop < end_ && AtEndOfFile(kInputChannel) == 0) {
+    if (!ConvertPlainPointLine(state, kRunPoint)) break;
+    const uint64_t at = ChannelReadOffset(kInputChannel);
+    // A line whose read reached the last byte of the reading's limit may have been cut
+    // there: keeps I3.
+    if (giveUpPast_ != plan_.size && at + 1 >= giveUpPast_) break;
+    run.stop = at;
+    run.lines = ChannelLineNumber(kInputChannel) - linesBefore;
+    run.outputBytes = ChannelOutputBytes(kOutputChannel) - outputBefore;
+    run.written = writtenExtent;
+  }
+  if (run.lines != 0) run.start = start;
+  return run;
+}
+
+// The runs of point lines from start: each run's lines, and after a run that a count line
+// ends (a list's next one, as maps write it: blanks and digits), the next run from the line
+// after it. The read position where the first object after them is to be looked for comes
+// back: after the last run, or start.
+uint64_t ChunkProcess::ConvertLeadingRuns(uint64_t start, ConversionState& state) {
+  leading_ = {};
+  uint64_t at = start;
+  for (PointRunReport& run : leading_) {
+    RestartInputAt(kInputChannel, at);
+    run = ConvertPointRun(at, state);
+    if (run.start == kNoStretch) break;
+    at = run.stop;
+    // The line after the run: a count line leads to the next run.
+    RestartInputAt(kInputChannel, at);
+    if (at >= end_ || AtEndOfFile(kInputChannel) != 0) break;
+    std::string line;
+    ReadLine(kInputChannel, line);
+    int32_t count = 0;
+    if (!TryPlainCount(line, count)) break;
+    const uint64_t next = ChannelReadOffset(kInputChannel);
+    if (giveUpPast_ != plan_.size && next + 1 >= giveUpPast_) break;
+    at = next;
+  }
+  return at;
+}
+
+// The run of a list's lines from its first (first) to where the data loop stands (here).
+PointRunReport ChunkProcess::RunFrom(const Mark& first, const Mark& here) const {
+  PointRunReport run;
+  if (first.column != 0 || here.column != 0 || here.offset <= first.offset) return run;
+  run.start = first.offset;
+  run.stop = here.offset;
+  run.lines = here.lines - first.lines;
+  run.outputFrom = first.outputBytes;
+  run.outputBytes = here.outputBytes - first.outputBytes;
+  return run;
+}
+
 // From an end test where no line is held, to the chunk's start: the chunk's end and the
-// limit of its reading, its slot once the chunk that had it is taken, and the read position,
-// the output and the counts as a process forked there would begin them. Keeps I2.
+// limit of its reading, its slot once the chunk that had it is taken, the point lines that
+// begin it, and the read position, the output and the counts as a process forked at the
+// first object's keyword line after them would begin them. Keeps I2.
 void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) {
   chunk_ = k;
-  end_ = k + 1 == plan_.count
-             ? plan_.size
-             : ChunkStartNear(kInputChannel, plan_.Target(k + 1), kKeywordSearchBytes)
-                   .value_or(plan_.Target(k + 1));
+  // The next chunk's runs of point lines begin at its first line, its objects at the first
+  // object's keyword line from there (within the search), where this chunk's objects end.
+  if (k + 1 == plan_.count) {
+    end_ = plan_.size;
+    objectsEnd_ = plan_.size;
+  } else {
+    end_ = ChunkStartNear(kInputChannel, plan_.Target(k + 1), 0).value_or(plan_.Target(k + 1));
+    objectsEnd_ = ChunkStartNear(kInputChannel, end_, kKeywordSearchBytes).value_or(end_);
+  }
   // The chunk's conversion reads no further than a chunk past its end (keeps I3). It is
   // clean only where it stopped short of that limit's last byte: the reader looks at no
   // byte past where it stands (a line feed after a carriage return is taken when it is
   // there), and the end test looks at the byte where it stands only when that is the last
   // one. So a clean run never saw the limit, and read what the whole file holds.
-  giveUpPast_ = std::min(plan_.size, std::max(end_, start) + plan_.chunkBytes);
+  giveUpPast_ = std::min(plan_.size, std::max(objectsEnd_, start) + plan_.chunkBytes);
   LimitInputSize(kInputChannel, giveUpPast_);
 
   slots_->WaitUntilWritable(k);  // Keeps I1.
   files_->WriteInto(slots_->Slot(k), slots_->slotBytes());
   console_.items.clear();
-  RestartInputAt(kInputChannel, start);
   DropGatheredOutput(kOutputChannel);
   // The chunk's own coordinates only: a chunk before it may not be taken, and its
   // coordinates must not come with this one's. Keeps I2.
   writtenExtent = {};
-  readExtent = {};
   state.lineHeld = false;
   state.heldLine.clear();
-  linesAtStart_ = ChannelLineNumber(kInputChannel);
-  countsAtStart_ = state.objectCounts;
-  unmovedAtStart_ = state.unmoved;
-  columnAtStart_ = ChannelLinePosition(kOutputChannel).column;
+  inObjects_ = false;
+  // The first chunk begins at the first end test, where the main process stands.
+  uint64_t objectsFrom = start;
+  leading_ = {};
+  if (k != 0) {
+    const uint64_t after = ConvertLeadingRuns(start, state);
+    objectsFrom = ChunkStartNear(kInputChannel, after, kKeywordSearchBytes).value_or(objectsEnd_);
+  }
+  RestartInputAt(kInputChannel, std::min(objectsFrom, objectsEnd_));
+  // The objects' own coordinates only, apart from the runs' before them. Keeps I2.
+  writtenExtent = {};
+  objectsExtent_ = {};
+  objectsStart_ = MarkHere(state);
+  lastEndTest_ = objectsStart_;
+  inList_ = false;
+  trailingRuns_ = 0;
+  inObjects_ = true;
 }
 
 // At the lane's end: the slots of its last chunks are given back as the main process is done
@@ -127,10 +241,11 @@ void ChunkProcess::BeginLaneChunk(size_t k, ConversionState& state) {
     // The chunk before may have limited the reading: the start is looked for in the whole
     // file.
     LimitInputSize(kInputChannel, plan_.size);
-    const uint64_t start = k == 0
-                               ? plan_.dataStart
-                               : ChunkStartNear(kInputChannel, plan_.Target(k), kKeywordSearchBytes)
-                                     .value_or(kNoChunkStart);
+    // Every chunk but the first begins at the first line that begins at or after its
+    // target, wherever that lies: in a list, its run of point lines begins there.
+    const uint64_t start =
+        k == 0 ? plan_.dataStart
+               : ChunkStartNear(kInputChannel, plan_.Target(k), 0).value_or(kNoChunkStart);
     SendToForker(EncodeChunkStart(start));
     if (start != kNoChunkStart) return StartChunk(k, start, state);
     // No line was found to begin it: a result that is not clean, and the process, which has
@@ -144,30 +259,36 @@ void ChunkProcess::BeginLaneChunk(size_t k, ConversionState& state) {
 // Whether the data loop, at its end test, is at its chunk's end.
 bool ChunkProcess::AtChunkEnd(const ConversionState& state) const {
   if (state.lineHeld) return false;
-  return ChannelReadOffset(kInputChannel) >= end_ || AtEndOfFile(kInputChannel) != 0;
+  return ChannelReadOffset(kInputChannel) >= objectsEnd_ || AtEndOfFile(kInputChannel) != 0;
 }
 
-// The chunk's result, to the forker; whether it is clean. Keeps I3.
-bool ChunkProcess::SendResult(ConversionState& state) {
+// The chunk's result, to the forker, with its objects up to objectsEnd: whether the
+// process may go on. Keeps I3.
+bool ChunkProcess::SendResult(const Mark& objectsEnd, bool endedInside) {
   const uint64_t at = ChannelReadOffset(kInputChannel);
   // Everything it handed over reaches the slot or the spilled bytes.
   FlushOutputChannels();
   ChunkResult result;
   ChunkReport& report = result.report;
-  report.start = kNoChunkStart;
-  report.stop = at;
-  report.lines = ChannelLineNumber(kInputChannel) - linesAtStart_;
-  report.startColumn = columnAtStart_;
+  const Mark& begun = objectsStart_;
+  report.start = objectsEnd.offset > begun.offset ? begun.offset : kNoStretch;
+  report.stop = objectsEnd.offset;
+  report.lines = objectsEnd.lines - begun.lines;
+  report.startColumn = begun.column;
+  report.outputFrom = begun.outputBytes;
+  report.outputBytes = objectsEnd.outputBytes - begun.outputBytes;
+  report.written = objectsEnd.extent;
   for (size_t i = 0; i < report.objectCounts.size(); ++i)
-    report.objectCounts[i] = state.objectCounts[i] - countsAtStart_[i];
+    report.objectCounts[i] = objectsEnd.counts[i] - begun.counts[i];
   for (size_t i = 0; i < report.unmoved.size(); ++i)
-    report.unmoved[i] = state.unmoved.counts[i] - unmovedAtStart_.counts[i];
-  report.written = writtenExtent;
-  report.read = readExtent;
+    report.unmoved[i] = objectsEnd.unmoved.counts[i] - begun.unmoved.counts[i];
   const bool beforeLimit = giveUpPast_ == plan_.size || at + 1 < giveUpPast_;
-  report.clean = beforeLimit && ChannelLinePosition(kOutputChannel).column == 0 ? 1 : 0;
+  report.clean = beforeLimit && objectsEnd.column == 0 ? (endedInside ? 2 : 1) : 0;
+  report.leading = leading_;
+  if (endedInside && beforeLimit) report.trailing = trailing_;
   // Items are printed again as items within a line; anything else the main process prints
   // itself.
+  console_.items.resize(objectsEnd.consoleItems);
   for (const std::string& item : console_.items) {
     if (item.find_first_of("\r\n") != std::string::npos) report.clean = 0;
   }
@@ -189,9 +310,53 @@ bool ChunkProcess::SendResult(ConversionState& state) {
 // 2 at the start of a line) is such a point: after any other the process ends.
 void ChunkProcess::AtEndTest(ConversionState& state) {
   while (AtChunkEnd(state)) {
-    if (!SendResult(state)) EndChunkProcess(0);  // Keeps I2 and I3.
+    if (!SendResult(MarkHere(state), false)) EndChunkProcess(0);  // Keeps I2, I3.
     BeginLaneChunk(chunk_ + plan_.workers, state);
   }
+  if (!state.lineHeld) {
+    lastEndTest_ = MarkHere(state);
+    trailingRuns_ = 0;
+  }
+}
+
+// A list that runs on past the chunk's end for more lines than are quickly converted: the
+// chunk ends at the list's line at or past its end, where the next chunk's runs of point
+// lines begin. Its objects end at the last end test, the object in hand is the main
+// process's own but for its lists, whose lines up to here are runs of point lines. The
+// process, inside an object, cannot go on to another chunk, and ends. Keeps I9.
+int32_t ChunkProcess::AtPointBoundary(ConversionState& state, const PointPass& pass) {
+  if (!inObjects_) return 0;
+  if (pass.remaining == 0) {
+    // The list's end: its run, while there is room for it and one more.
+    if (inList_ && trailingRuns_ + 1 < trailing_.size()) {
+      trailing_[trailingRuns_] = RunFrom(listStart_, MarkHere(state));
+      trailing_[trailingRuns_].written = writtenExtent;
+      ++trailingRuns_;
+    }
+    objectsExtent_.Take(writtenExtent);
+    writtenExtent = {};
+    inList_ = false;
+    return 0;
+  }
+  if (pass.first) {
+    // The list's coordinates from here on are its run's.
+    objectsExtent_.Take(writtenExtent);
+    writtenExtent = {};
+    listStart_ = MarkHere(state);
+    inList_ = true;
+  }
+  const uint64_t linesRunOn = plan_.chunkBytes / kChunkBytesPerListLineRunOn;
+  if (static_cast<uint64_t>(pass.remaining) <= linesRunOn ||
+      ChannelReadOffset(kInputChannel) < end_) {
+    return 0;
+  }
+  for (size_t i = trailingRuns_; i < trailing_.size(); ++i) trailing_[i] = PointRunReport();
+  if (inList_ && listStart_.offset >= lastEndTest_.offset) {
+    trailing_[trailingRuns_] = RunFrom(listStart_, MarkHere(state));
+    trailing_[trailingRuns_].written = writtenExtent;
+  }
+  SendResult(lastEndTest_, true);
+  EndChunkProcess(0);
 }
 
 }  // namespace geoshift

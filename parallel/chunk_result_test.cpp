@@ -22,6 +22,11 @@ ChunkResult Sample() {
   result.report.objectCounts[0] = 3;
   result.report.objectCounts[6] = 7;
   result.report.unmoved[4] = 2;
+  result.report.outputFrom = 5;
+  result.report.outputBytes = 11;
+  result.report.leading[1] = PointRunReport{
+      .start = 10, .stop = 40, .lines = 3, .outputFrom = 0, .outputBytes = 2, .written = {}};
+  result.report.trailing[3].start = 77;
   result.report.written.Take(-139.5, 35.25);
   result.report.written.Take(140.75, -0.5);
   result.output = "Region  1\r\n  1\r\n 139.5000000  35.3000000\r\n\0\x1a"s;
@@ -43,6 +48,13 @@ TEST(ChunkResult, WhatIsEncodedIsDecoded) {
   EXPECT_EQ(view.report.objectCounts[0], 3u);
   EXPECT_EQ(view.report.objectCounts[6], 7u);
   EXPECT_EQ(view.report.unmoved[4], 2);
+  EXPECT_EQ(view.report.outputFrom, 5u);
+  EXPECT_EQ(view.report.outputBytes, 11u);
+  EXPECT_EQ(view.report.leading[0].start, kNoStretch);
+  EXPECT_EQ(view.report.leading[1].stop, 40u);
+  EXPECT_EQ(view.report.leading[1].lines, 3u);
+  EXPECT_EQ(view.report.leading[1].outputBytes, 2u);
+  EXPECT_EQ(view.report.trailing[3].start, 77u);
   EXPECT_EQ(view.report.written.minX(), -139.5);
   EXPECT_EQ(view.report.written.minY(), -0.5);
   EXPECT_EQ(view.report.written.maxX(), 140.75);

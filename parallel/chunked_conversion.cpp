@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "conversion/point_list_seam.h"
 #include "parallel/chunk_acceptance.h"
 #include "parallel/chunk_plan.h"
 #include "parallel/chunk_process.h"
@@ -11,26 +12,35 @@
 // At the data loop's first end test the main process forks one forker per worker; each
 // forker forks from that unchanging state a chunk process for its lane (every workers-th
 // chunk), which converts the lane's chunks one after the other in the same data loop, with
-// the same handlers, over the same file. Chunk k starts at s(k), found by ChunkStartNear (a
-// guess), and its process stops at the first end test at or past the chunk's end (also a
-// guess) where no line is held, at q(k). The parts keep these invariants, each cited where
-// it is kept:
+// the same handlers, over the same file. Chunk k begins at s(k), the first line that begins
+// at or after its target (the first chunk at the first end test), and ends at s(k+1). Its
+// result has parts, each taken or passed on its own: runs of point lines from s(k) (the lines
+// that follow there in a list, if s(k) lies in one, and after a count line those of the next
+// list: a guess), the objects the
+// data loop converts from o(k), the first object keyword line after them (also a guess), to
+// the first end test at or past o(k+1) where no line is held, at q(k), and, where the loop
+// is then inside a long point list, the runs of the lists of the object in hand, the last up
+// to the first line at or past s(k+1), the objects then ending at the end test before. The
+// parts keep these
+// invariants, each cited where it is kept:
 //
 // I1 The slot's turn. Chunk k's process writes slot k modulo the ring's slots only once the
 //    main process is done with (has taken or passed) the chunk a ring before it, and the main
 //    process reads a slot for chunk k only until it is done with k. So the bytes it hands
 //    over from a slot are the ones chunk k's process wrote. (The ring's slots are a multiple
 //    of the workers, so the chunk that has a slot next is the same lane's.)
-// I2 A chunk begins as the sequential run stands. A chunk process begins a chunk only at an
-//    end test with no line held, where the sequential run would stand at that point: just
-//    forked from the main process's, or at the end of the lane's chunk before, which was
-//    clean. It puts the read position at s(k), holds no line, forgets the output gathered
-//    before and the extents of the coordinates read and written before, and notes the counts, the
-//    lines and channel 2's column. The data loop's next step
+// I2 A chunk's objects begin as the sequential run stands. A chunk process begins a chunk
+//    only at an end test with no line held, where the sequential run would stand at that
+//    point: just forked from the main process's, or at the end of the lane's chunk before,
+//    which was clean. It converts the run of point lines from s(k), which counts nothing,
+//    then puts the read position at o(k), where its objects begin, holds no line, forgets
+//    the extent of the coordinates written before, and notes the output handed over so far,
+//    the counts, the lines and channel 2's column: the objects' part of the result is what
+//    comes after. The data loop's next step
 //    depends only on the read position, the held line (none), the file's bytes and the run's
 //    settings, which a fork copies and no conversion changes; every other value the handlers
-//    use is set within the object that uses it, and the counts and the extents only grow.
-// I3 A clean result is the sequential run's from s(k) to q(k). A result is clean only when
+//    use is set within the object that uses it, and the counts and the extent only grow.
+// I3 Clean objects are the sequential run's from o(k) to q(k). A result is clean only when
 //    nothing was raised (a raise ends the chunk process), its reading stopped short of the
 //    last byte of its limit (a chunk past the chunk's end), channel 2 is at a line's start
 //    and every console item lies within a line. The limit changes nothing in such a run: the
@@ -43,29 +53,66 @@
 // I4 Results in order. Each lane's results come through its forker's pipe in the lane's
 //    order, and the main process receives the next one for the lane's next chunk: a result
 //    is always the chunk's it is taken for.
-// I5 A result is taken only where the main process stands: at an end test with no line held,
-//    its read position exactly s(k), channel 2's column the one the chunk began with, the
-//    result clean and q(k) not behind it.
-// I6 Taking a result is what the sequential run does from s(k) to q(k): the same output bytes
-//    through the ordinary output path, the same console items through the ordinary print
-//    (which places them from the console's real column), the counts and lines added, the
-//    extents of the chunk's coordinates joined to the run's (a minimum and a maximum, the same
-//    in whatever pieces they are taken), and the read position put at q(k) with no line
-//    held.
-// I7 Guesses decide no byte. A chunk whose start was not found, or lies behind the main
-//    process, or that is not clean, or whose result never came, or that cannot get its
-//    memory, is converted by the main process's own data loop, which is the sequential run;
-//    every guess (a chunk's start, its end) only decides how much of the work is used.
+// I5 Objects are taken only where the main process stands: at an end test with no line
+//    held, its read position exactly where they begin, channel 2's column the one they
+//    began with, the result clean and q(k) not behind it.
+// I6 Taking objects is what the sequential run does from where they begin to q(k): the same
+//    output bytes through the ordinary output path, the same console items through the
+//    ordinary print (which places them from the console's real column), the counts and lines
+//    added, the extent of their coordinates joined to the run's (a minimum and a maximum,
+//    the same in whatever pieces they are taken), and the read position put at q(k) with no
+//    line held.
+// I7 Guesses decide no byte. A part whose start was not found, or lies behind the main
+//    process, or lies where it stands in another place (objects inside a list, a run of
+//    point lines at an end test), or that is not clean, or whose result never came, or that
+//    cannot get its memory, is converted by the main process's own data loop, which is the
+//    sequential run; every guess (a chunk's start, where its objects begin, its end, where a
+//    list begins and ends) only decides how much of the work is used. So does giving the
+//    chunks up when they stop paying: from there the data loop is alone.
+// I8 A run of point lines is the sequential run's wherever it is taken. Each of its lines was
+//    converted by a point line's steps alone (ConvertPlainPointLine, or the point loop's own
+//    steps in a chunk's objects), which depend on nothing but the line's bytes and the
+//    transformation and write one output line for it, from a line's start; the run has no
+//    line that raised (a raise ends the chunk process with no result) and none that was read
+//    up to the last byte of the reading's limit. The sequential run, at the top of a point
+//    loop's pass with no line held and channel 2 at a line's start, converts the next line
+//    in those same steps to the same output line (the fast path and the general steps agree)
+//    whatever list and object it is in, and then stands at the top of the next pass. The main
+//    process takes a run only there, where the run begins, and only with at least as many
+//    passes left as the run has lines: it hands over their output through the ordinary
+//    output path, joins the extent of their coordinates (gathered apart for each run, and
+//    apart from the objects' for each list of a chunk's objects) to the run's, puts the read
+//    position past their lines, and ends as many passes at once,
+//    which leaves the loop, its counter and the statement number (the last print's) as those
+//    passes leave them. Where the list has fewer passes left than the run has lines, the run
+//    is not taken: its count ends the list sooner than the lines do, and the lines after the
+//    list are the data loop's. A line the run does not hold (one that is not plain, that
+//    would raise, or that lies past the run's end) is converted by the loop itself, which
+//    raises what the sequential run raises.
+// I9 A chunk that ends inside a list ends its objects at the data loop's last end test with
+//    no line held before, where I3 holds as for any end test (its output, lines, counts and
+//    console items are the ones it had there), and its trailing run begins at the list's
+//    first line, after everything of the list's object that the main process converts
+//    itself, which the list's loop converted from a state that I2 and I3 make the
+//    sequential one; it is a run of point lines like any other (I8). From inside an object no
+//    process can go on to another chunk (I2 needs an end test), so such a chunk process ends
+//    after its result (clean 2) and its forker forks a new one for the lane's next chunk.
+// I10 Stops. A part is handed over whole and the console is serviced once after it: a break,
+//    a closed window or a closing signal is honoured between two parts, at a line's end, as
+//    the sequential run honours it at a statement start there; no part's statements are
+//    counted one by one, as no byte depends on when the console is serviced.
 //
 // Claim: every byte handed over is the byte the sequential run writes, and afterwards the
-// main process is where the sequential run is. By induction over the end tests at which
-// results are taken: before the first, the main process has run the data loop itself (I7).
-// At an end test where it stands as the sequential run does, at s(k) with no line held, the
-// result it takes is chunk k's (I4, I1), which began in the state the sequential run has
-// there (I2) and is that run's from s(k) to q(k) (I3); it is taken only there (I5), and
-// taking it leaves the main process at the sequential run's state at its end test at q(k)
-// (I6), from where the induction goes on. Everywhere else the main process runs the data
-// loop itself (I7).
+// main process is where the sequential run is. By induction over the places where parts are
+// taken: before the first, the main process has run the data loop itself (I7). At an end
+// test where it stands as the sequential run does, with no line held, the objects it takes
+// are chunk k's (I4, I1), which began in the state the sequential run has there (I2) and are
+// that run's up to q(k) (I3, I9); they are taken only there (I5), and taking them leaves the
+// main process at the sequential run's state at its end test at q(k) (I6). At the top of a
+// point loop's pass, a run of point lines it takes is chunk k's (I4, I1) and the sequential
+// run's over those passes, and taking it leaves the main process at the top of the pass
+// after them as the sequential run is (I8). From there the induction goes on; everywhere
+// else the main process runs the data loop itself (I7).
 
 namespace geoshift {
 
@@ -80,6 +127,8 @@ class ChunkedConversion {
   void Prepare();
   // False once the data loop goes on alone.
   bool AtEndTest(ConversionState& state);
+  // The passes of a point loop taken; running false once the data loop goes on alone.
+  int32_t AtPointBoundary(ConversionState& state, const PointPass& pass, bool& running);
 
  private:
   enum class Phase { kUndecided, kMain, kChunkProcess };
@@ -122,11 +171,37 @@ bool ChunkedConversion::AtEndTest(ConversionState& state) {
   return false;
 }
 
+int32_t ChunkedConversion::AtPointBoundary(ConversionState& state, const PointPass& pass,
+                                           bool& running) {
+  running = true;
+  switch (phase_) {
+    case Phase::kMain:
+      return main_.AtPointBoundary(state, pass, running);
+    case Phase::kChunkProcess:
+      return chunkProcess_.AtPointBoundary(state, pass);
+    case Phase::kUndecided:
+      break;
+  }
+  running = false;
+  return 0;
+}
+
 // The one chunked conversion of this process, owned by the entry points below: the data
 // loop's hook reaches it through them.
 ChunkedConversion& TheChunkedConversion() {
   static ChunkedConversion conversion;
   return conversion;
+}
+
+// The point loops' watcher while chunks are converted (conversion/point_list_seam.h).
+int32_t WatchPointLoop(ConversionState& state, const PointPass& pass) {
+  bool running = true;
+  const int32_t taken = TheChunkedConversion().AtPointBoundary(state, pass, running);
+  if (!running) {
+    WatchPointLists(nullptr);
+    chunk_detail::engaged = false;
+  }
+  return taken;
 }
 
 }  // namespace
@@ -136,10 +211,12 @@ void SetChunkWorkers(unsigned workers) { TheChunkedConversion().SetWorkers(worke
 void PrepareChunkedConversion() {
   TheChunkedConversion().Prepare();
   chunk_detail::engaged = true;
+  WatchPointLists(nullptr);
 }
 
 void chunk_detail::TakeChunksAtEndTest(ConversionState& state) {
   engaged = TheChunkedConversion().AtEndTest(state);
+  WatchPointLists(engaged ? WatchPointLoop : nullptr);
 }
 
 }  // namespace geoshift

@@ -552,6 +552,220 @@ TEST(ChunkedConversion, TheCommandLineCountsAndReportsAsWithOneJob) {
   }
 }
 
+// Long point lists, written plainly: a point line for each of `points` steps of a walk that
+// begins at `first`, each list after its count line where it has one.
+std::string PointLines(int points, int first, std::string_view end = "\r\n") {
+  std::string lines;
+  char text[64];
+  for (int i = 0; i < points; ++i) {
+    snprintf(text, sizeof text, "139.%06d 35.%06d", (first + i * 7) % 1000000,
+             (first + i * 13) % 1000000);
+    lines += text;
+    lines += end;
+  }
+  return lines;
+}
+std::string LongRegion(const std::vector<int>& polygons, int first, std::string_view end = "\r\n") {
+  std::string region = "Region  " + std::to_string(polygons.size()) + std::string(end);
+  for (size_t p = 0; p < polygons.size(); ++p) {
+    region += "  " + std::to_string(polygons[p]) + std::string(end);
+    region += PointLines(polygons[p], first + static_cast<int>(p) * 1000, end);
+  }
+  return region + "    Pen (1,2,0)" + std::string(end) + "    Brush (2,16777215,16777215)" +
+         std::string(end) + "    Center 139.5 35.5" + std::string(end);
+}
+std::string LongPline(int points, int first) {
+  return "Pline " + std::to_string(points) + "\r\n" + PointLines(points, first) +
+         "    Pen (2,2,255)\r\n";
+}
+std::string LongPlineMultiple(const std::vector<int>& sections, int first) {
+  std::string pline = "Pline Multiple " + std::to_string(sections.size()) + "\r\n";
+  for (size_t s = 0; s < sections.size(); ++s) {
+    pline += "  " + std::to_string(sections[s]) + "\r\n" +
+             PointLines(sections[s], first + static_cast<int>(s) * 500);
+  }
+  return pline + "    Pen (1,2,0)\r\n";
+}
+
+// A map of long lists (regions of one to three polygons of hundreds of points, plines,
+// multiple plines, a pline with its count below) among small objects: chunks begin and end
+// inside the lists, take their runs of point lines and the objects between them.
+std::string MapOfLongLists(uint32_t seed) {
+  MapWriter writer(seed, "\r\n");
+  std::string map(kHeader);
+  for (int i = 0; i < 6; ++i) {
+    const int first = static_cast<int>(seed) * 10000 + i * 3000;
+    map += LongRegion({300 + 50 * i}, first);
+    map += writer.Object();
+    map += LongRegion({120, 400, 60 + 30 * i}, first + 1);
+    map += LongPline(250 + 20 * i, first + 2);
+    map += writer.Object() + writer.Object();
+    map += LongPlineMultiple({200, 3, 350}, first + 3);
+    map += "Pline\r\n  " + std::to_string(180 + i) + "\r\n" + PointLines(180 + i, first + 4);
+  }
+  return map;
+}
+
+TEST(ChunkedConversion, MapsOfLongListsAreConvertedAsByOneProcessor) {
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ExpectSameInChunks(MapOfLongLists(seed), kTurnAndStretch, {kLeastChunkSetting, 97, 1000, 4096});
+  }
+  // The same with a pure shift, whose point lines take their own steps.
+  ExpectSameInChunks(MapOfLongLists(4), "map\n139.5\n35.3\n139.6\n35.4\n0\n1\n1\n", {97, 4096});
+}
+
+// A map that is one region: of one long list, of three, with line feeds alone; and one
+// polyline. Every chunk but the first begins inside a list.
+TEST(ChunkedConversion, OneObjectMapsAreConvertedAsByOneProcessor) {
+  const std::string maps[] = {
+      std::string(kHeader) + LongRegion({6000}, 17),
+      std::string(kHeader) + LongRegion({2500, 1, 3000}, 23),
+      std::string(kHeader) + LongRegion({4000}, 29, "\n"),
+      std::string(kHeader) + LongPline(5000, 31),
+  };
+  for (const std::string& map : maps) {
+    SCOPED_TRACE(map.substr(kHeader.size(), 16));
+    ExpectSameInChunks(map, kTurnAndStretch, {40, 300, 4096, 30000});
+  }
+}
+
+// Chunks whose start falls exactly on a list's count line, its first point line or its last
+// (of a region's first and second polygon, of a polyline's list, of a multiple polyline's
+// second section), and on the line after the list: the second, third or fifth chunk begins
+// there.
+TEST(ChunkedConversion, ChunksStartingOnEachLineOfAListAreConvertedAsByOneProcessor) {
+  MapWriter writer(19, "\r\n");
+  const std::string region = LongRegion({400, 500}, 41);
+  const std::string pline = LongPline(450, 43);
+  const std::string multiple = LongPlineMultiple({20, 600}, 47);
+  const std::string map = std::string(kHeader) + writer.Object() + region + writer.Object() +
+                          pline + multiple + writer.Object();
+  const size_t regionAt = map.find(region);
+  const size_t plineAt = map.find(pline);
+  const size_t multipleAt = map.find(multiple);
+  // The offset of the line after the one at offset.
+  auto nextLine = [&](size_t offset) { return map.find("\r\n", offset) + 2; };
+  auto lineBefore = [&](size_t offset) { return map.rfind("\r\n", offset - 3) + 2; };
+  struct Case {
+    const char* line;
+    size_t offset;
+  };
+  const size_t firstCount = nextLine(regionAt);
+  const size_t secondCount = map.find("  500\r\n", firstCount);
+  const size_t multipleSecondCount = map.find("  600\r\n", multipleAt);
+  const size_t plinePen = map.find("    Pen", plineAt);
+  const Case cases[] = {
+      {"a region's first count line", firstCount},
+      {"a region's first point", nextLine(firstCount)},
+      {"a region's last point of its first polygon", lineBefore(secondCount)},
+      {"a region's second count line", secondCount},
+      {"a region's second polygon's first point", nextLine(secondCount)},
+      {"a region's last point", lineBefore(map.find("    Pen", secondCount))},
+      {"the line after a region's list", map.find("    Pen", secondCount)},
+      {"a polyline's first point", nextLine(plineAt)},
+      {"a polyline's last point", lineBefore(plinePen)},
+      {"the line after a polyline's list", plinePen},
+      {"a section's count line", multipleSecondCount},
+      {"a section's first point", nextLine(multipleSecondCount)},
+      {"a section's last point", lineBefore(map.find("    Pen", multipleSecondCount))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<size_t> chunkSizes;
+    for (size_t k : {1, 2, 4}) {
+      const size_t bytes = (c.offset - kHeader.size()) / k;
+      if (bytes >= kLeastChunkSetting) chunkSizes.push_back(bytes);
+    }
+    ASSERT_FALSE(chunkSizes.empty());
+    ExpectSameInChunks(map, kTurnAndStretch, chunkSizes);
+  }
+}
+
+// Lists whose count is wrong: too small (the lines after the list are copied unmoved by the
+// data loop), too large (the list reads the style line, the next object's keyword line or
+// the map's end as a point line and the run stops there), and 0.
+TEST(ChunkedConversion, ListsWhoseCountIsWrongAreConvertedAsByOneProcessor) {
+  MapWriter writer(23, "\r\n");
+  const std::string before =
+      std::string(kHeader) + writer.Objects(8).substr(kHeader.size()) + LongRegion({700}, 51);
+  const std::string after = LongPline(600, 53) + writer.Objects(8).substr(kHeader.size());
+  struct Case {
+    const char* what;
+    std::string list;
+  };
+  const Case cases[] = {
+      {"a region's count too small", "Region  1\r\n  500\r\n" + PointLines(800, 55)},
+      {"a region's count too large, into its style line",
+       "Region  1\r\n  900\r\n" + PointLines(800, 57) + "    Pen (1,2,0)\r\n"},
+      {"a polyline's count too large, into the next object", "Pline 810\r\n" + PointLines(800, 59)},
+      {"a section's count too small",
+       "Pline Multiple 2\r\n  300\r\n" + PointLines(500, 61) + "  400\r\n" + PointLines(400, 63)},
+      {"a polygon's count of 0", "Region  2\r\n  0\r\n  600\r\n" + PointLines(600, 65)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectSameInChunks(before + c.list + after, kTurnAndStretch, {97, 1000, 4096});
+  }
+  // A count too large at the map's end reads past it.
+  ExpectSameInChunks(before + "Region  1\r\n  900\r\n" + PointLines(800, 67), kTurnAndStretch,
+                     {97, 1000, 4096});
+}
+
+// Long lists under a header's Bounds: one point outside them in the middle of a long list
+// gives the note on standard error, one copied unmoved after a list whose count is too small
+// gives none; in chunks as in one process, whatever runs of point lines carry it.
+TEST(ChunkedConversion, TheBoundsNoteOfLongListsIsAsByOneProcessor) {
+  constexpr std::string_view kUnmoved = "map\n0\n0\n0\n0\n0\n1\n1\n";
+  std::string header(kHeader);
+  header.replace(header.find("CoordSys Earth Projection 1, 0"),
+                 std::string_view("CoordSys Earth Projection 1, 0").size(),
+                 "CoordSys Earth Projection 1, 0 Bounds (139, 35) (140, 36)");
+  const std::string inside = PointLines(900, 81);
+  const std::string outside = "141.5 35.5\r\n";
+  const std::string maps[] = {
+      header + LongRegion({1500}, 83) + "Region  1\r\n  1801\r\n" + inside + outside + inside +
+          LongPline(700, 85),
+      header + LongRegion({1500}, 87) + "Region  1\r\n  900\r\n" + inside + outside + inside +
+          LongPline(700, 89),
+  };
+  for (const std::string& map : maps) {
+    ExpectSameInChunks(map, kUnmoved, {97, 1000, 4096});
+  }
+  MapFolder folder;
+  folder.Write("map.mif", maps[0]);
+  EXPECT_NE(Convert(folder, kUnmoved, "ConversionJobs=1\n").run.errors, "");
+}
+
+// Errors inside long lists, early, in the middle and near the end of a chunk and of the map:
+// a field that is no number, a line of one field, of three, an empty line, a coordinate that
+// overflows when it is stretched.
+TEST(ChunkedConversion, ErrorsInsideALongListAreReportedAsByOneProcessor) {
+  constexpr std::string_view kScaled = "map\n0\n0\n0\n0\n0\n2\n2\n";
+  const std::string map = MapOfLongLists(7);
+  const std::string_view badLines[] = {"139.5 abc", "139.5", "139.5 35.5 1", "", "1.7E308 35.5"};
+  // Point lines at several places: the thousandth, in the middle of the map, near its end.
+  const size_t dataStart = kHeader.size();
+  const size_t places[] = {dataStart + 20000, map.size() / 2, map.size() - 3000};
+  for (const std::string_view bad : badLines) {
+    for (const size_t place : places) {
+      SCOPED_TRACE(std::string(bad) + " at " + std::to_string(place));
+      size_t line = map.find("\r\n", place) + 2;
+      // A point line: a line that begins with a digit after a line that does.
+      while (!std::isdigit(static_cast<unsigned char>(map[line])) ||
+             !std::isdigit(static_cast<unsigned char>(map[map.find("\r\n", line) + 2]))) {
+        line = map.find("\r\n", line) + 2;
+      }
+      std::string failing = map;
+      failing.replace(line, failing.find("\r\n", line) - line, bad);
+      ExpectSameInChunks(failing, kScaled, {300, 4096});
+      MapFolder folder;
+      folder.Write("map.mif", failing);
+      EXPECT_EQ(Convert(folder, kScaled, ChunkSettings(8, 300)).run.exitStatus, kReported);
+    }
+  }
+}
+
 // What a run stopped midway leaves: whole lines of the converted map, short of its end, and
 // the closing byte.
 void ExpectWholeLinesOfAStoppedRun(const RepeatedMap& map, const std::string& written) {
@@ -563,27 +777,25 @@ void ExpectWholeLinesOfAStoppedRun(const RepeatedMap& map, const std::string& wr
   EXPECT_LT(kept.size() + 1, map.converted.size());
 }
 
-// A run stopped with SIGTERM while chunks are taken leaves whole lines of the converted map
-// and the closing byte: a file the run on one processor could have left; then it ends by the
-// signal, as that run does.
-TEST(ChunkedConversion, AStopInTheMiddleLeavesWholeLinesOfTheConvertedMap) {
-  const RepeatedMap map = RepeatedSampleMap(4000);
-  MapFolder folder;
-  folder.Write("town.mif", map.input);
+// Runs town.mif of the folder (the map) in chunks with the settings and sends the signal once
+// the new map has begun, until a run is stopped before its end (at most five tries): whole
+// lines of the converted map and the closing byte, then the end by the signal.
+void ExpectAStopToLeaveWholeLines(const MapFolder& folder, const RepeatedMap& map,
+                                  std::string_view settings, int signal) {
   // Written under its working name until it is complete.
   const std::string output = (folder.path() / "town_new.mif.partial").string();
   bool stoppedMidway = false;
   for (int attempt = 0; attempt < 5 && !stoppedMidway; ++attempt) {
     std::filesystem::remove(output);
     std::filesystem::remove_all(folder.path() / "config");
-    folder.Write("config/geoshift/settings", ChunkSettings(8, 16384));
+    folder.Write("config/geoshift/settings", settings);
     std::filesystem::permissions(folder.path() / "config/geoshift",
                                  std::filesystem::perms::owner_all);
     ProgramProcess program(ProgramProcess::Options{
         folder.path().string(), (folder.path() / "config").string(), SampleAnswers("town")});
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(WaitUntil([&] { return FileSizeOf(output) > 0 || program.Ended(); }));
-    program.Signal(SIGTERM);
+    program.Signal(signal);
     const int status = program.Wait();
     if (status == kComplete) {
       EXPECT_TRUE(SameBytes(folder.Read("town_new.mif").value_or(""), map.converted));
@@ -591,11 +803,38 @@ TEST(ChunkedConversion, AStopInTheMiddleLeavesWholeLinesOfTheConvertedMap) {
       continue;  // it ended before the signal came: once more
     }
     stoppedMidway = true;
-    EXPECT_EQ(program.EndingSignal(), SIGTERM) << "status " << status;
+    EXPECT_EQ(program.EndingSignal(), signal) << "status " << status;
     EXPECT_FALSE(folder.Read("town_new.mif").has_value());
     ExpectWholeLinesOfAStoppedRun(map, folder.Read("town_new.mif.partial").value_or(""));
   }
   EXPECT_TRUE(stoppedMidway) << "every run ended before it was stopped";
+}
+
+// A run stopped with SIGTERM while chunks are taken leaves whole lines of the converted map
+// and the closing byte: a file the run on one processor could have left.
+TEST(ChunkedConversion, AStopInTheMiddleLeavesWholeLinesOfTheConvertedMap) {
+  const RepeatedMap map = RepeatedSampleMap(4000);
+  MapFolder folder;
+  folder.Write("town.mif", map.input);
+  ExpectAStopToLeaveWholeLines(folder, map, ChunkSettings(8, 16384), SIGTERM);
+}
+
+// A run of a map that is one long region, stopped with SIGTERM or SIGINT while its list's
+// runs are taken: whole lines of the converted map, short of its end, and the closing byte.
+TEST(ChunkedConversion, AStopInsideALongListLeavesWholeLinesOfTheConvertedMap) {
+  RepeatedMap map;
+  map.input = std::string(kHeader) + LongRegion({400000}, 71);
+  MapFolder folder;
+  folder.Write("town.mif", map.input);
+  const Outcome alone = Convert(folder, SampleAnswers("town"), "ConversionJobs=1\n");
+  ASSERT_EQ(alone.run.exitStatus, kComplete);
+  map.converted = folder.Read("town_new.mif").value_or("");
+  ASSERT_FALSE(map.converted.empty());
+  std::filesystem::remove(folder.path() / "town_new.mif");
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    ExpectAStopToLeaveWholeLines(folder, map, ChunkSettings(4, 16384), signal);
+  }
 }
 
 // The forkers of a chunked run and their chunk processes.

@@ -1,5 +1,5 @@
-#ifndef GEOSHIFT_OBJECTS_POINT_LINE_H_
-#define GEOSHIFT_OBJECTS_POINT_LINE_H_
+#ifndef GEOSHIFT_CONVERSION_POINT_LINE_H_
+#define GEOSHIFT_CONVERSION_POINT_LINE_H_
 
 #include <cstdint>
 
@@ -103,6 +103,27 @@ inline void ConvertPointOfLine(ConversionState& state, const PointLineStatements
       [&state] { return RestFieldValue(state); });
 }
 
+// A point line converted only when it is plain (TryPlainPointLineValues), with the steps
+// numbered n; false, with nothing written, for any other line. For runs of point lines
+// converted apart from their list (parallel/), whose end they do not know: the first line
+// that is not plain ends the run, and nothing before the mapping can raise. A point line
+// converts the same way wherever it stands in its list: the same steps, the same output
+// line for the same input line.
+inline bool ConvertPlainPointLine(ConversionState& state, const PointLineStatements& n) {
+  StatementStarts(kPointLineStarts);
+  long double x;
+  long double y;
+  if (!TryPointLineValues(state, x, y) && !TryPlainPointLineValues(state, x, y)) return false;
+  const auto first = [x] { return x; };
+  const auto second = [y] { return y; };
+  if (state.transform.pureShift) {
+    MapPointLine<true>(state, n, first, second);
+  } else {
+    MapPointLine<false>(state, n, first, second);
+  }
+  return true;
+}
+
 }  // namespace geoshift
 
-#endif  // GEOSHIFT_OBJECTS_POINT_LINE_H_
+#endif  // GEOSHIFT_CONVERSION_POINT_LINE_H_
