@@ -32,6 +32,10 @@ inline constinit PointListWatcher watcher = nullptr;
 // The watcher from now on; nullptr for none.
 inline void WatchPointLists(PointListWatcher watcher) { point_list_detail::watcher = watcher; }
 
+// Whether a watcher is there. It is set only at the data loop's end tests, never inside a
+// list, so a list's loop may ask once; it may go inside a watched list (chunks given up).
+inline bool PointListsWatched() { return point_list_detail::watcher != nullptr; }
+
 // The passes of the list taken elsewhere at the top of a pass.
 inline int32_t PointLinesTakenAt(ConversionState& state, const PointPass& pass) {
   if (point_list_detail::watcher == nullptr) [[likely]]

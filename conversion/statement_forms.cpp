@@ -137,8 +137,8 @@ namespace {
 
 // The checks of a point line's fast path on its text: the cut in one step and both fields
 // read by the one-number read's fast path. The cut's scan is given back for its starts.
-inline bool PlainPointLine(std::string_view text, LeadingField& cut, double& first,
-                           double& second) {
+[[gnu::always_inline]] inline bool PlainPointLine(std::string_view text, LeadingField& cut,
+                                                  double& first, double& second) {
   cut = ScanLeadingField(text);
   return CutsInOneStep(cut) && TryPlainCoordinate(cut.FieldOf(text), first) &&
          TryPlainCoordinate(text.substr(cut.fieldEnd), second);
