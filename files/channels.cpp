@@ -331,10 +331,8 @@ ShareLock LockForSharing(uint16_t sharing) {
 bool OpenHostFile(ChannelRecord& record, const std::string& resolvedName, ChannelMode mode,
                   uint16_t sharing) {
   FileSystem& files = TheFileSystem();
-  std::string hostName;
   std::string absolute;
-  int error = HostFileName(resolvedName, hostName);
-  if (error == 0) error = files.AbsolutePath(hostName, absolute);
+  int error = HostPathOfTypedName(resolvedName, absolute);
   FileHandle handle = -1;
   // A new file is written under a working name of its own until it is complete.
   // See docs/behaviour.md, "The final name only for a finished map".

@@ -64,23 +64,31 @@ TEST(RunInProcesses, HandsBackResultsInTaskOrderAndKeepsToTheJobs) {
   }
 }
 
+// A plan of `count` tasks, two at a time, each counting itself started and then waiting
+// for a signal to end it; their exit statuses gathered as they end.
+ProcessPlan TasksThatWaitForASignal(size_t count, SharedCounters& started,
+                                    std::vector<int>& statuses) {
+  ProcessPlan plan;
+  plan.count = count;
+  plan.jobs = 2;
+  plan.run = [&started](size_t) {
+    started.At(0)->fetch_add(1);
+    pause();  // until a signal ends the task
+    return 0;
+  };
+  plan.finished = [&statuses](size_t, const ProcessResult& result) {
+    statuses.push_back(result.exitStatus);
+  };
+  plan.tickInterval = std::chrono::milliseconds(5);
+  return plan;
+}
+
 // A signal to the pool goes on to the running tasks, and the tasks not yet started are
 // handed back as never started.
 TEST(RunInProcesses, ASignalStopsTheRunningTasksAndStartsNoMore) {
   SharedCounters started(1);
   std::vector<int> statuses;
-  ProcessPlan plan;
-  plan.count = 6;
-  plan.jobs = 2;
-  plan.run = [&](size_t) {
-    started.At(0)->fetch_add(1);
-    pause();  // until a signal ends the task
-    return 0;
-  };
-  plan.finished = [&](size_t, const ProcessResult& result) {
-    statuses.push_back(result.exitStatus);
-  };
-  plan.tickInterval = std::chrono::milliseconds(5);
+  ProcessPlan plan = TasksThatWaitForASignal(6, started, statuses);
   plan.tick = [&] {
     if (started.At(0)->load() == 2) kill(getpid(), SIGTERM);
   };
@@ -95,18 +103,7 @@ TEST(RunInProcesses, EveryDeadlySignalStopsTheRunningTasksAndStartsNoMore) {
     SCOPED_TRACE(strsignal(signal));
     SharedCounters started(1);
     std::vector<int> statuses;
-    ProcessPlan plan;
-    plan.count = 5;
-    plan.jobs = 2;
-    plan.run = [&](size_t) {
-      started.At(0)->fetch_add(1);
-      pause();  // until a signal ends the task
-      return 0;
-    };
-    plan.finished = [&](size_t, const ProcessResult& result) {
-      statuses.push_back(result.exitStatus);
-    };
-    plan.tickInterval = std::chrono::milliseconds(5);
+    ProcessPlan plan = TasksThatWaitForASignal(5, started, statuses);
     bool sent = false;
     plan.tick = [&] {
       if (!sent && started.At(0)->load() == 2) {
