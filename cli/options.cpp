@@ -40,11 +40,8 @@ bool Typable(std::string_view line) {
 // as "12abc" or "0..5", of which the question would take a leading part.
 // See docs/behaviour.md, "Options take whole numbers only".
 std::optional<double> OneNumber(std::string_view text) {
-  double value = 0;
   if (!Typable(text)) return std::nullopt;
-  const AnsweredLine taken = TakeAnswerLine(text, {{&value, ValueType::kDouble}});
-  if (!taken.usable || taken.textAfterNumber || taken.numberWithoutDigit) return std::nullopt;
-  return value;
+  return TakeWholeNumber(text);
 }
 
 // What the file name question makes of a typed line.
