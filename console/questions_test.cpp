@@ -139,7 +139,9 @@ TEST(TakeAnswerLine, TellsWhatANumberAnswerLeftUnread) {
     // A whole number is a usable line whose number has a digit and leaves nothing unread.
     const std::optional<double> whole = TakeWholeNumber(c.line);
     EXPECT_EQ(whole.has_value(), c.usable && !c.textAfterNumber && !c.numberWithoutDigit);
-    if (whole) EXPECT_EQ(*whole, c.value);
+    if (whole) {
+      EXPECT_EQ(*whole, c.value);
+    }
     if (!c.usable) continue;
     EXPECT_EQ(taken.textAfterNumber, c.textAfterNumber);
     EXPECT_EQ(taken.numberWithoutDigit, c.numberWithoutDigit);

@@ -49,8 +49,10 @@ std::optional<std::vector<std::string_view>> Fields(std::string_view line) {
 // correctly rounded and free of the locale), with an optional "+" as strtod takes it. No
 // infinity, no NaN: a control point is a place.
 std::optional<double> PlainDecimal(std::string_view field) {
-  if (!field.empty() && field[0] == '+') field.remove_prefix(1);
-  if (field.empty() || field[0] == '+') return std::nullopt;
+  if (!field.empty() && field[0] == '+') {
+    field.remove_prefix(1);
+    if (field.empty() || field[0] == '+' || field[0] == '-') return std::nullopt;
+  }
   double value = 0;
   const char* const end = field.data() + field.size();
   const auto [stop, error] = std::from_chars(field.data(), end, value, std::chars_format::general);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "conversion/transform.h"
@@ -193,29 +194,35 @@ long double HalvedToTheTop(const Sums& s, long double low, long double high) {
   return Evaluate(s, low).explained >= Evaluate(s, high).explained ? low : high;
 }
 
-// The full form's best angle: every top of the explained squares that the search angles
-// bracket, and the best search angle itself, the largest of them taken.
+// The full form's best angle: the largest of the tops of the explained squares that the
+// search angles bracket. Near a top the squares change by less than their last bit over
+// many units of the angle's, so a search angle that is not a top may tie with one: a top
+// found by halving is taken over any search angle, which is taken only when no angle
+// brackets a top (the squares the same at every angle).
 long double BestAngle(const Sums& s, const Spread& spread) {
   const std::vector<long double> angles = SearchAngles(spread);
   std::vector<AtAngle> at;
   for (long double t : angles) at.push_back(Evaluate(s, t));
-  long double best = angles[0];
-  long double bestExplained = at[0].explained;
-  const auto consider = [&](long double t) {
-    const long double explained = Evaluate(s, t).explained;
-    if (explained > bestExplained) {
-      best = t;
-      bestExplained = explained;
-    }
-  };
+  std::optional<long double> best;
+  long double bestExplained = 0;
   for (size_t k = 0; k < angles.size(); ++k) {
-    consider(angles[k]);
     const size_t next = (k + 1) % angles.size();
     // The last bracket runs over the end of the half turn: the squares repeat every half turn.
     const long double high = next == 0 ? angles[0] + kPi : angles[next];
-    if (at[k].slope > 0 && at[next].slope <= 0) consider(HalvedToTheTop(s, angles[k], high));
+    if (!(at[k].slope > 0 && at[next].slope <= 0)) continue;
+    const long double top = HalvedToTheTop(s, angles[k], high);
+    const long double explained = Evaluate(s, top).explained;
+    if (!best || explained > bestExplained) {
+      best = top;
+      bestExplained = explained;
+    }
   }
-  return best;
+  if (best) return *best;
+  size_t largest = 0;
+  for (size_t k = 1; k < angles.size(); ++k) {
+    if (at[k].explained > at[largest].explained) largest = k;
+  }
+  return angles[largest];
 }
 
 // The degrees to type for an angle in radians, within (-180, 180].
