@@ -1,6 +1,7 @@
 #include "fit/least_squares.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -22,6 +23,9 @@ constexpr int kEvenSamples = 720;
 constexpr int kCrowdedSamples = 360;
 // More than halving an interval of a half turn to the last bit of 80 bits needs.
 constexpr int kMostHalvings = 200;
+// The units of the last place by which the slope's few roundings may take it from the
+// true one.
+constexpr long double kSlopeRoundingUnits = 16;
 
 constexpr long double kPi = std::numbers::pi_v<long double>;
 
@@ -124,6 +128,7 @@ Sums SumsOf(const CentredPoints& c) {
 struct AtAngle {
   long double xNumerator, xDenominator, yNumerator, yDenominator;
   long double explained, slope;  // and its derivative by the angle
+  long double slopeRounding;     // how far rounding may have taken the slope from the true one
 };
 
 AtAngle Evaluate(const Sums& s, long double t) {
@@ -146,9 +151,19 @@ AtAngle Evaluate(const Sums& s, long double t) {
             numerator * numerator * denominatorSlope) /
            (denominator * denominator);
   };
+  // The two products of a term's slope, each good to a few units of its last place.
+  const auto termSize = [](long double numerator, long double numeratorSlope,
+                           long double denominator, long double denominatorSlope) {
+    return (fabsl(2 * numerator * numeratorSlope * denominator) +
+            fabsl(numerator * numerator * denominatorSlope)) /
+           (denominator * denominator);
+  };
   a.explained = term(a.xNumerator, a.xDenominator) + term(a.yNumerator, a.yDenominator);
   a.slope = termSlope(a.xNumerator, xNumeratorSlope, a.xDenominator, xDenominatorSlope) +
             termSlope(a.yNumerator, yNumeratorSlope, a.yDenominator, yDenominatorSlope);
+  a.slopeRounding = kSlopeRoundingUnits * LDBL_EPSILON *
+                    (termSize(a.xNumerator, xNumeratorSlope, a.xDenominator, xDenominatorSlope) +
+                     termSize(a.yNumerator, yNumeratorSlope, a.yDenominator, yDenominatorSlope));
   return a;
 }
 
@@ -216,6 +231,13 @@ long double BestAngle(const Sums& s, const Spread& spread) {
       best = top;
       bestExplained = explained;
     }
+  }
+  // A top at no turn at all, which the halving finds only to the rounding of the slope
+  // (a few units of the 80-bit last place away from 0, an angle of 1E-17 degrees): taken
+  // when the slope there is 0 within its rounding and the squares are no less.
+  const AtAngle still = Evaluate(s, 0);
+  if (fabsl(still.slope) <= still.slopeRounding && (!best || still.explained >= bestExplained)) {
+    return 0;
   }
   if (best) return *best;
   size_t largest = 0;

@@ -113,6 +113,12 @@ TEST(FitSevenNumbers, GivesBackTheTransformationThatMadeThePoints) {
        1e-13},
       {"FullAQuarterTurn", {0, 0, 0, 0, 90, 2, 1}, kSquareAndMore, FitModel::kFull, 1e-13},
       {"FullBackwards", {0, 0, 0, 0, -179.5, 1, 3}, kSquareAndMore, FitModel::kFull, 1e-13},
+      {"FullATinyTurn", {0, 0, 0, 0, 1e-9, 1, 1}, kSquareAndMore, FitModel::kFull, 1e-13},
+      {"FullATurnOfAHundredthOfTheLastPlace",
+       {0, 0, 0, 0, 1e-14, 1, 1},
+       kSquareAndMore,
+       FitModel::kFull,
+       1e-16},
       {"FullAThinTriangle", {0, 0, 0, 0, 10, 1.1, 0.9}, kThin, FitModel::kFull, 1e-9},
   };
   for (const Known& k : cases) {
@@ -130,6 +136,20 @@ TEST(FitSevenNumbers, GivesBackTheTransformationThatMadeThePoints) {
     ExpectNear("angle", fit.numbers.angleDeg, k.numbers.angleDeg, k.tolerance);
     ExpectNear("scale X", fit.numbers.scaleX, k.numbers.scaleX, k.tolerance);
     ExpectNear("scale Y", fit.numbers.scaleY, k.numbers.scaleY, k.tolerance);
+  }
+}
+
+// A shift alone is fitted as no turn at all and scales of 1, exactly, by either model:
+// the search's last bits near no turn are not left as an angle of 1E-17 degrees.
+TEST(FitSevenNumbers, AShiftAloneIsNoTurnExactly) {
+  const std::vector<ControlPoint> points = {
+      {0, 0, 1, 2, 1}, {10, 0, 11, 2, 2}, {0, 10, 1, 12, 3}, {10, 10, 11, 12, 4}, {3, 7, 4, 9, 5}};
+  for (const FitModel model : {FitModel::kSimilarity, FitModel::kFull}) {
+    const LeastSquaresFit fit = FitSevenNumbers(points, model);
+    ASSERT_EQ(fit.failure, FitFailure::kNone);
+    EXPECT_EQ(fit.numbers.angleDeg, 0);
+    EXPECT_EQ(fit.numbers.scaleX, 1);
+    EXPECT_EQ(fit.numbers.scaleY, 1);
   }
 }
 
