@@ -15,6 +15,7 @@ std::string TooFewPoints(size_t count, FitModel model) {
 }
 
 // Why a fit failed, as the message says it.
+// See docs/behaviour.md, "A fit needs points that determine it".
 std::string FailureReason(const LeastSquaresFit& fit, size_t count, FitModel model) {
   switch (fit.failure) {
     case FitFailure::kNone:

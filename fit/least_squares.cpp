@@ -235,6 +235,7 @@ long double BestAngle(const Sums& s, const Spread& spread) {
   // A top at no turn at all, which the halving finds only to the rounding of the slope
   // (a few units of the 80-bit last place away from 0, an angle of 1E-17 degrees): taken
   // when the slope there is 0 within its rounding and the squares are no less.
+  // See docs/behaviour.md, "A fit needs points that determine it".
   const AtAngle still = Evaluate(s, 0);
   if (fabsl(still.slope) <= still.slopeRounding && (!best || still.explained >= bestExplained)) {
     return 0;

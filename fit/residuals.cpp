@@ -24,6 +24,7 @@ TransformParams RunTransform(const SevenNumbers& numbers) {
   return t;
 }
 
+// See docs/behaviour.md, "The seven numbers fitted to control points".
 std::optional<Residuals> ResidualsOf(std::span<const ControlPoint> points,
                                      const TransformParams& transform) {
   Residuals residuals;
