@@ -413,16 +413,17 @@ ProcessEnding RunBatch(std::string_view programPath, const CommandLine& line, bo
 // --fit: the control points read and fitted, what the fit found written (on standard
 // output, on standard error when a map on standard input has its new map there), and the
 // answers of the maps' runs made the texts written, so that each map is converted as if
-// they were typed. False, after the line that says why, when there is no fit.
+// they were typed. The fit (its control points with their fitted positions, for what
+// draws them), or nothing after the line that says why there is none.
 // See docs/behaviour.md, "The seven numbers fitted to control points".
-bool FitTheAnswers(CommandLine& line) {
+std::optional<ControlPointFit> FitTheAnswers(CommandLine& line) {
   const bool utf8 = LocaleIsUtf8();
   const ShownCharset charset = utf8 ? ShownCharset::kUtf8 : ShownCharset::kCp932;
   const std::string shown = EscapedName(line.fitPoints, charset);
   const ControlPointsFile file = ReadControlPointsFile(line.fitPoints);
   if (!file.problem.empty()) {
     WriteStandardError(ErrorLine("geoshift: --fit: " + shown + ": " + file.problem + "\n"));
-    return false;
+    return std::nullopt;
   }
   const ControlPointFit fit = FitControlPoints(file.bytes, line.fitModel);
   if (!fit.problem.reason.empty()) {
@@ -431,7 +432,7 @@ bool FitTheAnswers(CommandLine& line) {
     std::string problem = "geoshift: --fit: " + where + ": " + fit.problem.reason;
     if (!fit.problem.text.empty()) problem += ": " + QuotedArgument(fit.problem.text, charset);
     WriteStandardError(ErrorLine(problem + "\n"));
-    return false;
+    return std::nullopt;
   }
   const bool filter = std::any_of(line.maps.begin(), line.maps.end(),
                                   [](const MapArgument& map) { return map.standardInput; });
@@ -446,7 +447,7 @@ bool FitTheAnswers(CommandLine& line) {
   if (!line.quiet)
     WriteStandardError(ErrorLine(InexactAnswersNote(fit, "geoshift: --fit: " + shown)));
   for (size_t i = 0; i < fit.answers.size(); ++i) line.answers[i] = fit.answers[i].text;
-  return true;
+  return fit;
 }
 
 }  // namespace
@@ -476,8 +477,10 @@ ProcessEnding RunCommandLine(std::string_view programPath,
                   "give an existing folder for several (see geoshift --help)\n"));
     return {.exitStatus = kExitUsage};
   }
+  std::optional<ControlPointFit> fit;
   if (!line.fitPoints.empty()) {
-    if (!FitTheAnswers(line)) return {.exitStatus = kExitErrorReport};
+    fit = FitTheAnswers(line);
+    if (!fit) return {.exitStatus = kExitErrorReport};
     if (line.maps.empty()) return {.exitStatus = kExitComplete};
   }
   return RunBatch(programPath, line, outputIsFolder);

@@ -67,5 +67,18 @@ TEST(FitReport, TheLinesAndTheJsonObjectOfAFit) {
       "{\"line\":4,\"old\":[10,10],\"distance\":0.25}}\n");
 }
 
+// A number no text reads back as exactly is named with the fitted value and what is typed
+// instead; a fit typed exactly has no note.
+TEST(FitReport, TheNoteOfANumberTypedInexactly) {
+  ControlPointFit fit;
+  fit.answers = Answers({"1", "2", "3", "4", "5", "6", "7"});
+  EXPECT_EQ(InexactAnswersNote(fit, "geoshift: --fit: p"), "");
+  fit.fitted.angleDeg = 5.000000000000001;
+  fit.answers[4] = {"5", 5.0, false};
+  EXPECT_EQ(InexactAnswersNote(fit, "geoshift: --fit: p"),
+            "geoshift: --fit: p: no answer the dialogue reads gives the fitted angle "
+            "5.000000000000001 exactly: 5 gives the nearest, 5\n");
+}
+
 }  // namespace
 }  // namespace geoshift
