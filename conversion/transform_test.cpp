@@ -15,15 +15,10 @@
 
 #include "core/float_status.h"
 #include "core/run_state.h"
+#include "testing/double_bits.h"
 
 namespace geoshift {
 namespace {
-
-std::string Hex(double value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%016" PRIX64, std::bit_cast<uint64_t>(value));
-  return text;
-}
 
 class TransformTest : public ::testing::Test {
  protected:

@@ -13,8 +13,7 @@
 namespace geoshift {
 namespace {
 
-// The transformation as the conversion computes it, in working precision with the
-// conversion's own sine and cosine, rounded once: the targets of exact control points.
+// A known transformation and the old positions of control points it makes exactly.
 struct Known {
   const char* name;
   SevenNumbers numbers;
@@ -23,26 +22,23 @@ struct Known {
   double tolerance;  // of each number, as a share of its size (of 1 at the least)
 };
 
-std::vector<ControlPoint> Mapped(const Known& k) {
-  const SevenNumbers& n = k.numbers;
-  const long double c = CosineOfAngle(n.angleDeg), s = SineOfAngle(n.angleDeg);
-  std::vector<ControlPoint> points;
-  for (const auto& [x, y] : k.old) {
-    const long double u = static_cast<long double>(x) - n.oldX;
-    const long double v = static_cast<long double>(y) - n.oldY;
-    points.push_back({x, y, static_cast<double>(n.newX + n.scaleX * (u * c - v * s)),
-                      static_cast<double>(n.newY + n.scaleY * (u * s + v * c)), points.size() + 1});
-  }
-  return points;
-}
-
-// Where the known transformation puts a point, for the new reference point of the fit.
+// Where the known transformation puts a point, as the conversion computes it: in working
+// precision with the conversion's own sine and cosine, rounded once.
 std::pair<double, double> Image(const SevenNumbers& n, double x, double y) {
   const long double c = CosineOfAngle(n.angleDeg), s = SineOfAngle(n.angleDeg);
   const long double u = static_cast<long double>(x) - n.oldX;
   const long double v = static_cast<long double>(y) - n.oldY;
   return {static_cast<double>(n.newX + n.scaleX * (u * c - v * s)),
           static_cast<double>(n.newY + n.scaleY * (u * s + v * c))};
+}
+
+std::vector<ControlPoint> Mapped(const Known& k) {
+  std::vector<ControlPoint> points;
+  for (const auto& [x, y] : k.old) {
+    const auto [targetX, targetY] = Image(k.numbers, x, y);
+    points.push_back({x, y, targetX, targetY, points.size() + 1});
+  }
+  return points;
 }
 
 std::pair<double, double> Centroid(const std::vector<ControlPoint>& points) {

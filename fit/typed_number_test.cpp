@@ -11,15 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "core/float_status.h"
+#include "testing/double_bits.h"
 
 namespace geoshift {
 namespace {
-
-std::string Hex(double value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%016" PRIX64, std::bit_cast<uint64_t>(value));
-  return text;
-}
 
 // The correctly rounded shortest text of a double (the C++ library's), and its count of
 // significant digits.
