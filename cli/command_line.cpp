@@ -26,6 +26,7 @@
 #include "parallel/chunked_conversion.h"
 #include "run/error_report.h"
 #include "run/run_control.h"
+#include "text/escaped_names.h"
 
 namespace geoshift {
 
@@ -63,7 +64,8 @@ constexpr std::string_view kHelp =
     "  -o, --output=FILE     write the one MAP's new map to FILE (FILE.mif when FILE has no\n"
     "                        .mif), its .mid to FILE's name with .mid\n"
     "  -o, --output=DIR      write each MAP's new map into the existing folder DIR under\n"
-    "                        the map's own name, DIR/MAP.mif and DIR/MAP.mid\n"
+    "                        the map's own name, DIR/MAP.mif and DIR/MAP.mid; two MAPs\n"
+    "                        of one name (a/TOWN, b/TOWN.MIF) are a usage error\n"
     "  -                     as the MAP (alone, without -o): read the map from standard\n"
     "                        input and write the new map to standard output (no .mid)\n"
     "      --force           replace an existing new map or .mid, once the new one is\n"
@@ -419,6 +421,19 @@ ProcessEnding RunCommandLine(std::string_view programPath,
         ErrorLine("geoshift: option '-o' names one file, for one map only; "
                   "give an existing folder for several (see geoshift --help)\n"));
     return {.exitStatus = kExitUsage};
+  }
+  // See docs/behaviour.md, "Maps that would share an output are refused".
+  if (outputIsFolder) {
+    if (const auto shared = FirstSharedOutput(parsed.line.maps)) {
+      const std::vector<MapArgument>& maps = parsed.line.maps;
+      const std::string folder = EscapedName(
+          parsed.line.output, LocaleIsUtf8() ? ShownCharset::kUtf8 : ShownCharset::kCp932);
+      WriteStandardError(ErrorLine("geoshift: option '-o': " + maps[shared->first].shown + " and " +
+                                   maps[shared->second].shown +
+                                   " would be written to the same files in " + folder +
+                                   "; convert them to separate folders (see geoshift --help)\n"));
+      return {.exitStatus = kExitUsage};
+    }
   }
   return RunBatch(programPath, parsed.line, outputIsFolder);
 }
