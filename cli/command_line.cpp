@@ -18,10 +18,12 @@
 #include "files/extension_spellings.h"
 #include "host/charset.h"
 #include "host/clock.h"
+#include "host/console_signals.h"
 #include "host/file_system.h"
 #include "host/filter_staging.h"
 #include "host/process_pool.h"
 #include "host/shared_memory.h"
+#include "host/signal_ending.h"
 #include "host/standard_streams.h"
 #include "parallel/chunked_conversion.h"
 #include "run/error_report.h"
@@ -255,12 +257,19 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
 // be read by offsets); then the new map, or what a stop leaves of it (its whole lines and
 // its 0x1A), goes to standard output, and the folder goes. Reports name the map "-.mif".
 // See docs/behaviour.md, "A map on standard input is converted to standard output".
-int ConvertStandardInput(std::string_view programPath, const CommandLine& line,
-                         const MapArgument& map, std::atomic<uint64_t>* bytesRead,
-                         unsigned chunkWorkers) {
+int ConvertKeptStandardInput(std::string_view programPath, const CommandLine& line,
+                             const MapArgument& map, std::atomic<uint64_t>* bytesRead,
+                             unsigned chunkWorkers) {
   StagingFolder folder;
   int error = folder.path().empty() ? errno : EnterFolder(folder.path());
   if (error == 0) error = SaveStandardInput(std::string(kStandardInputMap));
+  // Stopped while standard input was being kept: nothing was converted, nothing is sent.
+  // See docs/behaviour.md, "A stopped filter leaves nothing behind".
+  if (error == EINTR && StopSignalled()) {
+    WriteStandardError(ErrorLine(map.shown + ": not converted: interrupted\n"));
+    if (line.json) WriteStandardError(UnreportedMapLine(map, kExitInterrupted));
+    return kExitInterrupted;
+  }
   if (error != 0) {
     WriteStandardError(ErrorLine("-: not converted: standard input cannot be kept: " +
                                  std::string(std::strerror(error)) + "\n"));
@@ -272,6 +281,22 @@ int ConvertStandardInput(std::string_view programPath, const CommandLine& line,
   if (SendFileToStandardOutput(newMap, folder) == ENOENT) {
     SendFileToStandardOutput(newMap + std::string(kUnfinishedSuffix), folder);
   }
+  return status;
+}
+
+// The map on standard input with the stop signals' handlers held from before its private
+// folder is made until the folder is gone: a stop signal at any moment is noted, never the
+// process's end with the map half kept in a temporary folder. A stop that came once the run
+// was complete ends the process by it after the new map went out whole, as it would have
+// without the handlers; one that stopped the run gives the run's status, as for every map.
+// See docs/behaviour.md, "A stopped filter leaves nothing behind".
+int ConvertStandardInput(std::string_view programPath, const CommandLine& line,
+                         const MapArgument& map, std::atomic<uint64_t>* bytesRead,
+                         unsigned chunkWorkers) {
+  HoldConsoleSignals();
+  const int status = ConvertKeptStandardInput(programPath, line, map, bytesRead, chunkWorkers);
+  ReleaseConsoleSignals();
+  if (status == kExitComplete && FirstStopSignal() != 0) EndBySignal(FirstStopSignal());
   return status;
 }
 

@@ -23,6 +23,16 @@ bool IsClosingSignal(int signo);
 // Puts the remembered dispositions back.
 void RestoreConsoleSignals();
 
+// Installs the handlers, as above, and keeps them until the release: a host's own
+// installing then clears no flag (a stop that came before its run stops the run), and its
+// restoring leaves them in place, so that a stop that comes before the run or after its
+// console has closed is noted rather than ending the process by the signal's default
+// action with its work half done (a map read from standard input half kept in a staging
+// folder). The release puts the remembered dispositions back; the flags stay readable.
+// See docs/behaviour.md, "A stopped filter leaves nothing behind".
+void HoldConsoleSignals();
+void ReleaseConsoleSignals();
+
 // Readable after any of the signals; DrainConsoleWake() empties it.
 int ConsoleWakeFd();
 void DrainConsoleWake();
