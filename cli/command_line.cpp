@@ -165,11 +165,14 @@ std::string UnreportedMapLine(const MapArgument& map, int status) {
   return MapSummaryLine(summary);
 }
 
-// The --json line of a map its process converted or stopped, with what the run did.
+// The --json line of a map its process converted or stopped, with what the run did. The
+// new map of the map on standard input is standard output, "-" as --verbose names it, never
+// the file in the private folder that nobody sees.
+// See docs/behaviour.md, "A machine-readable line per map".
 std::string ReportedMapLine(const MapArgument& map, int status, int64_t nanoseconds) {
   const std::string extension(MapExtension());
   return MapSummaryLine({.map = JsonName(map.folder + map.base + extension),
-                         .output = JsonName(NewMapAsGiven(map)),
+                         .output = map.standardInput ? "-" : JsonName(NewMapAsGiven(map)),
                          .status = status,
                          .seconds = static_cast<double>(nanoseconds) / 1e9,
                          .run = LastRunSummary()});

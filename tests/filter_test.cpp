@@ -167,6 +167,7 @@ enum class StopPhase { kKeepingInput, kConverting, kWritingOut };
 struct StoppedFilter {
   StopPhase phase;
   int signal;
+  bool json = false;  // with --json, whose line for the map on standard input is on standard error
 };
 
 // The large map a stopped run is caught part way through: below the size converted in
@@ -212,6 +213,7 @@ void ExpectAStopLeavesNothingBehind(const StoppedFilter& c) {
   options.configHome = (folder.path() / "config").string();
   options.temporaryFolder = temporary.string();
   options.arguments = {"-q", "--to=-0.0032,0.0032", "-"};
+  if (c.json) options.arguments.insert(options.arguments.begin(), "--json");
   options.heldInput = c.phase != StopPhase::kWritingOut;
   options.unreadConsole = c.phase == StopPhase::kWritingOut;
   if (c.phase == StopPhase::kWritingOut) options.answers = map.input;
@@ -260,7 +262,23 @@ void ExpectAStopLeavesNothingBehind(const StoppedFilter& c) {
   if (c.phase != StopPhase::kWritingOut) console = process.Console();
   EXPECT_EQ(LeftIn(temporary), std::vector<std::string>{});
   EXPECT_EQ(OtherFiles(folder, {"config", "tmp"}), std::vector<std::string>{});
-  const std::string errors = process.Errors();
+  std::string errors = process.Errors();
+  if (c.json) {
+    // The last line of standard error: the map never run, or the run's with what it did.
+    const size_t last = errors.rfind('\n', errors.size() - 2) + 1;
+    const std::string line = errors.substr(last);
+    errors.resize(last);
+    const std::string status = c.phase == StopPhase::kWritingOut ? "0" : "2";
+    if (c.phase == StopPhase::kKeepingInput) {
+      EXPECT_EQ(line,
+                "{\"map\":\"-\",\"output\":null,\"status\":2,\"objects\":null,\"unmoved\":null,"
+                "\"extent_before\":null,\"extent_after\":null,\"bounds\":null,\"seconds\":null}\n");
+    } else {
+      EXPECT_TRUE(line.starts_with("{\"map\":\"-.mif\",\"output\":\"-\",\"status\":" + status +
+                                   ",\"objects\":{\"Region\":"))
+          << line;
+    }
+  }
   switch (c.phase) {
     case StopPhase::kKeepingInput:
       EXPECT_EQ(console, "");
@@ -290,6 +308,8 @@ TEST(FilterStopped, LeavesNothingBehindAndItsWholeLinesOnStandardOutput) {
       SCOPED_TRACE("phase " + std::to_string(static_cast<int>(phase)) + ", " + strsignal(signal));
       ExpectAStopLeavesNothingBehind({phase, signal});
     }
+    SCOPED_TRACE("phase " + std::to_string(static_cast<int>(phase)) + ", --json");
+    ExpectAStopLeavesNothingBehind({phase, SIGTERM, true});
   }
 }
 
