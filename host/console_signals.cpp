@@ -28,7 +28,7 @@ constexpr int kClosingUnlessIgnored[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIG
 struct sigaction previous[NSIG];
 bool replaced[NSIG] = {};
 bool installed = false;
-bool held = false;
+int holds = 0;  // HoldConsoleSignals not yet released
 
 // Keeps the signal as the run's first stop signal unless one came before it.
 void NoteFirstStop(int signo) {
@@ -85,7 +85,7 @@ bool IsClosingSignal(int signo) {
 }
 
 void InstallConsoleSignals() {
-  if (held) return;
+  if (holds > 0) return;
   if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     wakePipe[0] = wakePipe[1] = -1;
   }
@@ -107,7 +107,7 @@ void InstallConsoleSignals() {
 }
 
 void RestoreConsoleSignals() {
-  if (!installed || held) return;
+  if (!installed || holds > 0) return;
   for (int signo = 1; signo < NSIG; ++signo) {
     if (!replaced[signo]) continue;
     sigaction(signo, &previous[signo], nullptr);
@@ -117,12 +117,12 @@ void RestoreConsoleSignals() {
 }
 
 void HoldConsoleSignals() {
-  InstallConsoleSignals();
-  held = true;
+  if (holds == 0 && !installed) InstallConsoleSignals();
+  ++holds;
 }
 
 void ReleaseConsoleSignals() {
-  held = false;
+  if (holds == 0 || --holds > 0) return;
   RestoreConsoleSignals();
 }
 
