@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -204,10 +203,6 @@ void ExpectAStopLeavesNothingBehind(const StoppedFilter& c) {
   MapFolder folder;
   const fs::path temporary = folder.path() / "tmp";
   fs::create_directory(temporary);
-  rlimit core{};  // a core dump of a run a signal ends is no part of what is tested
-  getrlimit(RLIMIT_CORE, &core);
-  core.rlim_cur = 0;
-  setrlimit(RLIMIT_CORE, &core);
   ProgramProcess::Options options;
   options.workingDirectory = folder.path().string();
   options.configHome = (folder.path() / "config").string();
