@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "cli/fit_report.h"
 #include "cli/map_summary.h"
 #include "cli/options.h"
 #include "cli/output_paths.h"
@@ -16,6 +17,7 @@
 #include "driver/conversion_driver.h"
 #include "files/channels.h"
 #include "files/extension_spellings.h"
+#include "fit/control_point_fit.h"
 #include "host/charset.h"
 #include "host/clock.h"
 #include "host/console_signals.h"
@@ -48,6 +50,7 @@ constexpr int64_t kProgressDelayNanoseconds = 1'000'000'000;
 constexpr std::string_view kHelp =
     "Usage: geoshift [OPTION]... MAP[.mif]...\n"
     "  or:  geoshift [OPTION]... - < MAP.mif > NEW.mif\n"
+    "  or:  geoshift --fit=FILE [OPTION]... [MAP[.mif]...]\n"
     "  or:  geoshift\n"
     "Shift the coordinates of MapInfo MIF maps: each MAP.mif is converted to MAP_new.mif\n"
     "beside it (never over an existing file) and MAP.mid is copied to MAP_new.mid, exactly\n"
@@ -61,6 +64,16 @@ constexpr std::string_view kHelp =
     "      --angle=DEGREES   turn the map counter-clockwise about it (default 0)\n"
     "      --scale=S         scale both axes by S, above 0 (default 1; no mirror)\n"
     "      --scale=SX,SY     scale the X axis by SX and the Y axis by SY\n"
+    "\n"
+    "The transformation fitted to control points (instead of the four options above):\n"
+    "      --fit=FILE        find the seven numbers by least squares from the control\n"
+    "                        points in FILE, one a line: x y x' y' (blanks, tabs or a\n"
+    "                        comma between; # starts a comment; a header line of words\n"
+    "                        is passed over); write them, the options that give them and\n"
+    "                        each point's residual, then convert the MAPs, if any, with\n"
+    "                        them as typed\n"
+    "      --fit-model=similarity  fit one scale for both axes (2 points or more)\n"
+    "      --fit-model=full  fit a scale for each axis (3 points or more; the default)\n"
     "\n"
     "The output:\n"
     "  -o, --output=FILE     write the one MAP's new map to FILE (FILE.mif when FILE has no\n"
@@ -85,7 +98,8 @@ constexpr std::string_view kHelp =
     "  -q, --quiet           only errors on standard error (no notes, no progress line)\n"
     "      --json            one JSON object per map, one a line, on standard output\n"
     "                        (name, output, status, objects and unmoved lines by kind,\n"
-    "                        extent before and after, the Bounds check, seconds)\n"
+    "                        extent before and after, the Bounds check, seconds), and\n"
+    "                        with --fit one for the fit before them\n"
     "  -h, --help            show this help and exit\n"
     "      --version         show the version and exit\n"
     "Short options may be grouped: -vj2 is -v -j 2.\n"
@@ -95,7 +109,8 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status:\n"
     "  0   every map was converted\n"
-    "  1   a map failed (the others were still converted)\n"
+    "  1   a map failed (the others were still converted), or --fit found no fit\n"
+    "      (nothing was converted)\n"
     "  2   a map was stopped by a signal sent to its own process alone\n"
     "  128+N  stopped by signal N (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP): geoshift ends\n"
     "      by it once each new map is complete or as a stopped run leaves it\n"
@@ -424,6 +439,46 @@ ProcessEnding RunBatch(std::string_view programPath, const CommandLine& line, bo
   return {.exitStatus = worst};
 }
 
+// --fit: the control points read and fitted, what the fit found written (on standard
+// output, on standard error when a map on standard input has its new map there), and the
+// answers of the maps' runs made the texts written, so that each map is converted as if
+// they were typed. The fit (its control points with their fitted positions, for what
+// draws them), or nothing after the line that says why there is none.
+// See docs/behaviour.md, "The seven numbers fitted to control points".
+std::optional<ControlPointFit> FitTheAnswers(CommandLine& line) {
+  const bool utf8 = LocaleIsUtf8();
+  const ShownCharset charset = utf8 ? ShownCharset::kUtf8 : ShownCharset::kCp932;
+  const std::string shown = EscapedName(line.fitPoints, charset);
+  const ControlPointsFile file = ReadControlPointsFile(line.fitPoints);
+  if (!file.problem.empty()) {
+    WriteStandardError(ErrorLine("geoshift: --fit: " + shown + ": " + file.problem + "\n"));
+    return std::nullopt;
+  }
+  const ControlPointFit fit = FitControlPoints(file.bytes, line.fitModel);
+  if (!fit.problem.reason.empty()) {
+    std::string where = shown;
+    if (fit.problem.line != 0) where += ":" + std::to_string(fit.problem.line);
+    std::string problem = "geoshift: --fit: " + where + ": " + fit.problem.reason;
+    if (!fit.problem.text.empty()) problem += ": " + QuotedArgument(fit.problem.text, charset);
+    WriteStandardError(ErrorLine(problem + "\n"));
+    return std::nullopt;
+  }
+  const bool filter = std::any_of(line.maps.begin(), line.maps.end(),
+                                  [](const MapArgument& map) { return map.standardInput; });
+  // The file's name is the host's bytes: JSON carries any that are no UTF-8 as escapes.
+  const std::string report =
+      line.json ? FitReportJson(fit, line.fitPoints) : FitReportText(fit, shown);
+  if (filter) {
+    WriteStandardError(report);
+  } else {
+    WriteStandardOutput(report);
+  }
+  if (!line.quiet)
+    WriteStandardError(ErrorLine(InexactAnswersNote(fit, "geoshift: --fit: " + shown)));
+  for (size_t i = 0; i < fit.answers.size(); ++i) line.answers[i] = fit.answers[i].text;
+  return fit;
+}
+
 }  // namespace
 
 ProcessEnding RunCommandLine(std::string_view programPath,
@@ -442,9 +497,10 @@ ProcessEnding RunCommandLine(std::string_view programPath,
     case CommandLine::Action::kConvert:
       break;
   }
+  CommandLine line = parsed.line;
   // See docs/behaviour.md, "The output path is chosen on the command line".
-  const bool outputIsFolder = !parsed.line.output.empty() && HostFolderExists(parsed.line.output);
-  if (!parsed.line.output.empty() && !outputIsFolder && parsed.line.maps.size() > 1) {
+  const bool outputIsFolder = !line.output.empty() && HostFolderExists(line.output);
+  if (!line.output.empty() && !outputIsFolder && line.maps.size() > 1) {
     WriteStandardError(
         ErrorLine("geoshift: option '-o' names one file, for one map only; "
                   "give an existing folder for several (see geoshift --help)\n"));
@@ -452,10 +508,10 @@ ProcessEnding RunCommandLine(std::string_view programPath,
   }
   // See docs/behaviour.md, "Maps that would share an output are refused".
   if (outputIsFolder) {
-    if (const auto shared = FirstSharedOutput(parsed.line.maps)) {
-      const std::vector<MapArgument>& maps = parsed.line.maps;
-      const std::string folder = EscapedName(
-          parsed.line.output, LocaleIsUtf8() ? ShownCharset::kUtf8 : ShownCharset::kCp932);
+    if (const auto shared = FirstSharedOutput(line.maps)) {
+      const std::vector<MapArgument>& maps = line.maps;
+      const std::string folder =
+          EscapedName(line.output, LocaleIsUtf8() ? ShownCharset::kUtf8 : ShownCharset::kCp932);
       WriteStandardError(ErrorLine("geoshift: option '-o': " + maps[shared->first].shown + " and " +
                                    maps[shared->second].shown +
                                    " would be written to the same files in " + folder +
@@ -463,7 +519,13 @@ ProcessEnding RunCommandLine(std::string_view programPath,
       return {.exitStatus = kExitUsage};
     }
   }
-  return RunBatch(programPath, parsed.line, outputIsFolder);
+  std::optional<ControlPointFit> fit;
+  if (!line.fitPoints.empty()) {
+    fit = FitTheAnswers(line);
+    if (!fit) return {.exitStatus = kExitErrorReport};
+    if (line.maps.empty()) return {.exitStatus = kExitComplete};
+  }
+  return RunBatch(programPath, line, outputIsFolder);
 }
 
 }  // namespace geoshift

@@ -4,7 +4,9 @@
 # The options are read from the program's own --help, so that the list cannot drift from
 # the parser: a help line that starts with an option names it ("  -j, --jobs=N  ..."), and
 # the words after "=" or a blank in that column are its value ("FILE", "DIR" and "PATH"
-# values are completed as paths, other values are left to the user). The maps are the
+# values are completed as paths; a value in small letters is a word the option takes as
+# it is, offered with the others its help lines give, as "--fit-model=full" and
+# "--fit-model=similarity"; other values are left to the user). The maps are the
 # files whose names end in .mif in any letter case, and the folders that may hold them.
 # See docs/behaviour.md, "Bash completion".
 
@@ -29,8 +31,12 @@ _geoshift_options() {
     for item in "${items[@]}"; do
       item=${item# }
       name=${item%%[= ]*}
-      # An option the help names twice (two forms of its value) is offered once.
-      [[ " ${seen[*]} " == *" $name "* ]] && continue
+      # An option the help names twice (two forms of its value) is offered once, but each
+      # word it takes is kept.
+      if [[ " ${seen[*]} " == *" $name "* ]]; then
+        [[ $takes =~ ^[a-z]+$ ]] && printf '%s %s\n' "$name" "$takes"
+        continue
+      fi
       seen+=("$name")
       printf '%s %s\n' "$name" "$takes"
     done
@@ -69,25 +75,32 @@ _geoshift() {
   done
 
   if ((!endOfOptions)) && [[ -n $valueOf ]]; then
+    local words= taken=0
     for ((i = 0; i < ${#names[@]}; ++i)); do
       [[ ${names[i]} == "$valueOf" && -n ${values[i]} ]] || continue
+      taken=1
       case ${values[i]} in
         *FILE* | *DIR* | *PATH*) compopt -o filenames 2>/dev/null
-                                 mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
+                                 mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+                                 return 0 ;;
       esac
-      return 0
+      [[ ${values[i]} =~ ^[a-z]+$ ]] && words+=" ${values[i]}"
     done
+    if ((taken)); then
+      [[ -n $words ]] && mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
+      return 0
+    fi
   fi
 
   if ((!endOfOptions)) && [[ $cur == -* ]]; then
+    local offer
     for ((i = 0; i < ${#names[@]}; ++i)); do
       [[ ${names[i]} == "$cur"* ]] || continue
       # A long option that takes a value is offered with its "=", the value typed after it.
-      if [[ ${names[i]} == --* && -n ${values[i]} ]]; then
-        COMPREPLY+=("${names[i]}=")
-      else
-        COMPREPLY+=("${names[i]}")
-      fi
+      offer=${names[i]}
+      [[ $offer == --* && -n ${values[i]} ]] && offer+="="
+      # An option listed once for each word it takes is offered once.
+      [[ " ${COMPREPLY[*]} " == *" $offer "* ]] || COMPREPLY+=("$offer")
     done
     [[ ${COMPREPLY[*]} == *= ]] && compopt -o nospace 2>/dev/null
     return 0

@@ -40,11 +40,8 @@ bool Typable(std::string_view line) {
 // as "12abc" or "0..5", of which the question would take a leading part.
 // See docs/behaviour.md, "Options take whole numbers only".
 std::optional<double> OneNumber(std::string_view text) {
-  double value = 0;
   if (!Typable(text)) return std::nullopt;
-  const AnsweredLine taken = TakeAnswerLine(text, {{&value, ValueType::kDouble}});
-  if (!taken.usable || taken.textAfterNumber || taken.numberWithoutDigit) return std::nullopt;
-  return value;
+  return TakeWholeNumber(text);
 }
 
 // What the file name question makes of a typed line.
@@ -63,6 +60,9 @@ struct Parser {
   ParsedCommandLine result;
   bool help = false;
   bool version = false;
+  // The first option of the transformation given, which --fit would contradict.
+  std::string transformOption = {};
+  bool fitModelGiven = false;
 
   // An argument quoted for a usage error, its control bytes escaped.
   std::string Quoted(std::string_view text) const {
@@ -204,9 +204,34 @@ struct Parser {
     return false;
   }
 
+  bool FitPoints(std::string_view value) {
+    if (value.empty()) return Fail("option '--fit' takes a file of control points");
+    result.line.fitPoints.assign(value);
+    return true;
+  }
+
+  bool FitModelNamed(std::string_view value) {
+    fitModelGiven = true;
+    if (value == "similarity") {
+      result.line.fitModel = FitModel::kSimilarity;
+    } else if (value == "full") {
+      result.line.fitModel = FitModel::kFull;
+    } else {
+      return Fail("option '--fit-model' takes similarity or full: " + Quoted(value));
+    }
+    return true;
+  }
+
+  static bool IsTransformOption(std::string_view name) {
+    return name == "--from" || name == "--to" || name == "--angle" || name == "--scale";
+  }
+
   // An option with its value; false after a usage error.
   bool Option(std::string_view name, std::string_view value) {
     CommandLine& line = result.line;
+    if (IsTransformOption(name) && transformOption.empty()) transformOption.assign(name);
+    if (name == "--fit") return FitPoints(value);
+    if (name == "--fit-model") return FitModelNamed(value);
     if (name == "--from") return Pair(name, value, 0, false);
     if (name == "--to") return Pair(name, value, 2, false);
     if (name == "--angle") return Number(name, value, line.answers[4]);
@@ -217,7 +242,7 @@ struct Parser {
   }
 
   static bool TakesValue(std::string_view name) {
-    return name == "--from" || name == "--to" || name == "--angle" || name == "--scale" ||
+    return IsTransformOption(name) || name == "--fit" || name == "--fit-model" ||
            name == "--jobs" || name == "-j" || name == "--output" || name == "-o";
   }
 
@@ -309,7 +334,13 @@ struct Parser {
       result.line.action = CommandLine::Action::kHelp;
     } else if (version) {
       result.line.action = CommandLine::Action::kVersion;
-    } else if (result.line.maps.empty()) {
+    } else if (!result.line.fitPoints.empty() && !transformOption.empty()) {
+      // See docs/behaviour.md, "The seven numbers fitted to control points".
+      Fail("option '--fit' finds the transformation itself: it cannot be given with '" +
+           transformOption + "'");
+    } else if (fitModelGiven && result.line.fitPoints.empty()) {
+      Fail("option '--fit-model' chooses the form --fit fits, and --fit is not given");
+    } else if (result.line.maps.empty() && result.line.fitPoints.empty()) {
       Fail("no map given");
     } else if (FilterWithOthers()) {
       // See docs/behaviour.md, "A map on standard input is converted to standard output".

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "fit/least_squares.h"
+
 namespace geoshift {
 
 // One map of the command line, as the dialogue would be given it.
@@ -48,6 +50,12 @@ struct CommandLine {
   // replaced. See docs/behaviour.md, "The output path is chosen on the command line".
   std::string output;
   bool force = false;
+  // --fit: the file of control points (as given, the locale's character set) that the
+  // seven numbers are fitted to, the answers then being the fitted ones; empty: none.
+  // --fit-model: the form fitted. See docs/behaviour.md, "The seven numbers fitted to
+  // control points".
+  std::string fitPoints;
+  FitModel fitModel = FitModel::kFull;
 };
 
 // The command line, or the one line that says why it is not one (the usage error).

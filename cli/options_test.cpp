@@ -291,6 +291,67 @@ TEST(ParseCommandLine, JobsActionsAndFlags) {
   EXPECT_EQ(ParseCommandLine({"-"}, true).line.maps.size(), 1u);
 }
 
+// --fit names the control points, with or without maps, and --fit-model the form; the
+// transformation's own options contradict it, in any order.
+TEST(ParseCommandLine, TheFitAndWhatContradictsIt) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string error;
+    std::string points;
+    FitModel model;
+    size_t maps;
+  } cases[] = {
+      {{"--fit=pts.txt"}, "", "pts.txt", FitModel::kFull, 0},
+      {{"--fit", "pts.txt", "town"}, "", "pts.txt", FitModel::kFull, 1},
+      {{"--fit-model=similarity", "--fit", "p", "a", "b"}, "", "p", FitModel::kSimilarity, 2},
+      {{"--fit=p", "--fit-model", "full"}, "", "p", FitModel::kFull, 0},
+      {{"--fit=p", "-"}, "", "p", FitModel::kFull, 1},
+      {{"--fit="}, "option '--fit' takes a file of control points", "", FitModel::kFull, 0},
+      {{"--fit"}, "option '--fit' needs a value", "", FitModel::kFull, 0},
+      {{"--fit=p", "--fit-model=affine"},
+       "option '--fit-model' takes similarity or full: 'affine'",
+       "",
+       FitModel::kFull,
+       0},
+      {{"--fit-model=full", "town"},
+       "option '--fit-model' chooses the form --fit fits, and --fit is not given",
+       "",
+       FitModel::kFull,
+       0},
+      {{"--fit=p", "--angle=3", "town"},
+       "option '--fit' finds the transformation itself: it cannot be given with '--angle'",
+       "",
+       FitModel::kFull,
+       0},
+      {{"--from=1,2", "--to=3,4", "--fit=p", "town"},
+       "option '--fit' finds the transformation itself: it cannot be given with '--from'",
+       "",
+       FitModel::kFull,
+       0},
+      {{"--fit=p", "--to", "1,1"},
+       "option '--fit' finds the transformation itself: it cannot be given with '--to'",
+       "",
+       FitModel::kFull,
+       0},
+      {{"--scale=1", "--fit=p"},
+       "option '--fit' finds the transformation itself: it cannot be given with '--scale'",
+       "",
+       FitModel::kFull,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const ParsedCommandLine parsed = ParseCommandLine(c.arguments, true);
+    EXPECT_EQ(parsed.error, c.error);
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(parsed.line.fitPoints, c.points);
+    EXPECT_EQ(parsed.line.fitModel, c.model);
+    EXPECT_EQ(parsed.line.maps.size(), c.maps);
+  }
+  // Without --fit a command line still needs a map.
+  EXPECT_EQ(ParseCommandLine({"-q"}, true).error, "no map given");
+}
+
 // "-" is the map on standard input, alone and without -o; "-.mif" is a file's name.
 TEST(ParseCommandLine, TheMapOnStandardInput) {
   const ParsedCommandLine alone = ParseCommandLine({"-v", "-"}, true);

@@ -82,6 +82,13 @@ bool TakeAnswers(std::string_view line, std::initializer_list<AnswerTarget> targ
   return TakeAnswerLine(line, targets).usable;
 }
 
+std::optional<double> TakeWholeNumber(std::string_view line) {
+  double value = 0;
+  const AnsweredLine taken = TakeAnswerLine(line, {{&value, ValueType::kDouble}});
+  if (!taken.usable || taken.textAfterNumber || taken.numberWithoutDigit) return std::nullopt;
+  return value;
+}
+
 void BeginQuestion(uint16_t destination, PromptMode mode, std::string_view prompt) {
   QuestionContext& question = TheQuestion();
   question.destination = destination;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,11 @@ void SayAnswerRefused();
 AnsweredLine TakeAnswerLine(std::string_view line, std::initializer_list<AnswerTarget> targets);
 // Whether the line is usable (TakeAnswerLine).
 bool TakeAnswers(std::string_view line, std::initializer_list<AnswerTarget> targets);
+// The value of a line that is one number and nothing else, as a number question reads it:
+// the question takes it, its number has a digit, and nothing of it is left unread (blanks
+// before and after it aside, which the question skips). Nothing for any other line, such
+// as "12abc" or "0..5", of which the question would take a leading part.
+std::optional<double> TakeWholeNumber(std::string_view line);
 
 }  // namespace geoshift
 

@@ -1,5 +1,6 @@
 #include "console/questions.h"
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,12 @@ TEST(TakeAnswerLine, TellsWhatANumberAnswerLeftUnread) {
     EXPECT_EQ(taken.typed, c.line);
     EXPECT_EQ(taken.usable, c.usable);
     EXPECT_EQ(TakeAnswers(c.line, {{&value, ValueType::kDouble}}), c.usable);
+    // A whole number is a usable line whose number has a digit and leaves nothing unread.
+    const std::optional<double> whole = TakeWholeNumber(c.line);
+    EXPECT_EQ(whole.has_value(), c.usable && !c.textAfterNumber && !c.numberWithoutDigit);
+    if (whole) {
+      EXPECT_EQ(*whole, c.value);
+    }
     if (!c.usable) continue;
     EXPECT_EQ(taken.textAfterNumber, c.textAfterNumber);
     EXPECT_EQ(taken.numberWithoutDigit, c.numberWithoutDigit);

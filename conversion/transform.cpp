@@ -30,6 +30,10 @@ double SineOfAngle(double angleDeg) { return StoreDouble(sinl(RadianAngle(angleD
 
 double CosineOfAngle(double angleDeg) { return StoreDouble(cosl(RadianAngle(angleDeg))); }
 
+long double DegreesOfRadians(long double radians) {
+  return (radians * kDegreesPerHalfTurn) / kPi10;
+}
+
 namespace {
 bool IsNegativeZero(double value) { return value == 0 && std::signbit(value); }
 }  // namespace

@@ -26,6 +26,11 @@ struct TransformParams {
 double SineOfAngle(double angleDeg);
 double CosineOfAngle(double angleDeg);
 
+// The angle in degrees whose radians, as SineOfAngle and CosineOfAngle make them with their
+// own constant for pi, are the given radians: radians * 180 / PI_10, in working precision.
+// What an angle found in radians is to be typed as, so that the conversion turns by it.
+long double DegreesOfRadians(long double radians);
+
 // Whether the transformation is a pure shift, whose mapped values are dx + newX and
 // dy + newY exactly as the full formula gives them: a sine of 0 (of either sign), a cosine
 // and both scales of 1, and no new reference coordinate that is a negative zero. For finite

@@ -15,15 +15,10 @@
 
 #include "core/float_status.h"
 #include "core/run_state.h"
+#include "testing/double_bits.h"
 
 namespace geoshift {
 namespace {
-
-std::string Hex(double value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%016" PRIX64, std::bit_cast<uint64_t>(value));
-  return text;
-}
 
 class TransformTest : public ::testing::Test {
  protected:
@@ -63,6 +58,21 @@ TEST_F(TransformTest, SineAndCosineOfTheRadianAngleWithTheConstantThatIsNotPi) {
   for (const auto& c : cases) {
     EXPECT_EQ(Hex(SineOfAngle(c.angle)), Hex(std::bit_cast<double>(c.sine))) << c.angle;
     EXPECT_EQ(Hex(CosineOfAngle(c.angle)), Hex(std::bit_cast<double>(c.cosine))) << c.angle;
+  }
+}
+
+// An angle found in radians is typed in degrees so that the conversion's own radians (with
+// PI_10, not pi) are that angle: half a turn is a little less than 180 degrees, and the
+// degrees of an angle's radians are the angle.
+TEST_F(TransformTest, DegreesOfRadiansUndoTheConversionsRadians) {
+  EXPECT_LT(DegreesOfRadians(3.14159265358979323846L), 180.0L);
+  EXPECT_NEAR(static_cast<double>(180.0L - DegreesOfRadians(3.14159265358979323846L)),
+              180.0 * 4.1e-10 / 3.14159265, 1e-10);
+  for (const double angle : {0.0, 30.0, -45.5, 90.0, 179.9, -180.0, 1e-9, 720.25}) {
+    const long double radians =
+        (static_cast<long double>(std::bit_cast<double>(uint64_t{0x400921FB54524550})) * angle) /
+        180.0;
+    EXPECT_EQ(static_cast<double>(DegreesOfRadians(radians)), angle);
   }
 }
 

@@ -67,6 +67,7 @@ TEST_F(BashCompletion, OffersTheOptionsOfTheHelp) {
       {{"--jo"}, {"--jobs="}},
       {{"--j"}, {"--jobs=", "--json"}},
       {{"--sc"}, {"--scale="}},
+      {{"--fi"}, {"--fit=", "--fit-model="}},
       {{"-j"}, {"-j"}},
       {{"town", "--all"}, {"--all-objects"}},
       {{"--bogus"}, {}},
@@ -96,6 +97,14 @@ TEST_F(BashCompletion, OffersNothingForANumberValue) {
     SCOPED_TRACE(typed.front());
     EXPECT_THAT(Offered(folder_, typed), ElementsAreArray(std::vector<std::string>{}));
   }
+}
+
+// A value the help gives in small letters is one of the words the option takes.
+TEST_F(BashCompletion, OffersTheWordsAnOptionTakes) {
+  EXPECT_THAT(Offered(folder_, {"--fit-model", "=", ""}),
+              UnorderedElementsAreArray({"full", "similarity"}));
+  EXPECT_THAT(Offered(folder_, {"--fit-model", "s"}), ElementsAreArray({"similarity"}));
+  EXPECT_THAT(Offered(folder_, {"--fit", "=", "n"}), ElementsAreArray({"notes.txt"}));
 }
 
 TEST_F(BashCompletion, IsRegisteredForTheProgram) {
