@@ -80,12 +80,19 @@ std::string ExponentForm(const Decimal& decimal) {
   return text + "E" + std::to_string(decimal.exponent + static_cast<int>(digits.size()) - 1);
 }
 
-// A decimal's texts, the shorter first (the plain one on a tie).
+// The decimal exponents written as a plain decimal: from 1E-7 up to below 1E21, as most
+// languages print their shortest numbers, so that 1000 reads 1000 and 0.001 reads 0.001.
+constexpr int kLeastPlainExponent = -7;
+constexpr int kFirstExponentForm = 21;
+
+// A decimal's texts, the one written first: the plain form within the plain exponents, the
+// exponent form outside them. The other is tried next, as the question may read it apart.
 std::vector<std::string> Forms(const Decimal& decimal) {
   const Decimal d = WithoutTrailingZeros(decimal);
   std::string plain = PlainForm(d), exponent = ExponentForm(d);
-  if (exponent.size() < plain.size()) return {exponent, plain};
-  return {plain, exponent};
+  const int leading = d.exponent + static_cast<int>(std::to_string(d.significand).size()) - 1;
+  if (leading >= kLeastPlainExponent && leading < kFirstExponentForm) return {plain, exponent};
+  return {exponent, plain};
 }
 
 struct Candidate {

@@ -26,8 +26,8 @@ std::optional<double> ReadAsTyped(std::string_view text);
 // The shortest text that the question reads back as exactly the value: the fewest
 // significant digits (1 to 17, the correctly rounded text of each count, and at 16 digits
 // and more also its neighbours, which the question's own rounding may need; then 18 and 19
-// digits with theirs), written as a plain decimal ("139.5468", "-0.0032", "30") or, when that
-// is shorter, with an exponent after "E" ("1E-10", "2.5E20"); a plain decimal on a tie.
+// digits with theirs), written as a plain decimal from 1E-7 up to below 1E21 ("139.5468",
+// "-0.0032", "1000") and with an exponent after "E" outside them ("1E-10", "2.5E21").
 // Zero of either sign is "0". Finite values only.
 // See docs/behaviour.md, "The fitted numbers are typed in their shortest form".
 TypedNumber ShortestTypedNumber(double value);

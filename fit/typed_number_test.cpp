@@ -45,7 +45,7 @@ class TypedNumberTest : public testing::Test {
 };
 
 // The shortest text, in the plain form unless the exponent form is shorter.
-TEST_F(TypedNumberTest, TheShortestTextInTheShorterForm) {
+TEST_F(TypedNumberTest, TheShortestTextPlainOrWithAnExponent) {
   const struct {
     double value;
     const char* text;
@@ -59,14 +59,17 @@ TEST_F(TypedNumberTest, TheShortestTextInTheShorterForm) {
       {0.1 + 0.2, "0.30000000000000004"},
       {1.0 / 3, "0.3333333333333333"},
       {1e-10, "1E-10"},
-      {0.001, "1E-3"},
-      {0.0012, "0.0012"},  // a tie of lengths with 1.2E-3: the plain form
-      {1.5e-5, "1.5E-5"},
-      {100, "100"},  // a tie with 1E2
-      {1000, "1E3"},
-      {1000000, "1E6"},
-      {1e20, "1E20"},
-      {-2.5e20, "-2.5E20"},
+      {0.001, "0.001"},
+      {0.0012, "0.0012"},
+      {1.5e-5, "0.000015"},
+      {1e-7, "0.0000001"},  // the least exponent written plain
+      {1.5e-8, "1.5E-8"},
+      {100, "100"},
+      {1000, "1000"},
+      {1000000, "1000000"},
+      {1e20, "100000000000000000000"},  // the largest exponent written plain
+      {1e21, "1E21"},
+      {-2.5e21, "-2.5E21"},
       {406547.2, "406547.2"},
       {1.7976931348623157e308, "1.7976931348623157E308"},
       {5e-324, "5E-324"},
