@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "drawing/move_picture.h"
+
 namespace geoshift {
 
 // One map of the command line, as the dialogue would be given it.
@@ -48,6 +50,12 @@ struct CommandLine {
   // replaced. See docs/behaviour.md, "The output path is chosen on the command line".
   std::string output;
   bool force = false;
+  // --svg: the file the picture of the one map's move is written to (as given, the locale's
+  // character set; made absolute before any map's process starts); empty: none. The control
+  // points it shows, with their fitted places, when the transformation was fitted to them.
+  // See docs/behaviour.md, "A picture of the move".
+  std::string picture;
+  std::vector<PictureControlPoint> controlPoints;
 };
 
 // The command line, or the one line that says why it is not one (the usage error).
