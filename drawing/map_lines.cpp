@@ -46,23 +46,36 @@ size_t TakeLines(const char* bytes, size_t count, bool last, MapShapeReader& rea
 }  // namespace
 
 void ReadMapText(std::string_view text, MapShapeReader& reader) {
-  TakeLines(text.data(), text.size(), true, reader);
+  // Zeros after the text: no line ends in a digit that the padding would continue.
+  std::string padded(text);
+  padded.append(MapShapeReader::kLinePadding, '\0');
+  TakeLines(padded.data(), text.size(), true, reader);
 }
 
 int ReadMapLines(const std::string& hostPath, MapShapeReader& reader) {
   FileSystem& files = TheFileSystem();
   FileHandle handle = -1;
   if (const int error = files.OpenForReading(hostPath, handle)) return error;
-  std::vector<char> buffer(kBlock);
+  uint64_t size = 0;
+  if (files.Size(handle, size) == 0) reader.ReserveFor(size);
+  // Zeros after the block's room, so that every line, the last of the file too, has its
+  // padding.
+  std::vector<char> buffer(kBlock + MapShapeReader::kLinePadding, '\0');
   size_t held = 0;  // bytes of a line begun in the block before
   int error = 0;
   for (;;) {
-    if (held == buffer.size()) buffer.resize(buffer.size() * 2);  // a line longer than a block
+    size_t room = buffer.size() - MapShapeReader::kLinePadding;
+    if (held == room) {  // a line longer than a block
+      buffer.resize(2 * room + MapShapeReader::kLinePadding, '\0');
+      room *= 2;
+    }
     size_t got = 0;
-    error = files.Read(handle, buffer.data() + held, buffer.size() - held, got);
+    error = files.Read(handle, buffer.data() + held, room - held, got);
     if (error != 0) break;
     const size_t count = held + got;
     const bool last = got == 0;
+    // What an earlier block left past the bytes read is no padding.
+    std::memset(buffer.data() + count, 0, MapShapeReader::kLinePadding);
     const size_t taken = TakeLines(buffer.data(), count, last, reader);
     if (last) break;
     held = count - taken;

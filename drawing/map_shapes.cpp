@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "conversion/driver_state.h"
 #include "conversion/field_cutter.h"
@@ -42,11 +43,85 @@ std::string_view NextField(std::string_view& text) {
   return field;
 }
 
-// A field's number as the conversion reads it: its fast path first, then the general reading
-// (which raises nothing); false for a field that is no number.
+// The digits from p appended to digits (which may overflow past 19 digits: the caller counts
+// them); past the last digit. With kPadded, eight bytes from p may be read whatever end says
+// (the line is followed by kLinePadding bytes, and the byte at end is no digit): the run of
+// digits is then found and converted eight bytes at a time, as fast_float converts eight
+// digits, the bytes past the run masked off.
+template <bool kPadded>
+const char* TakeDigits(const char* p, const char* end, uint64_t& digits) {
+  if constexpr (kPadded) {
+    constexpr uint64_t kZeros = 0x3030303030303030;
+    for (;;) {
+      uint64_t eight;
+      std::memcpy(&eight, p, 8);
+      const uint64_t values = eight - kZeros;
+      // A byte that is no digit has its high bit set in values (below '0', it wrapped) or in
+      // values + 0x76 (above '9'); the bytes after the first such byte do not matter.
+      const uint64_t noDigit = (values | (values + 0x7676767676767676)) & 0x8080808080808080;
+      const int run = noDigit == 0 ? 8 : __builtin_ctzll(noDigit) / 8;
+      if (run == 0) return p;
+      // The run's digits moved up to the top, zeros (leading zero digits) below them.
+      uint64_t digitsOfRun = run == 8 ? values : values << (8 * (8 - run));
+      digitsOfRun = digitsOfRun * 10 + (digitsOfRun >> 8);
+      digitsOfRun = (((digitsOfRun & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+                     (((digitsOfRun >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+                    32;
+      static constexpr uint64_t kScale[] = {1,      10,      100,      1000,     10000,
+                                            100000, 1000000, 10000000, 100000000};
+      digits = digits * kScale[run] + static_cast<uint32_t>(digitsOfRun);
+      p += run;
+      if (run < 8) return p;
+    }
+  }
+  while (p != end && static_cast<unsigned>(*p - '0') < 10) {
+    digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+  }
+  return p;
+}
+
+// One plain decimal from p, ending at a blank, a tab or end: past it, with its value, or
+// nullptr when the field there is none (its steps as TryPlainDecimal's contract gives them).
+template <bool kPadded>
+const char* ScanPlainDecimal(const char* p, const char* end, double& value) {
+  // The inverses of the powers of ten, for the fraction's digits: each product rounds once
+  // more than a quotient would, still within three units in the last place.
+  static constexpr double kInversePowers[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,
+                                              1e-7,  1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13,
+                                              1e-14, 1e-15, 1e-16, 1e-17, 1e-18};
+  constexpr int kMostDigits = 18;  // their integer stays below 2^63
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  uint64_t digits = 0;
+  const char* start = p;
+  p = TakeDigits<kPadded>(p, end, digits);
+  int count = static_cast<int>(p - start);
+  int fraction = 0;
+  if (p != end && *p == '.') {
+    start = ++p;
+    p = TakeDigits<kPadded>(p, end, digits);
+    fraction = static_cast<int>(p - start);
+    count += fraction;
+  }
+  if (count == 0 || count > kMostDigits || (p != end && !IsBlank(*p))) return nullptr;
+  value = static_cast<double>(digits) * kInversePowers[fraction];
+  if (negative) value = -value;
+  return p;
+}
+
+}  // namespace
+
+bool TryPlainDecimal(std::string_view field, double& value) {
+  const char* const end = field.data() + field.size();
+  double read = 0;
+  if (ScanPlainDecimal<false>(field.data(), end, read) != end) return false;
+  value = read;
+  return true;
+}
+
 bool NumberOf(std::string_view field, double& value) {
   if (field.empty()) return false;
-  if (TryPlainCoordinate(field, value)) [[likely]]
+  if (TryPlainDecimal(field, value)) [[likely]]
     return true;
   const std::string text(field);
   const char* position = text.c_str();
@@ -55,6 +130,8 @@ bool NumberOf(std::string_view field, double& value) {
   value = static_cast<double>(parsed.value);
   return std::isfinite(value);
 }
+
+namespace {
 
 // A count as the conversion reads one, a whole number; 0 for a field that holds none.
 int64_t CountOf(std::string_view text) {
@@ -79,10 +156,32 @@ bool IsKeywordOf(std::string_view field, size_t kind) {
 
 }  // namespace
 
-size_t LeadingNumbers(std::string_view text, double* numbers, size_t count) {
+namespace {
+
+template <bool kPadded>
+size_t LeadingNumbersOf(std::string_view text, double* numbers, size_t count) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
   size_t read = 0;
-  while (read < count && NumberOf(NextField(text), numbers[read])) ++read;
+  while (read < count) {
+    while (p != end && IsBlank(*p)) ++p;
+    if (p == end) break;
+    const char* after = ScanPlainDecimal<kPadded>(p, end, numbers[read]);
+    if (after == nullptr) [[unlikely]] {
+      after = p;
+      while (after != end && !IsBlank(*after)) ++after;
+      if (!NumberOf(std::string_view(p, static_cast<size_t>(after - p)), numbers[read])) break;
+    }
+    p = after;
+    ++read;
+  }
   return read;
+}
+
+}  // namespace
+
+size_t LeadingNumbers(std::string_view text, double* numbers, size_t count) {
+  return LeadingNumbersOf<false>(text, numbers, count);
 }
 
 std::string MapUnitsOf(std::string_view coordSys) {
@@ -99,6 +198,11 @@ std::string MapUnitsOf(std::string_view coordSys) {
     return std::string(kDegrees);
   }
   return {};
+}
+
+void MapShapeReader::ReserveFor(uint64_t bytes) {
+  constexpr uint64_t kPointLineBytes = 16;
+  shapes_.points.reserve(static_cast<size_t>(bytes / kPointLineBytes));
 }
 
 void MapShapeReader::BeginShape(ShapeKind kind, bool unmoved) {
@@ -155,7 +259,7 @@ void MapShapeReader::NextList() {
 
 void MapShapeReader::TakePointLine(std::string_view line) {
   double xy[2];
-  if (LeadingNumbers(line, xy, 2) == 2) {
+  if (LeadingNumbersOf<true>(line, xy, 2) == 2) {
     if (listKind_ == ShapeKind::kDot) {
       AddDot(xy[0], xy[1], false);
     } else {

@@ -64,8 +64,15 @@ class MapShapeReader {
   // moveAllObjects: whether the run moved every kind (--all-objects).
   explicit MapShapeReader(bool moveAllObjects) : moveAllObjects_(moveAllObjects) {}
 
-  // The next line, without its line end.
+  // The next line, without its line end. At least kLinePadding bytes after the line may be
+  // read (its line end, the next lines, or bytes put there), the first of them no digit:
+  // a point line's numbers are read eight bytes at a time. ReadMapLines and ReadMapText give
+  // such lines.
+  static constexpr size_t kLinePadding = 8;
   void Take(std::string_view line);
+  // Room for the points of a map of that many bytes, so that a large map's points are not
+  // copied as they grow: a point line takes at least about 16 bytes.
+  void ReserveFor(uint64_t bytes);
 
   MapShapes& Shapes() { return shapes_; }
 
@@ -112,6 +119,17 @@ class MapShapeReader {
 // NonEarth Units "m"`), else "degrees" for a CoordSys Earth without one (latitude and
 // longitude); empty when the line says neither.
 std::string MapUnitsOf(std::string_view coordSys);
+
+// A field's number as the picture reads it: a plain decimal (TryPlainDecimal), else the
+// conversion's general reading of a number (an exponent, &H, &O: it raises nothing); false
+// for a field that is no number or none a double holds.
+bool NumberOf(std::string_view field, double& value);
+// Its fast path, entered from it alone: a field of an optional sign, at most 18 digits and at
+// most one ".", read to within three units in the last place of its exact value, far finer than
+// a picture's device unit (the conversion's own reading, exact to the last bit, cost a map's
+// picture about as long as the map's conversion). False, with nothing delivered, for any
+// other field.
+bool TryPlainDecimal(std::string_view field, double& value);
 
 // The numbers at the start of text, fields parted by blanks and tabs, up to count of them,
 // into numbers; how many it read (it stops at the first field that is no number).

@@ -1,6 +1,8 @@
 #include "drawing/svg_path.h"
 
+#include <emmintrin.h>
 #include <algorithm>
+
 #include <cmath>
 
 #include "drawing/svg_text.h"
@@ -14,7 +16,8 @@ constexpr double kFarthest = 1e7;
 long Rounded(double v) {
   if (!(v > -kFarthest)) return static_cast<long>(-kFarthest);  // a NaN too
   if (!(v < kFarthest)) return static_cast<long>(kFarthest);
-  return std::lround(v);
+  // The processor's own rounding, to the nearest (ties to even): a point of a million takes it.
+  return _mm_cvtsd_si64(_mm_set_sd(v));
 }
 
 }  // namespace
