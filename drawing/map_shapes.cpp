@@ -123,6 +123,13 @@ bool NumberOf(std::string_view field, double& value) {
   if (field.empty()) return false;
   if (TryPlainDecimal(field, value)) [[likely]]
     return true;
+  // &H and &O of at most eight digits: their reading cannot overflow, so raises nothing.
+  constexpr size_t kLongestRadixField = 10;
+  if (field[0] == '&') {
+    if (field.size() > kLongestRadixField || !HoldsOneNumber(field)) return false;
+    value = static_cast<double>(TextToNumberInGeneral(field, kDoubleNumber).value);
+    return true;
+  }
   const std::string text(field);
   const char* position = text.c_str();
   ParsedNumber parsed;

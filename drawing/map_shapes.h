@@ -121,7 +121,8 @@ class MapShapeReader {
 std::string MapUnitsOf(std::string_view coordSys);
 
 // A field's number as the picture reads it: a plain decimal (TryPlainDecimal), else the
-// conversion's general reading of a number (an exponent, &H, &O: it raises nothing); false
+// conversion's general reading of a number (an exponent, &H and &O of up to eight digits,
+// none of which can overflow: the reading raises nothing); false
 // for a field that is no number or none a double holds.
 bool NumberOf(std::string_view field, double& value);
 // Its fast path, entered from it alone: a field of an optional sign, at most 18 digits and at

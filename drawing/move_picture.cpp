@@ -26,7 +26,7 @@ constexpr int kLegendLine = 22;
 constexpr double kTickSpacing = 110;
 // An arc is drawn in steps of at most this many degrees.
 constexpr double kArcStepDegrees = 10;
-constexpr long kCrossArm = 4;
+constexpr long kCrossArm = 3;
 constexpr long kTargetArm = 5;
 
 constexpr const char* kLineStyle =
