@@ -4,7 +4,8 @@
 # The options are read from the program's own --help, so that the list cannot drift from
 # the parser: a help line that starts with an option names it ("  -j, --jobs=N  ..."), and
 # the words after "=" or a blank in that column are its value ("FILE", "DIR" and "PATH"
-# values are completed as paths, other values are left to the user). The maps are the
+# values are completed as paths, --svg=FILE's picture among them; other values are left to
+# the user). The maps are the
 # files whose names end in .mif in any letter case, and the folders that may hold them.
 # See docs/behaviour.md, "Bash completion".
 
