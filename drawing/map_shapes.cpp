@@ -49,7 +49,7 @@ std::string_view NextField(std::string_view& text) {
 // digits is then found and converted eight bytes at a time, as fast_float converts eight
 // digits, the bytes past the run masked off.
 template <bool kPadded>
-const char* TakeDigits(const char* p, const char* end, uint64_t& digits) {
+[[gnu::always_inline]] inline const char* TakeDigits(const char* p, const char* end, uint64_t& digits) {
   if constexpr (kPadded) {
     constexpr uint64_t kZeros = 0x3030303030303030;
     for (;;) {
@@ -83,7 +83,7 @@ const char* TakeDigits(const char* p, const char* end, uint64_t& digits) {
 // One plain decimal from p, ending at a blank, a tab or end: past it, with its value, or
 // nullptr when the field there is none (its steps as TryPlainDecimal's contract gives them).
 template <bool kPadded>
-const char* ScanPlainDecimal(const char* p, const char* end, double& value) {
+[[gnu::always_inline]] inline const char* ScanPlainDecimal(const char* p, const char* end, double& value) {
   // The inverses of the powers of ten, for the fraction's digits: each product rounds once
   // more than a quotient would, still within three units in the last place.
   static constexpr double kInversePowers[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,
