@@ -21,10 +21,12 @@
 #include "files/extension_spellings.h"
 #include "host/charset.h"
 #include "host/clock.h"
+#include "host/console_signals.h"
 #include "host/file_system.h"
 #include "host/filter_staging.h"
 #include "host/process_pool.h"
 #include "host/shared_memory.h"
+#include "host/signal_ending.h"
 #include "host/standard_streams.h"
 #include "host/unfinished_file.h"
 #include "parallel/chunked_conversion.h"
@@ -68,7 +70,8 @@ constexpr std::string_view kHelp =
     "  -o, --output=FILE     write the one MAP's new map to FILE (FILE.mif when FILE has no\n"
     "                        .mif), its .mid to FILE's name with .mid\n"
     "  -o, --output=DIR      write each MAP's new map into the existing folder DIR under\n"
-    "                        the map's own name, DIR/MAP.mif and DIR/MAP.mid\n"
+    "                        the map's own name, DIR/MAP.mif and DIR/MAP.mid; two MAPs\n"
+    "                        of one name (a/TOWN, b/TOWN.MIF) are a usage error\n"
     "      --svg=FILE        also draw the one MAP's move as an SVG picture in FILE: the map\n"
     "                        before (grey) and after (in colour) to one scale with axes in\n"
     "                        its units, the lines copied unmoved marked; written only when\n"
@@ -170,11 +173,14 @@ std::string UnreportedMapLine(const MapArgument& map, int status) {
   return MapSummaryLine(summary);
 }
 
-// The --json line of a map its process converted or stopped, with what the run did.
+// The --json line of a map its process converted or stopped, with what the run did. The
+// new map of the map on standard input is standard output, "-" as --verbose names it, never
+// the file in the private folder that nobody sees.
+// See docs/behaviour.md, "A machine-readable line per map".
 std::string ReportedMapLine(const MapArgument& map, int status, int64_t nanoseconds) {
   const std::string extension(MapExtension());
   return MapSummaryLine({.map = JsonName(map.folder + map.base + extension),
-                         .output = JsonName(NewMapAsGiven(map)),
+                         .output = map.standardInput ? "-" : JsonName(NewMapAsGiven(map)),
                          .status = status,
                          .seconds = static_cast<double>(nanoseconds) / 1e9,
                          .run = LastRunSummary()});
@@ -322,12 +328,19 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
 // be read by offsets); then the new map, or what a stop leaves of it (its whole lines and
 // its 0x1A), goes to standard output, and the folder goes. Reports name the map "-.mif".
 // See docs/behaviour.md, "A map on standard input is converted to standard output".
-int ConvertStandardInput(std::string_view programPath, const CommandLine& line,
-                         const MapArgument& map, std::atomic<uint64_t>* bytesRead,
-                         unsigned chunkWorkers) {
+int ConvertKeptStandardInput(std::string_view programPath, const CommandLine& line,
+                             const MapArgument& map, std::atomic<uint64_t>* bytesRead,
+                             unsigned chunkWorkers) {
   StagingFolder folder;
   int error = folder.path().empty() ? errno : EnterFolder(folder.path());
   if (error == 0) error = SaveStandardInput(std::string(kStandardInputMap));
+  // Stopped while standard input was being kept: nothing was converted, nothing is sent.
+  // See docs/behaviour.md, "A stopped filter leaves nothing behind".
+  if (error == EINTR && StopSignalled()) {
+    WriteStandardError(ErrorLine(map.shown + ": not converted: interrupted\n"));
+    if (line.json) WriteStandardError(UnreportedMapLine(map, kExitInterrupted));
+    return kExitInterrupted;
+  }
   if (error != 0) {
     WriteStandardError(ErrorLine("-: not converted: standard input cannot be kept: " +
                                  std::string(std::strerror(error)) + "\n"));
@@ -339,6 +352,22 @@ int ConvertStandardInput(std::string_view programPath, const CommandLine& line,
   if (SendFileToStandardOutput(newMap, folder) == ENOENT) {
     SendFileToStandardOutput(newMap + std::string(kUnfinishedSuffix), folder);
   }
+  return status;
+}
+
+// The map on standard input with the stop signals' handlers held from before its private
+// folder is made until the folder is gone: a stop signal at any moment is noted, never the
+// process's end with the map half kept in a temporary folder. A stop that came once the run
+// was complete ends the process by it after the new map went out whole, as it would have
+// without the handlers; one that stopped the run gives the run's status, as for every map.
+// See docs/behaviour.md, "A stopped filter leaves nothing behind".
+int ConvertStandardInput(std::string_view programPath, const CommandLine& line,
+                         const MapArgument& map, std::atomic<uint64_t>* bytesRead,
+                         unsigned chunkWorkers) {
+  HoldConsoleSignals();
+  const int status = ConvertKeptStandardInput(programPath, line, map, bytesRead, chunkWorkers);
+  ReleaseConsoleSignals();
+  if (status == kExitComplete && FirstStopSignal() != 0) EndBySignal(FirstStopSignal());
   return status;
 }
 
@@ -501,6 +530,19 @@ ProcessEnding RunCommandLine(std::string_view programPath,
         ErrorLine("geoshift: option '-o' names one file, for one map only; "
                   "give an existing folder for several (see geoshift --help)\n"));
     return {.exitStatus = kExitUsage};
+  }
+  // See docs/behaviour.md, "Maps that would share an output are refused".
+  if (outputIsFolder) {
+    if (const auto shared = FirstSharedOutput(parsed.line.maps)) {
+      const std::vector<MapArgument>& maps = parsed.line.maps;
+      const std::string folder = EscapedName(
+          parsed.line.output, LocaleIsUtf8() ? ShownCharset::kUtf8 : ShownCharset::kCp932);
+      WriteStandardError(ErrorLine("geoshift: option '-o': " + maps[shared->first].shown + " and " +
+                                   maps[shared->second].shown +
+                                   " would be written to the same files in " + folder +
+                                   "; convert them to separate folders (see geoshift --help)\n"));
+      return {.exitStatus = kExitUsage};
+    }
   }
   return RunBatch(programPath, line, outputIsFolder);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 
 #include "host/charset.h"
 #include "text/text_ops.h"
@@ -48,6 +49,17 @@ ChosenOutput OutputOf(const MapArgument& map, std::string_view output, bool fold
   }
   if (LastPart(chosen.base).empty()) chosen.refusal = "an output name that names no file";
   return chosen;
+}
+
+std::optional<std::pair<size_t, size_t>> FirstSharedOutput(const std::vector<MapArgument>& maps) {
+  // A delivery may hold thousands of maps: each name is looked up once.
+  std::unordered_map<std::string_view, size_t> firstOfName;
+  for (size_t i = 0; i < maps.size(); ++i) {
+    if (!maps[i].refusal.empty()) continue;
+    const auto [first, added] = firstOfName.try_emplace(LastPart(maps[i].base), i);
+    if (!added) return std::pair(first->second, i);
+  }
+  return std::nullopt;
 }
 
 }  // namespace geoshift

@@ -28,6 +28,7 @@ constexpr int kClosingUnlessIgnored[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIG
 struct sigaction previous[NSIG];
 bool replaced[NSIG] = {};
 bool installed = false;
+int holds = 0;  // HoldConsoleSignals not yet released
 
 // Keeps the signal as the run's first stop signal unless one came before it.
 void NoteFirstStop(int signo) {
@@ -84,6 +85,7 @@ bool IsClosingSignal(int signo) {
 }
 
 void InstallConsoleSignals() {
+  if (holds > 0) return;
   if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     wakePipe[0] = wakePipe[1] = -1;
   }
@@ -105,13 +107,23 @@ void InstallConsoleSignals() {
 }
 
 void RestoreConsoleSignals() {
-  if (!installed) return;
+  if (!installed || holds > 0) return;
   for (int signo = 1; signo < NSIG; ++signo) {
     if (!replaced[signo]) continue;
     sigaction(signo, &previous[signo], nullptr);
     replaced[signo] = false;
   }
   installed = false;
+}
+
+void HoldConsoleSignals() {
+  if (holds == 0 && !installed) InstallConsoleSignals();
+  ++holds;
+}
+
+void ReleaseConsoleSignals() {
+  if (holds == 0 || --holds > 0) return;
+  RestoreConsoleSignals();
 }
 
 int ConsoleWakeFd() { return wakePipe[0]; }

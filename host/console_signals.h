@@ -23,6 +23,18 @@ bool IsClosingSignal(int signo);
 // Puts the remembered dispositions back.
 void RestoreConsoleSignals();
 
+// Keeps the handlers in place until the release: installs them unless a host has (then its
+// flags are kept), a host's own installing then clears no flag (a stop that came before its
+// run stops the run), and its restoring leaves them in place, so that a stop that comes
+// before the run or after its console has closed is noted rather than ending the process
+// by the signal's default action with its work half done (a map half kept in a staging
+// folder, output files not yet cut back and closed). Holds nest; the last release puts the
+// remembered dispositions back, and the flags stay readable.
+// See docs/behaviour.md, "A stopped filter leaves nothing behind", and "A stop signal while
+// a run ends waits for its files".
+void HoldConsoleSignals();
+void ReleaseConsoleSignals();
+
 // Readable after any of the signals; DrainConsoleWake() empties it.
 int ConsoleWakeFd();
 void DrainConsoleWake();

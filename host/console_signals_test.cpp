@@ -96,5 +96,37 @@ TEST(ConsoleSignals, ASignalIgnoredAtTheStartStaysIgnored) {
   }
 }
 
+// The disposition of the signal now: whether the console's handler is in place.
+bool Handled(int signo) {
+  struct sigaction current {};
+  sigaction(signo, nullptr, &current);
+  return current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
+}
+
+// Held handlers outlast a host's own installing and restoring: a stop that came before the
+// host's run is not cleared by it, and one after the host's restoring is still noted, not
+// the signal's default action; the release puts the dispositions back and keeps the flags.
+TEST(ConsoleSignals, HeldHandlersOutlastAHostsOwnInstallingAndRestoring) {
+  HoldConsoleSignals();
+  raise(SIGTERM);  // before the host's run
+  InstallConsoleSignals();
+  EXPECT_TRUE(CloseSignalled());
+  EXPECT_EQ(FirstStopSignal(), SIGTERM);
+  RestoreConsoleSignals();
+  EXPECT_TRUE(Handled(SIGTERM));
+  EXPECT_TRUE(Handled(SIGINT));
+  raise(SIGINT);  // the default action would end this test program
+  EXPECT_TRUE(StopSignalled());
+  ReleaseConsoleSignals();
+  EXPECT_FALSE(Handled(SIGTERM));
+  EXPECT_FALSE(Handled(SIGINT));
+  EXPECT_EQ(FirstStopSignal(), SIGTERM);
+  // Unheld, installing clears the flags and restoring puts the dispositions back, as ever.
+  InstallConsoleSignals();
+  EXPECT_FALSE(StopSignalled());
+  RestoreConsoleSignals();
+  EXPECT_FALSE(Handled(SIGTERM));
+}
+
 }  // namespace
 }  // namespace geoshift

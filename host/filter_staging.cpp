@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/console_signals.h"
 #include "host/retrying_calls.h"
 
 // See docs/behaviour.md, "A map on standard input is converted to standard output".
@@ -20,10 +22,32 @@ namespace {
 
 constexpr size_t kCopyBlock = 64 * 1024;
 
-// Every byte of from onto to; 0 or the errno value.
-int CopyAll(int from, int to) {
+// What a wait for input found.
+enum class Wait { kReadable, kWoken, kFailed };
+
+// Waits until the descriptor can be read or the console's wake pipe rings (a signal came;
+// the pipe is emptied then). kFailed leaves errno telling why.
+Wait WaitReadableOrWoken(int fd) {
+  pollfd waits[2] = {{fd, POLLIN, 0}, {ConsoleWakeFd(), POLLIN, 0}};
+  const nfds_t count = waits[1].fd >= 0 ? 2 : 1;
+  if (poll(waits, count, -1) < 0) return errno == EINTR ? Wait::kWoken : Wait::kFailed;
+  if (count == 2 && waits[1].revents != 0) DrainConsoleWake();
+  return waits[0].revents != 0 ? Wait::kReadable : Wait::kWoken;
+}
+
+// Every byte of from onto to; 0 or the errno value, EINTR once stopped() says the copy is
+// to stop. It is asked before each read, which comes only once the input is there: a signal
+// that arrives after the question rings the console's wake pipe and ends the wait, so that
+// no stop is missed by a read that waits for input that never comes.
+int CopyAll(int from, int to, bool (*stopped)() = nullptr) {
   std::vector<char> block(kCopyBlock);
   for (;;) {
+    if (stopped != nullptr) {
+      if (stopped()) return EINTR;
+      const Wait wait = WaitReadableOrWoken(from);
+      if (wait == Wait::kFailed) return errno;
+      if (wait == Wait::kWoken) continue;
+    }
     const ssize_t got = read(from, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
@@ -65,7 +89,7 @@ int SaveStandardInput(const std::string& path) {
   const int fd =
       OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
-  int error = CopyAll(STDIN_FILENO, fd);
+  int error = CopyAll(STDIN_FILENO, fd, StopSignalled);
   if (close(fd) != 0 && error == 0) error = errno;
   return error;
 }

@@ -24,7 +24,9 @@ class StagingFolder {
   std::string path_;
 };
 
-// Standard input to its end, into the new file at path; 0 or the errno value.
+// Standard input to its end, into the new file at path; 0 or the errno value, EINTR when a
+// stop signal (SIGINT, SIGTERM, ...) arrived under the console's handlers (HoldConsoleSignals)
+// before the end.
 int SaveStandardInput(const std::string& path);
 // The file at path, whole, onto standard output, and folder removed as soon as the file is
 // open; 0 or the errno value (ENOENT: no file). The signals that stop a run (SIGINT,

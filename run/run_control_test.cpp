@@ -1,7 +1,10 @@
 #include "run/run_control.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <new>
@@ -11,6 +14,7 @@
 #include "core/run_state.h"
 #include "files/channels.h"
 #include "host/charset.h"
+#include "host/console_signals.h"
 #include "host/fault_handler.h"
 #include "testing/captured_standard_streams.h"
 #include "testing/fake_error_texts.h"
@@ -294,6 +298,57 @@ TEST_F(RunControlTest, OutputIsInTheFileDuringTheKeyWaitAndClosedAtTheEnd) {
   EXPECT_EQ(ReadWholeFile(workingPath), "Version 300\r\n\x1a");
   EXPECT_FALSE(std::filesystem::exists(outputPath));
   EXPECT_FALSE(IsChannelOpen(2));
+}
+
+// Writes a line and part of the next, then runs until the console's second servicing says
+// the window was closed (no signal did it).
+void WritesAndIsClosedPartWay() {
+  StartModule();
+  RunStatements(58, 58);
+  OpenChannel(outputPath, ChannelMode::kOutput, 0, 2);
+  RunStatements(62, 62);
+  WriteToChannel(2, "Version 300\r\nPoin", 0);
+  RunStatements(63, 99);
+}
+
+struct EndingCase {
+  std::string what;
+  DriverFunction driver;
+  int status;
+};
+
+// A stop signal that comes after the window has closed, where a host puts its signals'
+// dispositions back, and before the files are settled (a second Ctrl+C, or the one a batch
+// passes on after the terminal's own) is noted: the run still ends as it was ending, its
+// output cut back to whole lines with the closing byte, and the process is then to end by
+// that signal. Each case runs in a process of its own, which the signal's default action
+// would end.
+TEST_F(RunControlTest, AStopSignalAsTheWindowClosesWaitsForTheFilesToBeSettled) {
+  script.onService = [](int n) { return n < 2; };
+  const std::vector<EndingCase> cases = {
+      {"a report", WritesThenFails, kExitErrorReport},
+      {"a closed window", WritesAndIsClosedPartWay, kExitInterrupted},
+  };
+  for (const EndingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempConfigHome folder;
+    outputPath = folder.root() + "/town_new.mif";
+    script.onClose = [] {
+      RestoreConsoleSignals();  // as a host's Close does
+      raise(SIGTERM);
+    };
+    const pid_t pid = fork();
+    if (pid == 0) {
+      InstallConsoleSignals();  // as a host does when the run's console is made
+      const int status = Run(c.driver);
+      _exit(status * 16 + (SignalThatStoppedTheRun() == SIGTERM ? 1 : 0));
+    }
+    int waitStatus = 0;
+    ASSERT_EQ(waitpid(pid, &waitStatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(waitStatus)) << "ended by signal " << WTERMSIG(waitStatus);
+    EXPECT_EQ(WEXITSTATUS(waitStatus), c.status * 16 + 1);
+    EXPECT_EQ(ReadWholeFile(outputPath + ".partial"), "Version 300\r\n\x1a");
+  }
 }
 
 void ThrowsBadAlloc() {

@@ -48,6 +48,12 @@ void EndTheRun(int exitStatus) {
   // about; an error report keeps its own status whatever cut its key wait short.
   // See docs/behaviour.md, "An interruption ends the process by its signal".
   if (exitStatus == kExitInterrupted) stopSignal = FirstStopSignal();
+  const int stopBeforeTheEnd = FirstStopSignal();
+  // The console's signal handlers stay until the files are settled and the notes written: a
+  // stop signal now (a second Ctrl+C, the one a batch passes on after the terminal's own) is
+  // noted rather than ending the process with its output cut anywhere and its line unsaid.
+  // See docs/behaviour.md, "A stop signal while a run ends waits for its files".
+  HoldConsoleSignals();
   // Failures from here on are ignored: the run is over whatever they are.
   run.errorActive = true;
   if (ConsoleWindow* console = CurrentConsole()) {
@@ -59,6 +65,10 @@ void EndTheRun(int exitStatus) {
   CloseChannels();
   HoldStopLine(exitStatus);
   WriteHeldNotes();
+  ReleaseConsoleSignals();
+  // A stop that came only while the run ended ends the process by it, as it would have
+  // ended it at once, now that everything is settled.
+  if (stopSignal == 0 && stopBeforeTheEnd == 0) stopSignal = FirstStopSignal();
   throw RunEnded{exitStatus};
 }
 

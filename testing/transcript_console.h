@@ -23,6 +23,7 @@ struct ConsoleScript {
   std::vector<uint16_t> servicedAt;    // statementNumber at each servicing
   std::function<bool(int)> onService;  // given the 1-based servicing; false: closed
   std::function<bool()> onWaitForKey;  // false: the window was closed meanwhile
+  std::function<void()> onClose;       // what a host does besides as the window closes
   bool caretVisible = false;
   bool destroyed = false;
 };
@@ -58,7 +59,10 @@ class TranscriptConsole : public ConsoleWindow {
   void ShowMessageBox(std::string_view caption, std::string_view text, BoxIcon) override {
     script_.calls.push_back("box:" + std::string(caption) + ":" + std::string(text));
   }
-  void Close() override { script_.calls.push_back("close"); }
+  void Close() override {
+    script_.calls.push_back("close");
+    if (script_.onClose) script_.onClose();
+  }
 
  private:
   ConsoleScript& script_;

@@ -447,7 +447,7 @@ struct HeldBatch {
   std::vector<const char*> large = {"m0", "m1"};
   std::vector<const char*> small = {"m2", "m3"};
 
-  explicit HeldBatch(bool oneMap = false) {
+  explicit HeldBatch(bool oneMap = false, const std::vector<std::string>& more = {}) {
     if (oneMap) {
       large = {"m0"};
       small = {};
@@ -464,6 +464,7 @@ struct HeldBatch {
     options.configHome = (folder.path() / "config").string();
     options.arguments = {"--to=-0.0032,0.0032"};
     if (!oneMap) options.arguments.insert(options.arguments.begin(), {"--jobs", "2"});
+    options.arguments.insert(options.arguments.begin(), more.begin(), more.end());
     for (const auto* names : {&large, &small}) {
       options.arguments.insert(options.arguments.end(), names->begin(), names->end());
     }
@@ -689,6 +690,88 @@ TEST(CommandLine, AMapThatCannotStartIsNamed) {
   EXPECT_EQ(process.Errors(), "a" + why + "b.mif" + why);
   EXPECT_FALSE(folder.Read("a_new.mif").has_value());
   EXPECT_FALSE(folder.Read("b_new.mif").has_value());
+}
+
+// How a map's --json line begins: a map its process reported on (its name as found, its
+// output, its status and what it converted), or one never run or whose process could not
+// say (its name as given and null for the rest).
+std::string ReportedLineStart(const std::string& name, int status) {
+  return "{\"map\":\"" + name + ".mif\",\"output\":\"" + name +
+         "_new.mif\",\"status\":" + std::to_string(status) + ",\"objects\":{\"Region\":";
+}
+std::string UnreportedLine(const std::string& name, int status) {
+  return "{\"map\":\"" + name + "\",\"output\":null,\"status\":" + std::to_string(status) +
+         ",\"objects\":null,\"unmoved\":null,\"extent_before\":null,\"extent_after\":null,"
+         "\"bounds\":null,\"seconds\":null}";
+}
+
+struct StoppedJsonCase {
+  std::string what;
+  bool toTheBatch;  // else to m0's process alone
+  int signal;
+  int status;                      // the command's
+  std::vector<std::string> lines;  // each map's line, as it begins (or whole, when null)
+  std::vector<bool> whole;         // whether that line is given whole
+};
+
+// --json on a batch stopped part way: a map stopped by the batch's signal or by one to its
+// own process has its line from its own process, with its status and what it converted so
+// far; a map killed outright, whose process says nothing, and the maps a stopped batch never
+// began have theirs from the batch, their names as given and null for the rest. One line a
+// map, in the maps' order, whatever stopped them.
+TEST(CommandLine, JsonLinesSayHowEachMapOfAStoppedBatchEnded) {
+  const std::vector<StoppedJsonCase> cases = {
+      {"the batch stopped",
+       true,
+       SIGTERM,
+       128 + SIGTERM,
+       {ReportedLineStart("m0", 2), ReportedLineStart("m1", 2), UnreportedLine("m2", 2),
+        UnreportedLine("m3", 2)},
+       {false, false, true, true}},
+      {"a map stopped alone",
+       false,
+       SIGTERM,
+       2,
+       {ReportedLineStart("m0", 2), ReportedLineStart("m1", 0), ReportedLineStart("m2", 0),
+        ReportedLineStart("m3", 0)},
+       {false, false, false, false}},
+      {"a map killed",
+       false,
+       SIGKILL,
+       1,
+       {UnreportedLine("m0", 1), ReportedLineStart("m1", 0), ReportedLineStart("m2", 0),
+        ReportedLineStart("m3", 0)},
+       {true, false, false, false}},
+  };
+  for (const StoppedJsonCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeldBatch batch(false, {"--json"});
+    ASSERT_TRUE(batch.Hold());
+    if (c.toTheBatch) {
+      batch.process->Signal(c.signal);
+      EXPECT_TRUE(WaitUntil([&] { return batch.EachSent(c.signal) || batch.process->Ended(); }));
+    } else {
+      kill(batch.maps[0], c.signal);
+    }
+    batch.Each(SIGCONT);
+    EXPECT_EQ(batch.process->Wait(), c.status) << batch.process->Errors();
+    std::vector<std::string> lines;
+    const std::string console = batch.process->Console();
+    for (size_t at = 0; at < console.size();) {
+      const size_t end = console.find('\n', at);
+      lines.push_back(console.substr(at, end - at));
+      at = end == std::string::npos ? console.size() : end + 1;
+    }
+    ASSERT_EQ(lines.size(), c.lines.size()) << console;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (c.whole[i]) {
+        EXPECT_EQ(lines[i], c.lines[i]);
+      } else {
+        EXPECT_EQ(lines[i].substr(0, c.lines[i].size()), c.lines[i]);
+        EXPECT_TRUE(lines[i].ends_with("}")) << lines[i];
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -3,13 +3,18 @@
 // beside it: no .mid, no working file, no private folder.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/map_run.h"
+#include "tests/program_process.h"
 #include "tests/sample_maps.h"
 
 namespace geoshift::testing {
@@ -148,6 +153,158 @@ TEST(Filter, IsGivenAloneWithoutAnOutput) {
     EXPECT_EQ(run.errors, refused);
     EXPECT_EQ(run.console, "");
     EXPECT_FALSE(folder.Read("town_new.mif").has_value());
+  }
+}
+
+// The phases of a filter's run that a stop signal can fall in, each reached for certain
+// however loaded the machine is, with no sleep: standard input still being kept (the test
+// holds its pipe open with part of the map written), the map being converted (the map's
+// process held with SIGSTOP while it has read part of the kept copy), and the new map going
+// out (standard output a pipe the test has not read yet, the program waiting to write it).
+enum class StopPhase { kKeepingInput, kConverting, kWritingOut };
+
+struct StoppedFilter {
+  StopPhase phase;
+  int signal;
+  bool json = false;  // with --json, whose line for the map on standard input is on standard error
+};
+
+// The large map a stopped run is caught part way through: below the size converted in
+// chunks, so that one process reads the kept copy from its start.
+const RepeatedMap& StoppedFilterMap() {
+  static const RepeatedMap map = RepeatedSampleMap(6000);
+  return map;
+}
+
+// The copy of standard input kept under the temporary folder, or an empty path.
+fs::path KeptCopy(const fs::path& temporary) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(temporary, error)) {
+    if (entry.path().filename().string().starts_with("geoshift-")) return entry.path() / "-.mif";
+  }
+  return {};
+}
+
+// Everything the temporary folder holds, by name, folders' contents included.
+std::vector<std::string> LeftIn(const fs::path& temporary) {
+  std::vector<std::string> left;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(temporary)) {
+    left.push_back(fs::relative(entry.path(), temporary).string());
+  }
+  return left;
+}
+
+// Runs "geoshift -q --to=... -" with TMPDIR in a folder of its own, stops it by the signal in
+// the phase given and checks what a stop must leave: no copy of standard input anywhere,
+// the whole lines converted before the stop (with the closing 0x1A) or the whole new map
+// on standard output, and the command ended by the signal once it was settled.
+void ExpectAStopLeavesNothingBehind(const StoppedFilter& c) {
+  const RepeatedMap& map = StoppedFilterMap();
+  MapFolder folder;
+  const fs::path temporary = folder.path() / "tmp";
+  fs::create_directory(temporary);
+  ProgramProcess::Options options;
+  options.workingDirectory = folder.path().string();
+  options.configHome = (folder.path() / "config").string();
+  options.temporaryFolder = temporary.string();
+  options.arguments = {"-q", "--to=-0.0032,0.0032", "-"};
+  if (c.json) options.arguments.insert(options.arguments.begin(), "--json");
+  options.heldInput = c.phase != StopPhase::kWritingOut;
+  options.unreadConsole = c.phase == StopPhase::kWritingOut;
+  if (c.phase == StopPhase::kWritingOut) options.answers = map.input;
+  ProgramProcess process(options);
+  ASSERT_TRUE(process.Started());
+  pid_t held = -1;  // the map's process, held by SIGSTOP while it converts
+  if (c.phase == StopPhase::kKeepingInput) {
+    // The header and the first blocks, then nothing more for as long as the test likes.
+    const std::string part = map.input.substr(0, map.header + 3 * map.inputBlock);
+    ASSERT_TRUE(process.WriteInput(part));
+    ASSERT_TRUE(WaitUntil([&] {
+      const fs::path kept = KeptCopy(temporary);
+      return !kept.empty() && FileSizeOf(kept.string()) == part.size();
+    }));
+  } else if (c.phase == StopPhase::kConverting) {
+    ASSERT_TRUE(process.WriteInput(map.input));
+    process.CloseInput();
+    // Once the copy is whole, a descriptor part way into it is the conversion's.
+    const bool underWay = WaitUntil([&] {
+      const fs::path kept = KeptCopy(temporary);
+      held = ChildProcessOf(process.pid());
+      if (kept.empty() || held < 0 || FileSizeOf(kept.string()) != map.input.size()) return false;
+      kill(held, SIGSTOP);
+      if (!WaitUntil([&] { return ProcessStatField(held, 0) == "T" || !ProcessRuns(held); }))
+        return false;
+      const std::optional<uint64_t> offset = OffsetInProcess(held, kept.string());
+      if (offset && *offset > 0 && *offset < map.input.size()) return true;
+      kill(held, SIGCONT);
+      return false;
+    });
+    ASSERT_TRUE(underWay) << process.Errors();
+  } else {
+    ASSERT_TRUE(WaitUntil([&] { return process.WaitingToWriteConsole() || process.Ended(); }));
+    ASSERT_TRUE(process.WaitingToWriteConsole()) << process.Errors();
+  }
+  process.Signal(c.signal);
+  std::string console;
+  if (held > 0) {
+    // The signal is passed on to the held map, as it came, before it is let go.
+    EXPECT_TRUE(WaitUntil([&] { return ProcessSignalSetHas(held, "ShdPnd", c.signal); }));
+    kill(held, SIGCONT);
+  }
+  if (c.phase == StopPhase::kWritingOut) console = process.TakeConsole();
+  EXPECT_EQ(process.Wait(), 128 + c.signal) << process.Errors();
+  EXPECT_EQ(process.EndingSignal(), c.signal);
+  if (c.phase != StopPhase::kWritingOut) console = process.Console();
+  EXPECT_EQ(LeftIn(temporary), std::vector<std::string>{});
+  EXPECT_EQ(OtherFiles(folder, {"config", "tmp"}), std::vector<std::string>{});
+  std::string errors = process.Errors();
+  if (c.json) {
+    // The last line of standard error: the map never run, or the run's with what it did.
+    const size_t last = errors.rfind('\n', errors.size() - 2) + 1;
+    const std::string line = errors.substr(last);
+    errors.resize(last);
+    const std::string status = c.phase == StopPhase::kWritingOut ? "0" : "2";
+    if (c.phase == StopPhase::kKeepingInput) {
+      EXPECT_EQ(line,
+                "{\"map\":\"-\",\"output\":null,\"status\":2,\"objects\":null,\"unmoved\":null,"
+                "\"extent_before\":null,\"extent_after\":null,\"bounds\":null,\"seconds\":null}\n");
+    } else {
+      EXPECT_TRUE(line.starts_with("{\"map\":\"-.mif\",\"output\":\"-\",\"status\":" + status +
+                                   ",\"objects\":{\"Region\":"))
+          << line;
+    }
+  }
+  switch (c.phase) {
+    case StopPhase::kKeepingInput:
+      EXPECT_EQ(console, "");
+      EXPECT_EQ(errors, "-: not converted: interrupted\n");
+      break;
+    case StopPhase::kConverting:
+      ASSERT_FALSE(console.empty());
+      EXPECT_EQ(console.back(), '\x1a');
+      EXPECT_LT(console.size(), map.converted.size());
+      EXPECT_TRUE(map.IsConvertedPrefix(console.substr(0, console.size() - 1)));
+      EXPECT_TRUE(std::regex_match(
+          errors,
+          std::regex("-\\.mif:[0-9]+: GEOSHIFT \\[[0-9]+\\?\\] \\?{6} \\(interrupted\\)\n")))
+          << errors;
+      break;
+    case StopPhase::kWritingOut:
+      EXPECT_TRUE(SameBytes(console, map.converted));
+      EXPECT_EQ(errors, "");
+      break;
+  }
+}
+
+TEST(FilterStopped, LeavesNothingBehindAndItsWholeLinesOnStandardOutput) {
+  for (const StopPhase phase :
+       {StopPhase::kKeepingInput, StopPhase::kConverting, StopPhase::kWritingOut}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE("phase " + std::to_string(static_cast<int>(phase)) + ", " + strsignal(signal));
+      ExpectAStopLeavesNothingBehind({phase, signal});
+    }
+    SCOPED_TRACE("phase " + std::to_string(static_cast<int>(phase)) + ", --json");
+    ExpectAStopLeavesNothingBehind({phase, SIGTERM, true});
   }
 }
 

@@ -176,6 +176,40 @@ TEST(DebianPackage, InstallsIntoAScratchRootWhereTheProgramConvertsTheSampleMap)
   EXPECT_THAT(findings, ::testing::Not(::testing::ContainsRegex("(^|\n)[EW]: "))) << findings;
 }
 
+// The manual page as man shows it in 80 columns (MANWIDTH=80, as lintian renders it): no
+// warning from man (lintian's own command) nor from groff with every warning on, and no line
+// wider than 80 columns, a double-width character counted as two. Its tables of Japanese
+// messages wrap their English meanings to fit.
+TEST(ManualPage, RendersWithin80ColumnsWithoutAWarning) {
+  const std::string page =
+      Quoted(fs::path(GEOSHIFT_BUILD_DIR) / "share" / "man" / "man1" / "geoshift.1");
+  std::string warnings;
+  // In a subshell, whose standard output is what Shell collects, the rendering dropped.
+  EXPECT_EQ(Shell("(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z " + page +
+                      " 2>&1 >/dev/null)",
+                  &warnings),
+            0);
+  EXPECT_EQ(warnings, "");
+  EXPECT_EQ(Shell("(groff -k -t -man -Tutf8 -ww " + page + " 2>&1 >/dev/null)", &warnings), 0);
+  EXPECT_EQ(warnings, "");
+  std::string widest;
+  const std::string measure =
+      "import sys, unicodedata\n"
+      "lines = sys.stdin.read().split('\\n')\n"
+      "width = lambda l: sum(2 if unicodedata.east_asian_width(c) in 'WF' else 1 for c in l)\n"
+      "print(max(width(l) for l in lines), len(lines))\n";
+  ASSERT_EQ(Shell("MANWIDTH=80 LC_ALL=C.UTF-8 man -l " + page +
+                      " 2>/dev/null | /usr/bin/python3 -c " + ShellQuoted(measure),
+                  &widest),
+            0)
+      << widest;
+  int columns = 0;
+  int lines = 0;
+  std::istringstream(widest) >> columns >> lines;
+  EXPECT_LE(columns, 80) << widest;
+  EXPECT_GT(lines, 100) << "the page was rendered";
+}
+
 // The README's install without the tests: GoogleTest is never looked for (the build would
 // fail if it were, as it is disabled here), no test target is built, and the install holds
 // the same files as the full build's, whose program converts the sample.

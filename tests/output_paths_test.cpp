@@ -3,6 +3,7 @@
 // and a replacement that never follows a link nor replaces the map or its table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -209,6 +210,65 @@ TEST(OutputPaths, TheVerboseLineNamesTheChosenOutput) {
   EXPECT_EQ(run.console,
             "town.mif -> sub/town.mif: Region 1, Pline 2, Line 1, Point 1, Arc 1, Ellipse 1, "
             "Text 1\n");
+}
+
+struct SharedOutputCase {
+  std::vector<std::string> arguments;  // after --to and -o out
+  int status;
+  std::string errors;                     // all of standard error
+  std::vector<std::string> written = {};  // the files out holds afterwards, by name
+};
+
+// Two maps whose new maps in the folder of -o would be the same file are refused before any
+// map is converted, with or without --force: the later would replace the earlier's result,
+// its table too when the maps' tables share a name. Maps whose names differ are converted.
+TEST(OutputPaths, MapsThatWouldShareAnOutputAreRefusedBeforeAnyIsConverted) {
+  const std::vector<SharedOutputCase> cases = {
+      {{"a/TOWN.mif", "b/TOWN.mif"},
+       64,
+       "geoshift: option '-o': a/TOWN.mif and b/TOWN.mif would be written to the same files in "
+       "out; convert them to separate folders (see geoshift --help)\n"},
+      {{"--force", "a/TOWN", "b/TOWN"},
+       64,
+       "geoshift: option '-o': a/TOWN and b/TOWN would be written to the same files in out; "
+       "convert them to separate folders (see geoshift --help)\n"},
+      {{"--force", "c/TOWN.mif", "c/TOWN.MIF"},
+       64,
+       "geoshift: option '-o': c/TOWN.mif and c/TOWN.MIF would be written to the same files in "
+       "out; convert them to separate folders (see geoshift --help)\n"},
+      {{"-j1", "c/x", "a/TOWN", "c/TOWN.MIF", "c/x.mif"},
+       64,
+       "geoshift: option '-o': a/TOWN and c/TOWN.MIF would be written to the same files in out; "
+       "convert them to separate folders (see geoshift --help)\n"},
+      {{"-q", "a/TOWN", "c/town"}, 0, "", {"TOWN.MID", "TOWN.mif", "town.mif"}},
+  };
+  for (const SharedOutputCase& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += " [" + a + "]";
+    SCOPED_TRACE(shown);
+    MapFolder folder;
+    for (const std::string place : {"a", "b", "c", "out"})
+      fs::create_directory(folder.path() / place);
+    folder.Write("a/TOWN.mif", kSample);
+    folder.Write("a/TOWN.MID", kTable);
+    folder.Write("b/TOWN.mif", kSample);
+    folder.Write("b/TOWN.MID", "\"b\"\r\n");
+    folder.Write("c/TOWN.mif", kSample);
+    folder.Write("c/TOWN.MIF", kSample);
+    folder.Write("c/town.mif", kSample);
+    folder.Write("c/x.mif", kSample);
+    std::vector<std::string> arguments = {kTo, "-o", "out"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult run = folder.RunCommandLine(arguments);
+    EXPECT_EQ(run.exitStatus, c.status);
+    EXPECT_EQ(run.errors, c.errors);
+    std::vector<std::string> written;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.path() / "out")) {
+      written.push_back(entry.path().filename().string());
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, c.written);
+  }
 }
 
 }  // namespace

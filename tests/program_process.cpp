@@ -46,7 +46,13 @@ ProgramProcess::ProgramProcess(const Options& options) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, answers.c_str(), O_RDONLY, 0);
+  int inputEnds[2] = {-1, -1};
+  if (options.heldInput && pipe2(inputEnds, O_CLOEXEC) == 0) {
+    inputPipe_ = inputEnds[1];
+    posix_spawn_file_actions_adddup2(&actions, inputEnds[0], 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, answers.c_str(), O_RDONLY, 0);
+  }
   int pipeEnds[2] = {-1, -1};
   if (options.unreadConsole && pipe2(pipeEnds, O_CLOEXEC) == 0) {
     fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096);  // the smallest a pipe can be
@@ -64,6 +70,7 @@ ProgramProcess::ProgramProcess(const Options& options) {
   std::vector<std::string> env = {"LC_ALL=C", "HOME=" + home,
                                   "XDG_CONFIG_HOME=" + options.configHome};
   if (const char* path = getenv("PATH")) env.push_back(std::string("PATH=") + path);
+  if (!options.temporaryFolder.empty()) env.push_back("TMPDIR=" + options.temporaryFolder);
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -86,6 +93,7 @@ ProgramProcess::ProgramProcess(const Options& options) {
     pid_ = pid;
   posix_spawn_file_actions_destroy(&actions);
   if (pipeEnds[1] >= 0) close(pipeEnds[1]);
+  if (inputEnds[0] >= 0) close(inputEnds[0]);
 }
 
 ProgramProcess::~ProgramProcess() {
@@ -95,6 +103,7 @@ ProgramProcess::~ProgramProcess() {
     waitpid(pid_, &ignored, 0);
   }
   if (consolePipe_ >= 0) close(consolePipe_);
+  CloseInput();
   std::error_code ignored;
   if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
@@ -147,6 +156,34 @@ size_t ProgramProcess::ReadConsole(size_t count) const {
     got += static_cast<size_t>(n);
   }
   return got;
+}
+
+bool ProgramProcess::WriteInput(std::string_view bytes) const {
+  if (inputPipe_ < 0) return false;
+  while (!bytes.empty()) {
+    const ssize_t n = write(inputPipe_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void ProgramProcess::CloseInput() {
+  if (inputPipe_ >= 0) close(inputPipe_);
+  inputPipe_ = -1;
+}
+
+std::string ProgramProcess::TakeConsole() const {
+  std::string taken;
+  if (consolePipe_ < 0) return taken;
+  char bytes[4096];
+  for (;;) {
+    const ssize_t n = read(consolePipe_, bytes, sizeof bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return taken;
+    taken.append(bytes, static_cast<size_t>(n));
+  }
 }
 
 std::string ProgramProcess::Errors() const { return ReadAll(folder_ + "/stderr"); }

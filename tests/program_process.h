@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace geoshift::testing {
@@ -29,6 +30,11 @@ class ProgramProcess {
     // The most descriptors the program may hold open (ulimit -n, set by a shell that then
     // runs it); 0: this process's own limit.
     unsigned openFileLimit = 0;
+    // Standard input from a pipe that the test holds open and writes to (answers unused),
+    // so that the program waits for more of it for as long as the test wants.
+    bool heldInput = false;
+    // TMPDIR for the program; empty: none set.
+    std::string temporaryFolder = {};
   };
 
   explicit ProgramProcess(const Options& options);
@@ -54,9 +60,15 @@ class ProgramProcess {
   // Reads and drops the next count bytes of an unread console, waiting for them; fewer only
   // when the program closed it first. How many were read.
   size_t ReadConsole(size_t count) const;
+  // Everything an unread console's pipe still gives, read until the program closes it.
+  std::string TakeConsole() const;
   // Whether the process waits inside a write to its standard output (x86-64 numbers the
   // write call 1), as it does once an unread console's pipe is full.
   bool WaitingToWriteConsole() const;
+  // Writes all of bytes to a held standard input; false when it could not.
+  bool WriteInput(std::string_view bytes) const;
+  // Closes a held standard input: the program reads its end.
+  void CloseInput();
   std::string Errors() const;  // standard error
   // The file offset of the descriptor the process holds open on path (for a file read or
   // written from its start: how far it got); nothing when it holds none.
@@ -66,6 +78,7 @@ class ProgramProcess {
   std::string folder_;  // holds the answers and the two streams
   pid_t pid_ = -1;
   int consolePipe_ = -1;  // the read end of an unread console
+  int inputPipe_ = -1;    // the write end of a held standard input
   int status_ = -1;
   int endingSignal_ = 0;
 };

@@ -74,6 +74,35 @@ TEST(QuietRun, UsageErrorsAndTheLongFormStay) {
   EXPECT_EQ(delivery.folder.RunCommandLine({"-q=1", "town"}).exitStatus, 64);
 }
 
+// Every answer that the dialogue would take with a note (a number it reads a leading part
+// of, a scale it would replace by 1) is refused on the command line before anything runs, so
+// -q hides no answer that is used otherwise than given: the usage error stays, with exit
+// status 64, and no map is written.
+TEST(QuietRun, AnswersTheDialogueWouldNoteAreRefusedAsEver) {
+  struct Refused {
+    std::string option;
+    std::string error;
+  };
+  const std::vector<Refused> cases = {
+      {"--angle=12abc", "option '--angle': not a number: '12abc'"},
+      {"--from=0..5,0", "option '--from': not a number: '0..5'"},
+      {"--to=0x10,0", "option '--to': not a number: '0x10'"},
+      {"--angle=-0.0O32", "option '--angle': not a number: '-0.0O32'"},
+      {"--scale=0", "option '--scale' takes a scale above 0 (there is no mirror): '0'"},
+      {"--scale=2,-1", "option '--scale' takes a scale above 0 (there is no mirror): '-1'"},
+      {"--scale=0abc", "option '--scale': not a number: '0abc'"},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.option);
+    const Delivery delivery;
+    const RunResult quiet = delivery.folder.RunCommandLine({"-q", "--json", c.option, "town"});
+    EXPECT_EQ(quiet.exitStatus, 64);
+    EXPECT_EQ(quiet.errors, "geoshift: " + c.error + " (see geoshift --help)\n");
+    EXPECT_EQ(quiet.console, "");
+    EXPECT_FALSE(delivery.folder.Read("town_new.mif").has_value());
+  }
+}
+
 // Python's json module reads each line of the runs' standard output; the script prints,
 // for each object in order, the fields given by the expressions, one line each.
 std::string ReadByPython(const MapFolder& folder, const std::string& jsonLines,

@@ -33,6 +33,12 @@ std::string CatalogueText(int error) {
   return found ? Cp932ToUtf8(buffer).value_or("") : std::string();
 }
 
+// The end of a row of the manual page's tables: the meaning in a text block of its own, which
+// tbl wraps within the column.
+std::string ManualMeaningCell(std::string_view meaning) {
+  return "\tT{\n" + std::string(meaning) + "\nT}\n";
+}
+
 TEST(ErrorMeanings, EveryCatalogueNumberHasAMeaningAndNoOtherDoes) {
   for (int error = 0; error < 1100; ++error) {
     const bool inCatalogue = !CatalogueText(error).empty();
@@ -51,7 +57,7 @@ TEST(ErrorMeanings, TheReadmeAndTheManualPageTableEveryErrorWithItsTextAndMeanin
         readme.find("| " + number + " | " + text + " | " + std::string(meaning.english) + " |\n"),
         std::string::npos)
         << number;
-    EXPECT_NE(manual.find("\n" + number + "\t" + text + "\t" + std::string(meaning.english) + "\n"),
+    EXPECT_NE(manual.find("\n" + number + "\t" + text + ManualMeaningCell(meaning.english)),
               std::string::npos)
         << number;
   }
@@ -65,14 +71,14 @@ TEST(NoteMeanings, TheReadmeAndTheManualPageShowEveryPromptAndNoteWithItsMeaning
        {kAskFileName, kAskOldX, kAskOldY, kAskNewX, kAskNewY, kAskAngle, kAskScaleX, kAskScaleY}) {
     const std::string shown = Cp932ToUtf8(prompt).value_or("") + "? ";
     EXPECT_NE(readme.find("| `" + shown + "` | "), std::string::npos) << shown;
-    EXPECT_NE(manual.find("\n" + shown.substr(0, shown.size() - 1) + "\t"), std::string::npos)
+    EXPECT_NE(manual.find("\n" + shown.substr(0, shown.size() - 1) + "\tT{\n"), std::string::npos)
         << shown;
   }
   for (const std::string_view meaning :
        {kMeaningCopiedUnmoved, kMeaningMovedByTheOption, kMeaningOutsideBounds,
         kMeaningNotUsedAsTyped, kMeaningAsFarAs, kMeaningInterrupted, kMeaningTextsMissing}) {
     EXPECT_NE(readme.find("` | " + std::string(meaning) + " |\n"), std::string::npos) << meaning;
-    EXPECT_NE(manual.find("\t" + std::string(meaning) + "\n"), std::string::npos) << meaning;
+    EXPECT_NE(manual.find(ManualMeaningCell(meaning)), std::string::npos) << meaning;
   }
 }
 
