@@ -49,7 +49,8 @@ std::string_view NextField(std::string_view& text) {
 // digits is then found and converted eight bytes at a time, as fast_float converts eight
 // digits, the bytes past the run masked off.
 template <bool kPadded>
-[[gnu::always_inline]] inline const char* TakeDigits(const char* p, const char* end, uint64_t& digits) {
+[[gnu::always_inline]] inline const char* TakeDigits(const char* p, const char* end,
+                                                     uint64_t& digits) {
   if constexpr (kPadded) {
     constexpr uint64_t kZeros = 0x3030303030303030;
     for (;;) {
@@ -83,7 +84,8 @@ template <bool kPadded>
 // One plain decimal from p, ending at a blank, a tab or end: past it, with its value, or
 // nullptr when the field there is none (its steps as TryPlainDecimal's contract gives them).
 template <bool kPadded>
-[[gnu::always_inline]] inline const char* ScanPlainDecimal(const char* p, const char* end, double& value) {
+[[gnu::always_inline]] inline const char* ScanPlainDecimal(const char* p, const char* end,
+                                                           double& value) {
   // The inverses of the powers of ten, for the fraction's digits: each product rounds once
   // more than a quotient would, still within three units in the last place.
   static constexpr double kInversePowers[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,
@@ -234,12 +236,13 @@ void MapShapeReader::AddCorners(ShapeKind kind, bool unmoved, const double* numb
   BeginShape(kind, unmoved);
   AddPoint(numbers[0], numbers[1]);
   AddPoint(numbers[2], numbers[3]);
-  if (kind == ShapeKind::kArc) {
-    // The angles are no position: they stay out of the boxes.
-    shapes_.points.push_back({numbers[4], numbers[5]});
-    ++shapes_.shapes.back().count;
-  }
   inShape_ = false;
+}
+
+void MapShapeReader::AddAngles(double start, double end) {
+  // The angles are no position: they stay out of the boxes.
+  shapes_.points.push_back({start, end});
+  ++shapes_.shapes.back().count;
 }
 
 void MapShapeReader::AddDot(double x, double y, bool unmoved) {
@@ -298,10 +301,7 @@ void MapShapeReader::Take(std::string_view line) {
       return;
     case Expect::kArcAngles: {
       double angles[2];
-      if (LeadingNumbers(line, angles, 2) == 2) {
-        shapes_.points.push_back({angles[0], angles[1]});
-        ++shapes_.shapes.back().count;
-      }
+      if (LeadingNumbers(line, angles, 2) == 2) AddAngles(angles[0], angles[1]);
       expect_ = Expect::kDataLine;
       return;
     }
@@ -380,13 +380,11 @@ bool MapShapeReader::TakeObject(std::string_view text) {
   } else if (IsKeywordOf(field, kArcCount)) {
     const size_t read = LeadingNumbers(rest, numbers, 6);
     if (read < 4) return true;
-    numbers[4] = read == 6 ? numbers[4] : 0;
-    numbers[5] = read == 6 ? numbers[5] : 360;
     AddCorners(ShapeKind::kArc, false, numbers);
     // A keyword line that ends after the box has the angles on the next line.
-    if (read == 4) {
-      shapes_.points.pop_back();
-      --shapes_.shapes.back().count;
+    if (read == 6) {
+      AddAngles(numbers[4], numbers[5]);
+    } else {
       expect_ = Expect::kArcAngles;
     }
   } else if (IsKeywordOf(field, kEllipseCount)) {

@@ -99,8 +99,9 @@ class MapShapeReader {
   void BeginShape(ShapeKind kind, bool unmoved);
   void AddPoint(double x, double y);
   void EndShape();
-  // A shape of two corners (and an arc's angles) from the numbers of a line.
+  // A shape of two corners from the numbers of a line; an arc's angles after them.
   void AddCorners(ShapeKind kind, bool unmoved, const double* numbers);
+  void AddAngles(double start, double end);
   void AddDot(double x, double y, bool unmoved);
 
   bool moveAllObjects_;
