@@ -345,10 +345,13 @@ void MapShapeReader::TakeDataLine(std::string_view line) {
 
 // The seven kinds, as the data loop selects them (a kind's other form after its keyword).
 bool MapShapeReader::TakeObject(std::string_view text) {
-  const LeadingField scan = ScanLeadingField(text);
-  const std::string_view field = scan.FieldOf(text);
-  std::string_view rest = text.substr(scan.fieldEnd);
-  if (scan.way != LeadingField::Way::kCutOff) rest = {};
+  // The cut's own preview, out of line: the conversion's inline steps of the cut stay the
+  // conversion's alone, so that its inlining, and its speed, are as they were.
+  const std::string_view field = PreviewCut(text).field;
+  const bool lastField = !field.ends_with(' ');
+  const std::string_view rest =
+      lastField ? std::string_view()
+                : text.substr(static_cast<size_t>(field.data() - text.data()) + field.size());
   double numbers[6];
   if (IsKeywordOf(field, kRegionCount)) {
     if (partsLeft_ > 0) --partsLeft_;
@@ -367,8 +370,7 @@ bool MapShapeReader::TakeObject(std::string_view text) {
       BeginShape(ShapeKind::kLine, false);
       expect_ = Expect::kListPoint;
     }
-  } else if (scan.way == LeadingField::Way::kLastField &&
-             IsKeywordInAnyCase(field, ObjectKindName(kPlineCount))) {
+  } else if (lastField && IsKeywordInAnyCase(field, ObjectKindName(kPlineCount))) {
     // Pline alone: one section, its count on the next line.
     if (partsLeft_ > 0) --partsLeft_;
     BeginList(ShapeKind::kLine, 1);
