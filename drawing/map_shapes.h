@@ -33,6 +33,8 @@ struct MapShape {
   // --all-objects: a Rect, a Roundrect, a Multipoint's points, a Center or a label line).
   bool unmoved = false;
   size_t first = 0;  // its first pair in MapShapes::points
+  // Its pairs: at least one, but for a list the map ended in before its first point, which
+  // can only be the last shape.
   size_t count = 0;
 };
 

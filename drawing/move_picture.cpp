@@ -98,7 +98,8 @@ void DrawArc(SvgPathWriter& lines, const PictureFrame& frame, const MapShape& sh
 void DrawShapes(const MapShapes& map, bool moved, const PictureFrame& frame, SvgPathWriter& lines,
                 SvgPathWriter& dots) {
   for (const MapShape& shape : map.shapes) {
-    if (shape.unmoved == moved) continue;
+    // A list the map ended in before its first point has nothing to draw.
+    if (shape.unmoved == moved || shape.count == 0) continue;
     const MapPoint* points = map.points.data() + shape.first;
     switch (shape.kind) {
       case ShapeKind::kLine:

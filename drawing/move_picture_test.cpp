@@ -77,6 +77,19 @@ TEST(MovePictureSvg, DrawsControlPointsWithTheirResidualsEnlargedAndSaysByHowMuc
   EXPECT_EQ(plain.find("residual"), std::string::npos);
 }
 
+TEST(MovePictureSvg, DrawsNothingOfAListTheMapEndedInBeforeItsFirstPoint) {
+  const MapShapes cut = ShapesOf("Point 5 5\r\nRegion 1\r\n  4\r\n");
+  ASSERT_EQ(cut.shapes.size(), 2u);
+  ASSERT_EQ(cut.shapes.back().count, 0u);
+  MovePicture picture;
+  picture.before = &cut;
+  picture.after = &cut;
+  const std::string svg = MovePictureSvg(picture);
+  // The point before and after, and no line.
+  EXPECT_EQ(Count(svg, "l 0 0"), 2u);
+  EXPECT_EQ(svg.find("stroke-linejoin=\"round\" d="), std::string::npos);
+}
+
 TEST(MovePictureFrame, HoldsTheMapBeforeAndAfterWhatStayedAndTheControlPoints) {
   const MapShapes before = ShapesOf("Point 0 0\r\n");
   const MapShapes after = ShapesOf("Point 10 0\r\nRect 0 -5 1 -4\r\n");

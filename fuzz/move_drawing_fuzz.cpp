@@ -27,7 +27,7 @@ size_t Count(std::string_view text, std::string_view part) {
 
 void CheckShapes(const MapShapes& shapes, std::string_view input) {
   for (const MapShape& shape : shapes.shapes) {
-    FUZZ_CHECK(shape.count > 0, input);
+    FUZZ_CHECK(shape.count > 0 || &shape == &shapes.shapes.back(), input);
     FUZZ_CHECK(shape.first + shape.count <= shapes.points.size(), input);
   }
 }
