@@ -14,6 +14,9 @@
 #include "cli/worker_host.h"
 #include "console/console_window.h"
 #include "consolehost/console_host.h"
+#include "drawing/map_lines.h"
+#include "drawing/move_picture.h"
+#include "drawing/picture_file.h"
 #include "driver/conversion_driver.h"
 #include "files/channels.h"
 #include "files/extension_spellings.h"
@@ -27,6 +30,7 @@
 #include "host/shared_memory.h"
 #include "host/signal_ending.h"
 #include "host/standard_streams.h"
+#include "host/unfinished_file.h"
 #include "parallel/chunked_conversion.h"
 #include "run/error_report.h"
 #include "run/run_control.h"
@@ -81,9 +85,13 @@ constexpr std::string_view kHelp =
     "  -o, --output=DIR      write each MAP's new map into the existing folder DIR under\n"
     "                        the map's own name, DIR/MAP.mif and DIR/MAP.mid; two MAPs\n"
     "                        of one name (a/TOWN, b/TOWN.MIF) are a usage error\n"
+    "      --svg=FILE        also draw the one MAP's move as an SVG picture in FILE: the map\n"
+    "                        before (grey) and after (in colour) to one scale with axes in\n"
+    "                        its units, the lines copied unmoved marked; written only when\n"
+    "                        the map converted, never over an existing file (see --force)\n"
     "  -                     as the MAP (alone, without -o): read the map from standard\n"
     "                        input and write the new map to standard output (no .mid)\n"
-    "      --force           replace an existing new map or .mid, once the new one is\n"
+    "      --force           replace an existing new map, .mid or picture, once the new one is\n"
     "                        complete (a link there is replaced, never followed); the map\n"
     "                        itself and its .mid are never replaced\n"
     "\n"
@@ -208,6 +216,54 @@ bool ChooseOutput(const CommandLine& line, const MapArgument& map, bool outputIs
   return true;
 }
 
+// The picture's file as standard error names it.
+std::string ShownPicture(const CommandLine& line) {
+  return EscapedName(line.picture, LocaleIsUtf8() ? ShownCharset::kUtf8 : ShownCharset::kCp932);
+}
+
+// The command line's transformation, as the picture's caption gives it (UTF-8).
+std::string TransformationCaption(const CommandLine& line) {
+  const std::vector<std::string>& a = line.answers;
+  return JsonName("--from=" + a[0] + "," + a[1] + " --to=" + a[2] + "," + a[3] +
+                  " --angle=" + a[4] + " --scale=" + a[5] + "," + a[6] +
+                  (line.allObjects ? " --all-objects" : ""));
+}
+
+// After a map's complete run: the map and its new map read into shapes as the conversion read
+// their lines, and the picture of the move written to the --svg file. A picture that cannot be
+// written is one line on standard error and the map's status 1; the new map stays.
+// See docs/behaviour.md, "A picture of the move".
+int DrawTheMove(const MapArgument& map, const CommandLine& line) {
+  const std::string extension(MapExtension());
+  std::string mapPath, newMapPath;
+  int error = HostFileName(map.base + extension, mapPath);
+  if (error == 0) error = HostFileName(NewMapName(), newMapPath);
+  MapShapeReader before(line.allObjects);
+  MapShapeReader after(line.allObjects);
+  if (error == 0) error = ReadMapLines(mapPath, before);
+  if (error == 0) error = ReadMapLines(newMapPath, after);
+  if (error == 0) {
+    // The new map, under any name, is never replaced by its own picture.
+    std::string newMapAbsolute;
+    if (HostPathOfTypedName(NewMapName(), newMapAbsolute) == 0) KeepFromReplacing(newMapAbsolute);
+    MovePicture picture;
+    picture.title = map.standardInput ? std::string("standard input \xe2\x86\x92 standard output")
+                                      : JsonName(map.folder + map.base + extension) +
+                                            " \xe2\x86\x92 " + JsonName(NewMapAsGiven(map));
+    picture.captions = {TransformationCaption(line)};
+    picture.units = JsonName(MapUnitsOf(after.Shapes().coordSys));
+    picture.before = &before.Shapes();
+    picture.after = &after.Shapes();
+    picture.unmoved = LastRunSummary().unmoved;
+    picture.controlPoints = line.controlPoints;
+    error = WritePictureFile(line.picture, MovePictureSvg(picture));
+  }
+  if (error == 0) return kExitComplete;
+  WriteStandardError(ErrorLine(map.shown + ": no picture written to " + ShownPicture(line) + ": " +
+                               std::strerror(error) + "\n"));
+  return kExitErrorReport;
+}
+
 // One map's run, in its own process: the dialogue's run with the answers typed and the
 // console discarded; reports go to standard error, which the batch collects.
 int ConvertMap(std::string_view programPath, const CommandLine& line, const MapArgument& map,
@@ -236,6 +292,16 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
     NameReportedFolder(map.folder);
   }
   if (!ChooseOutput(line, map, outputIsFolder)) return kExitErrorReport;
+  // An existing picture is refused before the map is converted, as an existing new map is.
+  // See docs/behaviour.md, "A picture of the move".
+  if (!line.picture.empty()) {
+    if (const int error = FinalNameIsFree(line.picture)) {
+      WriteStandardError(ErrorLine(map.shown + ": not converted: the picture " +
+                                   ShownPicture(line) + ": " + std::strerror(error) +
+                                   (error == EEXIST ? " (--force replaces it)" : "") + "\n"));
+      return kExitErrorReport;
+    }
+  }
   const bool utf8 = LocaleIsUtf8();
   // The extent as read, which --json gives, is gathered by a run in one process only.
   // See docs/behaviour.md, "A machine-readable line per map".
@@ -252,7 +318,9 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
     console = CreateConsoleWindow(std::make_unique<WorkerHost>(in, out, 2, utf8, bytesRead));
   }
   const int64_t start = MonotonicNanoseconds();
-  const int status = RunProgram(programPath, runConversion, std::move(console));
+  int status = RunProgram(programPath, runConversion, std::move(console));
+  // Drawn only for a map that converted: a failed or stopped map leaves no picture.
+  if (status == kExitComplete && !line.picture.empty()) status = DrawTheMove(map, line);
   // With the new map on standard output, the map's line goes beside the notes.
   const auto sayOfTheMap = [&](const std::string& text) {
     if (map.standardInput) {
@@ -439,6 +507,23 @@ ProcessEnding RunBatch(std::string_view programPath, const CommandLine& line, bo
   return {.exitStatus = worst};
 }
 
+// The control points as the picture draws them: where each stood, where it was to go and
+// where the fitted transformation puts it.
+std::vector<PictureControlPoint> PictureControlPoints(const ControlPointFit& fit) {
+  std::vector<PictureControlPoint> points;
+  points.reserve(fit.residuals.points.size());
+  for (const FittedPoint& fitted : fit.residuals.points) {
+    const ControlPoint& point = fitted.point;
+    points.push_back({.oldX = point.x,
+                      .oldY = point.y,
+                      .targetX = point.targetX,
+                      .targetY = point.targetY,
+                      .fittedX = fitted.fittedX,
+                      .fittedY = fitted.fittedY});
+  }
+  return points;
+}
+
 // --fit: the control points read and fitted, what the fit found written (on standard
 // output, on standard error when a map on standard input has its new map there), and the
 // answers of the maps' runs made the texts written, so that each map is converted as if
@@ -500,6 +585,18 @@ ProcessEnding RunCommandLine(std::string_view programPath,
   CommandLine line = parsed.line;
   // See docs/behaviour.md, "The output path is chosen on the command line".
   const bool outputIsFolder = !line.output.empty() && HostFolderExists(line.output);
+  // The picture's file from the folder the command was given in, whatever folder the map's
+  // process works in (the map's own, for a long path; a private one, for standard input).
+  // See docs/behaviour.md, "A picture of the move".
+  if (!line.picture.empty()) {
+    std::string absolute;
+    if (const int error = TheFileSystem().AbsolutePath(line.picture, absolute)) {
+      WriteStandardError(ErrorLine("geoshift: option '--svg': " + ShownPicture(line) + ": " +
+                                   std::strerror(error) + "\n"));
+      return {.exitStatus = kExitUsage};
+    }
+    line.picture = absolute;
+  }
   if (!line.output.empty() && !outputIsFolder && line.maps.size() > 1) {
     WriteStandardError(
         ErrorLine("geoshift: option '-o' names one file, for one map only; "
@@ -524,6 +621,7 @@ ProcessEnding RunCommandLine(std::string_view programPath,
     fit = FitTheAnswers(line);
     if (!fit) return {.exitStatus = kExitErrorReport};
     if (line.maps.empty()) return {.exitStatus = kExitComplete};
+    line.controlPoints = PictureControlPoints(*fit);
   }
   return RunBatch(programPath, line, outputIsFolder);
 }

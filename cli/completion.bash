@@ -4,9 +4,10 @@
 # The options are read from the program's own --help, so that the list cannot drift from
 # the parser: a help line that starts with an option names it ("  -j, --jobs=N  ..."), and
 # the words after "=" or a blank in that column are its value ("FILE", "DIR" and "PATH"
-# values are completed as paths; a value in small letters is a word the option takes as
-# it is, offered with the others its help lines give, as "--fit-model=full" and
-# "--fit-model=similarity"; other values are left to the user). The maps are the
+# values are completed as paths, --svg=FILE's picture among them; a value in small letters
+# is a word the option takes as it is, offered with the others its help lines give, as
+# "--fit-model=full" and "--fit-model=similarity"; other values are left to the user). The
+# maps are the
 # files whose names end in .mif in any letter case, and the folders that may hold them.
 # See docs/behaviour.md, "Bash completion".
 

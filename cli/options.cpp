@@ -132,6 +132,19 @@ struct Parser {
     return true;
   }
 
+  // The picture's file: standard output is the new map's or the lines', never the picture's.
+  // See docs/behaviour.md, "A picture of the move".
+  bool Picture(std::string_view value) {
+    if (value.empty()) return Fail("option '--svg' takes a file");
+    if (value == "-") {
+      return Fail(
+          "option '--svg' writes a file, not standard output: '-' (name it ./- for a "
+          "file of that name)");
+    }
+    result.line.picture.assign(value);
+    return true;
+  }
+
   // A map that cannot be given to the dialogue is kept with the reason: it fails alone, and
   // the batch's other maps are converted.
   // See docs/behaviour.md, "A map the file name question cannot take fails alone".
@@ -238,12 +251,14 @@ struct Parser {
     if (name == "--scale") return Pair(name, value, 5, true);
     if (name == "--jobs" || name == "-j") return Jobs(value);
     if (name == "--output" || name == "-o") return Output(value);
+    if (name == "--svg") return Picture(value);
     return Fail("unknown option " + Quoted(name));
   }
 
   static bool TakesValue(std::string_view name) {
     return IsTransformOption(name) || name == "--fit" || name == "--fit-model" ||
-           name == "--jobs" || name == "-j" || name == "--output" || name == "-o";
+           name == "--jobs" || name == "-j" || name == "--output" || name == "-o" ||
+           name == "--svg";
   }
 
   // A flag (an option without a value) set; false for a name that is no flag.
@@ -345,6 +360,9 @@ struct Parser {
     } else if (FilterWithOthers()) {
       // See docs/behaviour.md, "A map on standard input is converted to standard output".
       Fail("'-' (the map on standard input) is given alone, without -o");
+    } else if (!result.line.picture.empty() && result.line.maps.size() != 1) {
+      // See docs/behaviour.md, "A picture of the move".
+      Fail("option '--svg' draws one map: give exactly one");
     }
   }
 };

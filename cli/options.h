@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/move_picture.h"
 #include "fit/least_squares.h"
 
 namespace geoshift {
@@ -56,6 +57,12 @@ struct CommandLine {
   // control points".
   std::string fitPoints;
   FitModel fitModel = FitModel::kFull;
+  // --svg: the file the picture of the one map's move is written to (as given, the locale's
+  // character set; made absolute before any map's process starts); empty: none. The control
+  // points it shows, with their fitted places, when the transformation was fitted to them.
+  // See docs/behaviour.md, "A picture of the move".
+  std::string picture;
+  std::vector<PictureControlPoint> controlPoints;
 };
 
 // The command line, or the one line that says why it is not one (the usage error).

@@ -40,4 +40,6 @@ geoshift_folder(fit        INCLUDES console conversion core host)
 geoshift_folder(run        INCLUDES console consolehost core files host text)
 geoshift_folder(parallel   INCLUDES console conversion core files host text)
 geoshift_folder(driver     INCLUDES console consolehost conversion core files host objects parallel run text)
-geoshift_folder(cli        INCLUDES console consolehost driver files fit host parallel run text)
+# The picture of a map's move (--svg): the map walked before and after, drawn as SVG.
+geoshift_folder(drawing    INCLUDES conversion driver files host text)
+geoshift_folder(cli        INCLUDES console consolehost drawing driver files fit host parallel run text)

@@ -2,7 +2,8 @@
 # Runs the fuzz targets side by side, each for the given time, and says how many inputs each
 # ran and what it found.
 # Usage: fuzz/run.sh [seconds per target, default 600] [processes per target, default 1]
-#                    [target ...]   (number_parse picture line_reading conversion)
+#                    [target ...]   (number_parse picture line_reading conversion
+#                    move_drawing)
 # Seeds come from the sample map, the test fixtures and fuzz/seeds/<target>; the corpus grows in
 # build-fuzz/corpus/<target>, findings (crash-*, timeout-*, oom-*, leak-*) land in
 # build-fuzz/findings/<target>, logs in build-fuzz/logs/<target>.
@@ -12,7 +13,7 @@ seconds=${1:-600}
 jobs=${2:-1}
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(number_parse picture line_reading conversion)
+[ ${#targets[@]} -gt 0 ] || targets=(number_parse picture line_reading conversion move_drawing)
 
 build=build-fuzz
 fuzz/build.sh "$build" >/dev/null
@@ -51,6 +52,13 @@ make_seeds() {
       # A line of the most bytes a line holds, then one of a byte more.
       { printf '\0'; head -c 32767 /dev/zero | tr '\0' a; printf '\r\n'
         head -c 32768 /dev/zero | tr '\0' b; } >"$dir/longest-lines" ;;
+    move_drawing)
+      # Each map as the map and as its new map, with and without every kind moved.
+      for map in "${maps[@]}"; do
+        n=$((n + 1))
+        { printf '\0'; cat "$map"; printf '\32'; cat "$map"; } >"$dir/seven-$n"
+        { printf '\1'; cat "$map"; } >"$dir/every-$n"
+      done ;;
     conversion)
       # Each of the four answer sets.
       for map in "${maps[@]}"; do

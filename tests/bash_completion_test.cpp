@@ -68,6 +68,7 @@ TEST_F(BashCompletion, OffersTheOptionsOfTheHelp) {
       {{"--j"}, {"--jobs=", "--json"}},
       {{"--sc"}, {"--scale="}},
       {{"--fi"}, {"--fit=", "--fit-model="}},
+      {{"--sv"}, {"--svg="}},
       {{"-j"}, {"-j"}},
       {{"town", "--all"}, {"--all-objects"}},
       {{"--bogus"}, {}},
@@ -89,6 +90,12 @@ TEST_F(BashCompletion, OffersTheMapsInAnyLetterCaseAndTheFolders) {
   EXPECT_THAT(Offered(folder_, {"-v", "T"}), ElementsAreArray({"TOWN.MIF"}));
   // After "--" a word that starts with "-" is a map too.
   EXPECT_THAT(Offered(folder_, {"--", "-"}), ElementsAreArray({"-odd.mif"}));
+}
+
+TEST_F(BashCompletion, OffersPathsForThePicturesFile) {
+  EXPECT_THAT(Offered(folder_, {"--svg", "to"}),
+              UnorderedElementsAreArray({"town.mif", "town.mid"}));
+  EXPECT_THAT(Offered(folder_, {"--svg", "=", "no"}), ElementsAreArray({"notes.txt"}));
 }
 
 TEST_F(BashCompletion, OffersNothingForANumberValue) {
