@@ -5,6 +5,7 @@
 // replaced as a new map is; and a large map's picture stays small.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -131,6 +132,64 @@ TEST(MovePicture, TheSamplesPictureHasTheMovedOutlineWhereTheTransformationPutsI
                            "longitude (degrees)", "Rect 1, Multipoint 1, Center 1"}) {
     EXPECT_NE(svg.find(text), std::string::npos) << text;
   }
+}
+
+// The README's control points: its shift with a little noise.
+const std::string kControlPoints = ReadSourceFile("examples/control_points.txt");
+
+TEST(MovePicture, AFitsControlPointsAreDrawnWithTheirTargetsAndTheFactor) {
+  ASSERT_TRUE(RendererAvailable()) << "rsvg-convert is missing: scripts/install-deps installs "
+                                      "librsvg2-bin";
+  MapFolder folder;
+  folder.Write("town.mif", kSample);
+  folder.Write("points.txt", kControlPoints);
+  const RunResult run = folder.RunCommandLine({"--fit=points.txt", "--svg=town.svg", "town"});
+  ASSERT_EQ(run.exitStatus, kComplete) << run.errors;
+  std::string said;
+  ASSERT_EQ(Render(folder, "town.svg", "town.png", &said), 0) << said;
+
+  // The targets (the file's last two columns) are drawn as the target's red crosses; the
+  // frame also takes in the control points, which lie within a pixel of the maps' box here.
+  const PictureFrame frame = FrameOf(folder, "town.mif", "town_new.mif");
+  std::vector<std::array<double, 2>> targets;
+  std::istringstream lines(kControlPoints);
+  for (std::string text; std::getline(lines, text);) {
+    std::istringstream numbers(text);
+    double x, y, targetX, targetY;
+    if (numbers >> x >> y >> targetX >> targetY) targets.push_back({targetX, targetY});
+  }
+  ASSERT_EQ(targets.size(), 6u);
+  std::vector<DevicePoint> wanted;
+  for (const auto& [x, y] : targets) {
+    for (const DevicePoint p : Around(RoundedDevicePoint(frame.DeviceX(x), frame.DeviceY(y)), 2)) {
+      wanted.push_back(p);
+    }
+  }
+  const std::vector<Rgb> colours = Pixels(folder, "town.png", wanted);
+  ASSERT_EQ(colours.size(), wanted.size());
+  const size_t square = 25;
+  for (size_t point = 0; point < targets.size(); ++point) {
+    bool red = false;
+    for (size_t i = 0; i < square; ++i) {
+      const Rgb& c = colours[point * square + i];
+      red |= c.r - c.b > 80 && c.r - c.g > 80;
+    }
+    EXPECT_TRUE(red) << "no target drawn at control point " << point;
+  }
+  // The residuals of about 1e-5 degrees are drawn enlarged, and the picture says by how much.
+  const std::string svg = folder.Read("town.svg").value_or("");
+  for (const char* text :
+       {"control point, target", "residual, fitted to target,", "(enlarged 100 times)"}) {
+    EXPECT_NE(svg.find(text), std::string::npos) << text;
+  }
+
+  // Without a fit there are no control points to draw.
+  MapFolder plain;
+  plain.Write("town.mif", kSample);
+  ASSERT_EQ(plain.RunCommandLine({"--to=-0.0032,0.0032", "--svg=town.svg", "town"}).exitStatus,
+            kComplete);
+  EXPECT_EQ(plain.Read("town.svg").value_or("control point").find("control point"),
+            std::string::npos);
 }
 
 TEST(MovePicture, TheConversionWritesTheSameNewMapWithAPictureAsWithout) {
