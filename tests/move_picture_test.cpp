@@ -192,6 +192,26 @@ TEST(MovePicture, AFitsControlPointsAreDrawnWithTheirTargetsAndTheFactor) {
             std::string::npos);
 }
 
+// The README shows the fit of examples/control_points.txt and the picture it draws
+// (docs/town_move.svg): both must be what that command gives today.
+TEST(ReadmeShowcase, TheFitAndThePictureAreWhatTheCommandGives) {
+  MapFolder folder;
+  folder.Write("town.mif", kSample);
+  folder.Write("control_points.txt", kControlPoints);
+  const RunResult run =
+      folder.RunCommandLine({"--fit=control_points.txt", "--svg=town_move.svg", "town"});
+  ASSERT_EQ(run.exitStatus, kComplete) << run.errors;
+  std::string shown;
+  std::istringstream lines(run.console);
+  for (std::string line; std::getline(lines, line);) shown += "    " + line + "\n";
+  EXPECT_NE(ReadSourceFile("README.md").find(shown), std::string::npos)
+      << "README.md should show the fit as:\n"
+      << shown;
+  EXPECT_TRUE(
+      SameBytes(folder.Read("town_move.svg").value_or(""), ReadSourceFile("docs/town_move.svg")))
+      << "docs/town_move.svg is not the picture the README's command draws";
+}
+
 TEST(MovePicture, TheConversionWritesTheSameNewMapWithAPictureAsWithout) {
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{"--angle=30", "--scale=2,3"},
