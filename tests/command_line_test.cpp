@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,10 @@ TEST(CommandLine, HelpIsInTheLocalesCharacterSet) {
   }
   RunResult cp932 = folder.RunCommandLine({"--help"}, "C");
   EXPECT_NE(cp932.console.find("GEOSHIFT [N\x8d\x73]"), std::string::npos);
+  // Read on the 80-column console: no line wraps (the one line with Japanese in it is short
+  // in every character set).
+  std::istringstream lines(cp932.console);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
 }
 
 // One transformation as the dialogue's answers and as options.
