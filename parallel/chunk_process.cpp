@@ -14,6 +14,7 @@
 #include "parallel/chunk_frame.h"
 #include "parallel/chunk_result.h"
 #include "parallel/chunk_start.h"
+#include "parallel/chunked_conversion.h"
 
 namespace geoshift {
 
@@ -28,9 +29,12 @@ ChunkProcess* serviced = nullptr;
 // The lines left in a list at the chunk's end up to which the data loop goes on to the end
 // test after the object, as it does after any other, one for every so many bytes of a
 // chunk: a list of more ends the chunk inside it. Going on costs the lines' conversion,
-// which the next chunk's runs of point lines repeat; ending there costs a new chunk process,
-// which for a chunk of 512 KiB is about as much as some 8000 lines.
-constexpr uint64_t kChunkBytesPerListLineRunOn = 64;
+// which the next chunk's runs of point lines repeat; ending there costs little more than an
+// exception and one more part for the main process to take, since the process goes on with
+// the lane's next chunk. Measured on maps of regions of 1 000 to 10 M points in chunks of
+// 512 KiB: 256 lines (one a 2 KiB) took 6 % less processor time than 8192 on regions of
+// 5 000 points, and the same elsewhere.
+constexpr uint64_t kChunkBytesPerListLineRunOn = 2048;
 
 // The steps of a run's point lines: a region's. No number of them shows: a raise ends the
 // chunk process with no result.
@@ -262,9 +266,9 @@ bool ChunkProcess::AtChunkEnd(const ConversionState& state) const {
   return ChannelReadOffset(kInputChannel) >= objectsEnd_ || AtEndOfFile(kInputChannel) != 0;
 }
 
-// The chunk's result, to the forker, with its objects up to objectsEnd: whether the
-// process may go on. Keeps I3.
-bool ChunkProcess::SendResult(const Mark& objectsEnd, bool endedInside) {
+// The chunk's result, to the forker, with its objects up to objectsEnd: how clean it is
+// (see ChunkReport), 1 or 2 when the process may go on. Keeps I3.
+uint32_t ChunkProcess::SendResult(const Mark& objectsEnd, bool endedInside) {
   const uint64_t at = ChannelReadOffset(kInputChannel);
   // Everything it handed over reaches the slot or the spilled bytes.
   FlushOutputChannels();
@@ -283,7 +287,10 @@ bool ChunkProcess::SendResult(const Mark& objectsEnd, bool endedInside) {
   for (size_t i = 0; i < report.unmoved.size(); ++i)
     report.unmoved[i] = objectsEnd.unmoved.counts[i] - begun.unmoved.counts[i];
   const bool beforeLimit = giveUpPast_ == plan_.size || at + 1 < giveUpPast_;
-  report.clean = beforeLimit && objectsEnd.column == 0 ? (endedInside ? 2 : 1) : 0;
+  // A process that ended inside a list goes on from the data loop's end test only from the
+  // start of an output line: keeps I9.
+  const bool atLineStart = !endedInside || ChannelLinePosition(kOutputChannel).column == 0;
+  report.clean = beforeLimit && objectsEnd.column == 0 && atLineStart ? (endedInside ? 2 : 1) : 0;
   report.leading = leading_;
   if (endedInside && beforeLimit) report.trailing = trailing_;
   // Items are printed again as items within a line; anything else the main process prints
@@ -299,7 +306,7 @@ bool ChunkProcess::SendResult(const Mark& objectsEnd, bool endedInside) {
   }
   result.consoleItems = std::exchange(console_.items, {});
   SendToForker(EncodeChunkResult(result));
-  return report.clean == 1;
+  return report.clean;
 }
 
 // At the chunk's end its result goes to the forker, and the process goes on with the lane's
@@ -309,8 +316,13 @@ bool ChunkProcess::SendResult(const Mark& objectsEnd, bool endedInside) {
 // end (nothing raised, short of the limit, nothing printed but items within a line, channel
 // 2 at the start of a line) is such a point: after any other the process ends.
 void ChunkProcess::AtEndTest(ConversionState& state) {
+  // Back from an object left inside its list: the lane's next chunk. Keeps I9.
+  if (leftObject_) {
+    leftObject_ = false;
+    BeginLaneChunk(chunk_ + plan_.workers, state);
+  }
   while (AtChunkEnd(state)) {
-    if (!SendResult(MarkHere(state), false)) EndChunkProcess(0);  // Keeps I2, I3.
+    if (SendResult(MarkHere(state), false) != 1) EndChunkProcess(0);  // Keeps I2, I3.
     BeginLaneChunk(chunk_ + plan_.workers, state);
   }
   if (!state.lineHeld) {
@@ -322,8 +334,9 @@ void ChunkProcess::AtEndTest(ConversionState& state) {
 // A list that runs on past the chunk's end for more lines than are quickly converted: the
 // chunk ends at the list's line at or past its end, where the next chunk's runs of point
 // lines begin. Its objects end at the last end test, the object in hand is the main
-// process's own but for its lists, whose lines up to here are runs of point lines. The
-// process, inside an object, cannot go on to another chunk, and ends. Keeps I9.
+// process's own but for its lists, whose lines up to here are runs of point lines. After a
+// clean result the process leaves the object unfinished and goes on at the data loop's end
+// test with the lane's next chunk; after any other it ends. Keeps I9.
 int32_t ChunkProcess::AtPointBoundary(ConversionState& state, const PointPass& pass) {
   if (!inObjects_) return 0;
   if (pass.remaining == 0) {
@@ -355,8 +368,13 @@ int32_t ChunkProcess::AtPointBoundary(ConversionState& state, const PointPass& p
     trailing_[trailingRuns_] = RunFrom(listStart_, MarkHere(state));
     trailing_[trailingRuns_].written = writtenExtent;
   }
-  SendResult(lastEndTest_, true);
-  EndChunkProcess(0);
+  if (SendResult(lastEndTest_, true) != 2) EndChunkProcess(0);
+  // The reading is let go of its limit, which the way back to the end test must not meet.
+  giveUpPast_ = plan_.size;
+  LimitInputSize(kInputChannel, plan_.size);
+  inObjects_ = false;
+  leftObject_ = true;
+  throw LeaveObjectForNextChunk{};
 }
 
 }  // namespace geoshift

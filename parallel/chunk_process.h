@@ -21,9 +21,9 @@ namespace geoshift {
 // point lines from the chunk's start (the chunk may begin inside a point list), puts the
 // read position at the first object's keyword line after them, goes on to the first end
 // test at or past the chunk's end, or to the first line at or past it of a long point list
-// the data loop is in, sends its result to the forker and goes on at the lane's next chunk.
-// It ends after a chunk that is not clean or that ended inside a list, and at the lane's
-// end.
+// the data loop is in, sends its result to the forker and goes on at the lane's next chunk
+// (from inside a list, after leaving the object unfinished). It ends after a chunk that is
+// not clean, and at the lane's end.
 class ChunkProcess {
  public:
   // In the new process, at the main process's end test where it was forked: from there to
@@ -59,7 +59,7 @@ class ChunkProcess {
   uint64_t ConvertLeadingRuns(uint64_t start, ConversionState& state);
   PointRunReport RunFrom(const Mark& first, const Mark& here) const;
   bool AtChunkEnd(const ConversionState& state) const;
-  bool SendResult(const Mark& objectsEnd, bool endedInside);
+  uint32_t SendResult(const Mark& objectsEnd, bool endedInside);
   void SendToForker(std::string_view bytes) const;
   void GiveBackLaneSlots();
 
@@ -80,6 +80,8 @@ class ChunkProcess {
   Mark lastEndTest_;        // its last end test with no line held
   Mark listStart_;          // the first line of the point list it is in
   bool inList_ = false;
+  // The data loop was sent back from inside an object to its end test (LeaveObjectForNextChunk).
+  bool leftObject_ = false;
   // The objects' coordinates but those of the list in hand.
   CoordinateExtent objectsExtent_;
   // Where the chunk's output and console items go instead of the file and the console.

@@ -45,7 +45,8 @@ struct ChunkReport {
   uint64_t stop = 0;            // the read position of the end test that ended it
   uint64_t lines = 0;           // the lines it read from channel 1
   // 1: it ended at its own end test with nothing raised; 2: the same, at an end test
-  // before the one where its process stopped, inside an object (the process then ends).
+  // before the one where its process stopped, inside an object (the process then leaves
+  // the object and goes on with the lane's next chunk).
   uint32_t clean = 0;
   uint32_t startColumn = 0;  // channel 2's column when it began
   // How many bytes of output the chunk's shared slot holds; 0 when they are in the message.

@@ -94,9 +94,17 @@
 //    console items are the ones it had there), and its trailing run begins at the list's
 //    first line, after everything of the list's object that the main process converts
 //    itself, which the list's loop converted from a state that I2 and I3 make the
-//    sequential one; it is a run of point lines like any other (I8). From inside an object no
-//    process can go on to another chunk (I2 needs an end test), so such a chunk process ends
-//    after its result (clean 2) and its forker forks a new one for the lane's next chunk.
+//    sequential one; it is a run of point lines like any other (I8). After such a result
+//    (clean 2, which also needs channel 2 at a line's start) the process leaves the object
+//    unfinished: an exception from the top of the point loop's pass takes its data loop back
+//    to the loop's end test, the read position's limit lifted, where it begins the lane's
+//    next chunk. That end test is no place of the sequential run, but it needs to be none: at
+//    an end test with no line held, which beginning a chunk makes sure of, I2's premises hold
+//    (the next step depends only on the read position, the file's bytes and the settings;
+//    the object left behind set nothing that another object uses before setting it itself;
+//    the counts, the extent and the output are marked afresh at the chunk's start), and the
+//    channel is at a line's start. After any other result it ends, and its forker forks a
+//    new one for the lane's next chunk.
 // I10 Stops. A part is handed over whole and the console is serviced once after it: a break,
 //    a closed window or a closing signal is honoured between two parts, at a line's end, as
 //    the sequential run honours it at a statement start there; no part's statements are
