@@ -36,6 +36,9 @@ ChunkProcess* serviced = nullptr;
 // 5 000 points, and the same elsewhere.
 constexpr uint64_t kChunkBytesPerListLineRunOn = 2048;
 
+// The end tests after which the last one is marked at least once.
+constexpr uint32_t kEndTestsPerMark = 16;
+
 // The steps of a run's point lines: a region's. No number of them shows: a raise ends the
 // chunk process with no result.
 constexpr PointLineStatements kRunPoint{87, 88, 89, 90, 91, 92, 93};
@@ -92,6 +95,13 @@ void ChunkProcess::Begin(const ChunkPlan& plan, SharedChunkSlots& slots, size_t 
 // channel 2 and its column, the console items and the counts.
 ChunkProcess::Mark ChunkProcess::MarkHere(const ConversionState& state) const {
   Mark mark;
+  MarkInto(state, mark);
+  return mark;
+}
+
+// The same written in place: at every end test, where a mark built apart and copied costs
+// as much as a copied line's own steps.
+void ChunkProcess::MarkInto(const ConversionState& state, Mark& mark) const {
   mark.offset = ChannelReadOffset(kInputChannel);
   mark.lines = ChannelLineNumber(kInputChannel);
   mark.outputBytes = ChannelOutputBytes(kOutputChannel);
@@ -102,7 +112,6 @@ ChunkProcess::Mark ChunkProcess::MarkHere(const ConversionState& state) const {
   // The coordinates of the objects' lists are gathered apart while each is converted.
   mark.extent = objectsExtent_;
   mark.extent.Take(writtenExtent);
-  return mark;
 }
 
 // The point lines from start, each converted as a list's point line converts it, for as long
@@ -219,6 +228,8 @@ void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) 
   objectsExtent_ = {};
   objectsStart_ = MarkHere(state);
   lastEndTest_ = objectsStart_;
+  endTestLines_ = objectsStart_.lines;
+  endTestsToMark_ = kEndTestsPerMark;
   inList_ = false;
   trailingRuns_ = 0;
   inObjects_ = true;
@@ -263,7 +274,10 @@ void ChunkProcess::BeginLaneChunk(size_t k, ConversionState& state) {
 // Whether the data loop, at its end test, is at its chunk's end.
 bool ChunkProcess::AtChunkEnd(const ConversionState& state) const {
   if (state.lineHeld) return false;
-  return ChannelReadOffset(kInputChannel) >= objectsEnd_ || AtEndOfFile(kInputChannel) != 0;
+  const uint64_t at = ChannelReadOffset(kInputChannel);
+  // The reading's limit is the channel's size while a chunk is converted: short of its last
+  // byte the file does not end.
+  return at >= objectsEnd_ || (at + 1 >= giveUpPast_ && AtEndOfFile(kInputChannel) != 0);
 }
 
 // The chunk's result, to the forker, with its objects up to objectsEnd: how clean it is
@@ -325,10 +339,19 @@ void ChunkProcess::AtEndTest(ConversionState& state) {
     if (SendResult(MarkHere(state), false) != 1) EndChunkProcess(0);  // Keeps I2, I3.
     BeginLaneChunk(chunk_ + plan_.workers, state);
   }
+  // The last end test is marked after every object of more than one line, and otherwise at
+  // every kEndTestsPerMark-th: a mark at each costs as much as a copied line's own steps. The
+  // objects of a chunk that ends inside a list end at the last mark, which is an end test
+  // with no line held like any other (I9); the few lines after it are the main process's.
+  const uint64_t lines = ChannelLineNumber(kInputChannel);
   if (!state.lineHeld) {
-    lastEndTest_ = MarkHere(state);
+    if (lines > endTestLines_ + 1 || --endTestsToMark_ == 0) {
+      MarkInto(state, lastEndTest_);
+      endTestsToMark_ = kEndTestsPerMark;
+    }
     trailingRuns_ = 0;
   }
+  endTestLines_ = lines;
 }
 
 // A list that runs on past the chunk's end for more lines than are quickly converted: the
@@ -351,18 +374,17 @@ int32_t ChunkProcess::AtPointBoundary(ConversionState& state, const PointPass& p
     inList_ = false;
     return 0;
   }
+  const uint64_t linesRunOn = plan_.chunkBytes / kChunkBytesPerListLineRunOn;
+  if (static_cast<uint64_t>(pass.remaining) <= linesRunOn) return 0;
   if (pass.first) {
-    // The list's coordinates from here on are its run's.
+    // A list too short to end the chunk in keeps no run: the main process converts it with
+    // its object. A longer one's coordinates from here on are its run's.
     objectsExtent_.Take(writtenExtent);
     writtenExtent = {};
-    listStart_ = MarkHere(state);
+    MarkInto(state, listStart_);
     inList_ = true;
   }
-  const uint64_t linesRunOn = plan_.chunkBytes / kChunkBytesPerListLineRunOn;
-  if (static_cast<uint64_t>(pass.remaining) <= linesRunOn ||
-      ChannelReadOffset(kInputChannel) < end_) {
-    return 0;
-  }
+  if (ChannelReadOffset(kInputChannel) < end_) return 0;
   for (size_t i = trailingRuns_; i < trailing_.size(); ++i) trailing_[i] = PointRunReport();
   if (inList_ && listStart_.offset >= lastEndTest_.offset) {
     trailing_[trailingRuns_] = RunFrom(listStart_, MarkHere(state));

@@ -52,6 +52,7 @@ class ChunkProcess {
     CoordinateExtent extent;  // of the objects' coordinates
   };
   Mark MarkHere(const ConversionState& state) const;
+  void MarkInto(const ConversionState& state, Mark& mark) const;
 
   void BeginLaneChunk(size_t k, ConversionState& state);
   void StartChunk(size_t k, uint64_t start, ConversionState& state);
@@ -75,10 +76,12 @@ class ChunkProcess {
   // The runs of the lists of the object in hand, each from its first line to its end.
   std::array<PointRunReport, kPointRunsPerPart> trailing_{};
   size_t trailingRuns_ = 0;
-  bool inObjects_ = false;  // the data loop converts the chunk's objects
-  Mark objectsStart_;       // where the data loop began them
-  Mark lastEndTest_;        // its last end test with no line held
-  Mark listStart_;          // the first line of the point list it is in
+  bool inObjects_ = false;       // the data loop converts the chunk's objects
+  Mark objectsStart_;            // where the data loop began them
+  Mark lastEndTest_;             // its last end test with no line held that was marked
+  uint64_t endTestLines_ = 0;    // the lines read at the last end test
+  uint32_t endTestsToMark_ = 0;  // the end tests until the next mark at the latest
+  Mark listStart_;               // the first line of the point list it is in
   bool inList_ = false;
   // The data loop was sent back from inside an object to its end test (LeaveObjectForNextChunk).
   bool leftObject_ = false;

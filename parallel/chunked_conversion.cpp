@@ -126,6 +126,9 @@ namespace geoshift {
 
 namespace {
 
+// The chunk process of this process, once it is one: its end tests go to it directly.
+ChunkProcess* chunkProcessHere = nullptr;
+
 // Everything a chunked conversion keeps between the data loop's end tests, in whichever
 // part this process plays: undecided until the first end test, then the main process's or
 // a chunk process's (a forker never returns to the data loop).
@@ -165,6 +168,7 @@ bool ChunkedConversion::AtEndTest(ConversionState& state) {
           return main_.AtEndTest(state);
         case ChunkRole::kChunkProcess:
           phase_ = Phase::kChunkProcess;
+          chunkProcessHere = &chunkProcess_;
           chunkProcess_.AtEndTest(state);
           return true;
       }
@@ -203,6 +207,7 @@ ChunkedConversion& TheChunkedConversion() {
 
 // The point loops' watcher while chunks are converted (conversion/point_list_seam.h).
 int32_t WatchPointLoop(ConversionState& state, const PointPass& pass) {
+  if (chunkProcessHere != nullptr) return chunkProcessHere->AtPointBoundary(state, pass);
   bool running = true;
   const int32_t taken = TheChunkedConversion().AtPointBoundary(state, pass, running);
   if (!running) {
@@ -223,6 +228,8 @@ void PrepareChunkedConversion() {
 }
 
 void chunk_detail::TakeChunksAtEndTest(ConversionState& state) {
+  // A chunk process's data loop comes here at every line: the shortest way.
+  if (chunkProcessHere != nullptr) return chunkProcessHere->AtEndTest(state);
   engaged = TheChunkedConversion().AtEndTest(state);
   WatchPointLists(engaged ? WatchPointLoop : nullptr);
 }
