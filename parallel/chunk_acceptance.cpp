@@ -26,6 +26,7 @@ ChunkRole ChunkAcceptance::Start(const ChunkPlan& plan, ConversionState& state,
                                  ChunkProcess& chunkProcess) {
   *this = ChunkAcceptance();
   plan_ = plan;
+  linesAtStart_ = ChannelLineNumber(kInputChannel);
   try {
     chunks_.resize(plan_.count);
     buffers_ = MessageBuffers(plan_.window);
@@ -224,7 +225,7 @@ void ChunkAcceptance::PassChunk() {
 // See docs/behaviour.md, "Chunks that do not pay are given up".
 bool ChunkAcceptance::StopsPaying() const {
   return ChunksStopPaying(takenBytes_, ChannelReadOffset(kInputChannel) - plan_.dataStart,
-                          plan_.chunkBytes);
+                          ChannelLineNumber(kInputChannel) - linesAtStart_, plan_.chunkBytes);
 }
 
 // The chunk processes ended at once, whatever they are doing (a stopped one too), and the

@@ -615,6 +615,21 @@ TEST(ChunkedConversion, MapsOfLongListsAreConvertedAsByOneProcessor) {
   ExpectSameInChunks(MapOfLongLists(4), "map\n139.5\n35.3\n139.6\n35.4\n0\n1\n1\n", {97, 4096});
 }
 
+// A map of long copied lines, past the stretch after which chunks are judged (4 MiB): the
+// run gives the chunks up there and converts the rest alone, with a region and objects of
+// every kind still to come, as one processor converts it all.
+TEST(ChunkedConversion, AMapOfLongLinesGivenUpInChunksIsConvertedAsByOneProcessor) {
+  MapWriter writer(29, "\r\n");
+  std::string map(kHeader);
+  const std::string longLine = "    Pen (1,2,0)" + std::string(1000, ' ') + "\r\n";
+  while (map.size() < (6u << 20)) {
+    map += "Region  1\r\n  3\r\n" + PointLines(3, static_cast<int>(map.size() % 997));
+    for (int i = 0; i < 4; ++i) map += longLine;
+  }
+  map += writer.Objects(20).substr(kHeader.size());
+  ExpectSameInChunks(map, kTurnAndStretch, {64 << 10});
+}
+
 // A map that is one region: of one long list, of three, with line feeds alone; and one
 // polyline. Every chunk but the first begins inside a list.
 TEST(ChunkedConversion, OneObjectMapsAreConvertedAsByOneProcessor) {
