@@ -35,6 +35,10 @@ ChunkProcess* serviced = nullptr;
 // 512 KiB: 256 lines (one a 2 KiB) took 6 % less processor time than 8192 on regions of
 // 5 000 points, and the same elsewhere.
 constexpr uint64_t kChunkBytesPerListLineRunOn = 2048;
+// And at least so many: ending inside a list also costs the main process the object's lines
+// before the list, which it converts itself after a read of its own, so that short lists in
+// small chunks are better run on.
+constexpr uint64_t kLeastListLinesRunOn = 32;
 
 // The end tests after which the last one is marked at least once.
 constexpr uint32_t kEndTestsPerMark = 16;
@@ -374,7 +378,8 @@ int32_t ChunkProcess::AtPointBoundary(ConversionState& state, const PointPass& p
     inList_ = false;
     return 0;
   }
-  const uint64_t linesRunOn = plan_.chunkBytes / kChunkBytesPerListLineRunOn;
+  const uint64_t linesRunOn =
+      std::max(plan_.chunkBytes / kChunkBytesPerListLineRunOn, kLeastListLinesRunOn);
   if (static_cast<uint64_t>(pass.remaining) <= linesRunOn) return 0;
   if (pass.first) {
     // A list too short to end the chunk in keeps no run: the main process converts it with
