@@ -188,6 +188,7 @@ void ChunkAcceptance::TakeChunk(ConversionState& state, IncomingChunk& chunk) {
   for (size_t i = 0; i < report.unmoved.size(); ++i) state.unmoved.counts[i] += report.unmoved[i];
   // The objects' coordinates joined to the run's, for the note on the header's Bounds.
   writtenExtent.Take(report.written);
+  readExtent.Take(report.read);
   SkipInputTo(kInputChannel, report.stop, report.lines);
   takenBytes_ += report.stop - report.start;
   ServiceBetweenChunks();
@@ -199,6 +200,7 @@ void ChunkAcceptance::TakePoints(const PointRunReport& run, const IncomingChunk&
                                  uint16_t printStatement) {
   FileText(chunk.result.output.substr(run.outputFrom, run.outputBytes));
   writtenExtent.Take(run.written);
+  readExtent.Take(run.read);
   SkipInputTo(kInputChannel, run.stop, run.lines);
   takenBytes_ += run.stop - run.start;
   // The statement the lines' passes leave set, also for a stop honoured after them.

@@ -43,6 +43,13 @@ constexpr uint64_t kLeastListLinesRunOn = 32;
 // The end tests after which the last one is marked at least once.
 constexpr uint32_t kEndTestsPerMark = 16;
 
+// The coordinates gathered since they were last forgotten, written and read (the latter
+// for --json only), forgotten.
+void ForgetGatheredExtents() {
+  writtenExtent = {};
+  readExtent = {};
+}
+
 // The steps of a run's point lines: a region's. No number of them shows: a raise ends the
 // chunk process with no result.
 constexpr PointLineStatements kRunPoint{87, 88, 89, 90, 91, 92, 93};
@@ -114,8 +121,23 @@ void ChunkProcess::MarkInto(const ConversionState& state, Mark& mark) const {
   mark.counts = state.objectCounts;
   mark.unmoved = state.unmoved;
   // The coordinates of the objects' lists are gathered apart while each is converted.
-  mark.extent = objectsExtent_;
-  mark.extent.Take(writtenExtent);
+  mark.extents = objectsExtents_;
+  mark.extents.written.Take(writtenExtent);
+  mark.extents.read.Take(readExtent);
+}
+
+// The coordinates gathered since they were last forgotten: a run's.
+void ChunkProcess::TakeGatheredExtents(PointRunReport& run) {
+  run.written = writtenExtent;
+  run.read = readExtent;
+}
+
+// The coordinates gathered since they were last forgotten, joined to the objects', and
+// forgotten.
+void ChunkProcess::GatherIntoObjects() {
+  objectsExtents_.written.Take(writtenExtent);
+  objectsExtents_.read.Take(readExtent);
+  ForgetGatheredExtents();
 }
 
 // The point lines from start, each converted as a list's point line converts it, for as long
@@ -132,7 +154,7 @@ PointRunReport ChunkProcess::ConvertPointRun(uint64_t start, ConversionState& st
   run.stop = start;
   run.outputFrom = outputBefore;
   // The run's own coordinates, up to its last line.
-  writtenExtent = {};
+  ForgetGatheredExtents();
   while (run.stop < end_ && AtEndOfFile(kInputChannel) == 0) {
     if (!ConvertPlainPointLine(state, kRunPoint)) break;
     const uint64_t at = ChannelReadOffset(kInputChannel);
@@ -143,6 +165,7 @@ PointRunReport ChunkProcess::ConvertPointRun(uint64_t start, ConversionState& st
     run.lines = ChannelLineNumber(kInputChannel) - linesBefore;
     run.outputBytes = ChannelOutputBytes(kOutputChannel) - outputBefore;
     run.written = writtenExtent;
+    if (keepBothExtents) run.read = readExtent;
   }
   if (run.lines != 0) run.start = start;
   return run;
@@ -215,7 +238,7 @@ void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) 
   DropGatheredOutput(kOutputChannel);
   // The chunk's own coordinates only: a chunk before it may not be taken, and its
   // coordinates must not come with this one's. Keeps I2.
-  writtenExtent = {};
+  ForgetGatheredExtents();
   state.lineHeld = false;
   state.heldLine.clear();
   inObjects_ = false;
@@ -228,8 +251,8 @@ void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) 
   }
   RestartInputAt(kInputChannel, std::min(objectsFrom, objectsEnd_));
   // The objects' own coordinates only, apart from the runs' before them. Keeps I2.
-  writtenExtent = {};
-  objectsExtent_ = {};
+  ForgetGatheredExtents();
+  objectsExtents_ = {};
   objectsStart_ = MarkHere(state);
   lastEndTest_ = objectsStart_;
   endTestLines_ = objectsStart_.lines;
@@ -299,7 +322,8 @@ uint32_t ChunkProcess::SendResult(const Mark& objectsEnd, bool endedInside) {
   report.startColumn = begun.column;
   report.outputFrom = begun.outputBytes;
   report.outputBytes = objectsEnd.outputBytes - begun.outputBytes;
-  report.written = objectsEnd.extent;
+  report.written = objectsEnd.extents.written;
+  report.read = objectsEnd.extents.read;
   for (size_t i = 0; i < report.objectCounts.size(); ++i)
     report.objectCounts[i] = objectsEnd.counts[i] - begun.counts[i];
   for (size_t i = 0; i < report.unmoved.size(); ++i)
@@ -370,11 +394,10 @@ int32_t ChunkProcess::AtPointBoundary(ConversionState& state, const PointPass& p
     // The list's end: its run, while there is room for it and one more.
     if (inList_ && trailingRuns_ + 1 < trailing_.size()) {
       trailing_[trailingRuns_] = RunFrom(listStart_, MarkHere(state));
-      trailing_[trailingRuns_].written = writtenExtent;
+      TakeGatheredExtents(trailing_[trailingRuns_]);
       ++trailingRuns_;
     }
-    objectsExtent_.Take(writtenExtent);
-    writtenExtent = {};
+    GatherIntoObjects();
     inList_ = false;
     return 0;
   }
@@ -384,8 +407,7 @@ int32_t ChunkProcess::AtPointBoundary(ConversionState& state, const PointPass& p
   if (pass.first) {
     // A list too short to end the chunk in keeps no run: the main process converts it with
     // its object. A longer one's coordinates from here on are its run's.
-    objectsExtent_.Take(writtenExtent);
-    writtenExtent = {};
+    GatherIntoObjects();
     MarkInto(state, listStart_);
     inList_ = true;
   }
@@ -393,7 +415,7 @@ int32_t ChunkProcess::AtPointBoundary(ConversionState& state, const PointPass& p
   for (size_t i = trailingRuns_; i < trailing_.size(); ++i) trailing_[i] = PointRunReport();
   if (inList_ && listStart_.offset >= lastEndTest_.offset) {
     trailing_[trailingRuns_] = RunFrom(listStart_, MarkHere(state));
-    trailing_[trailingRuns_].written = writtenExtent;
+    TakeGatheredExtents(trailing_[trailingRuns_]);
   }
   if (SendResult(lastEndTest_, true) != 2) EndChunkProcess(0);
   // The reading is let go of its limit, which the way back to the end test must not meet.

@@ -49,7 +49,7 @@ class ChunkProcess {
     size_t consoleItems = 0;
     ObjectCounts counts{};
     UnmovedLines unmoved;
-    CoordinateExtent extent;  // of the objects' coordinates
+    ChunkExtents extents;  // of the objects' coordinates
   };
   Mark MarkHere(const ConversionState& state) const;
   void MarkInto(const ConversionState& state, Mark& mark) const;
@@ -59,6 +59,8 @@ class ChunkProcess {
   PointRunReport ConvertPointRun(uint64_t start, ConversionState& state);
   uint64_t ConvertLeadingRuns(uint64_t start, ConversionState& state);
   PointRunReport RunFrom(const Mark& first, const Mark& here) const;
+  static void TakeGatheredExtents(PointRunReport& run);
+  void GatherIntoObjects();
   bool AtChunkEnd(const ConversionState& state) const;
   uint32_t SendResult(const Mark& objectsEnd, bool endedInside);
   void SendToForker(std::string_view bytes) const;
@@ -86,7 +88,7 @@ class ChunkProcess {
   // The data loop was sent back from inside an object to its end test (LeaveObjectForNextChunk).
   bool leftObject_ = false;
   // The objects' coordinates but those of the list in hand.
-  CoordinateExtent objectsExtent_;
+  ChunkExtents objectsExtents_;
   // Where the chunk's output and console items go instead of the file and the console.
   std::optional<PositionalFileSystem> files_;
   CaptureConsole console_;

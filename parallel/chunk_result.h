@@ -29,6 +29,13 @@ struct PointRunReport {
   uint64_t outputFrom = 0;
   uint64_t outputBytes = 0;
   CoordinateExtent written;  // the extent of its coordinates
+  CoordinateExtent read;     // and of them as read (gathered for --json only)
+};
+
+// The extents of a stretch's coordinates, written and as read.
+struct ChunkExtents {
+  CoordinateExtent written;
+  CoordinateExtent read;
 };
 
 // What a chunk process tells its parent about the stretch of the map it converted, in parts
@@ -57,7 +64,7 @@ struct ChunkReport {
   decltype(UnmovedLines::counts) unmoved{};
   std::array<PointRunReport, kPointRunsPerPart> leading{};
   std::array<PointRunReport, kPointRunsPerPart> trailing{};
-  // The extent of the coordinates it wrote.
+  // The extent of the coordinates it wrote, and of them as read (gathered for --json only).
   CoordinateExtent written;
   CoordinateExtent read;
 };

@@ -34,7 +34,8 @@
 //    point: just forked from the main process's, or at the end of the lane's chunk before,
 //    which was clean. It converts the run of point lines from s(k), which counts nothing,
 //    then puts the read position at o(k), where its objects begin, holds no line, forgets
-//    the extent of the coordinates written before, and notes the output handed over so far,
+//    the extents of the coordinates written and read before, and notes the output handed
+//    over so far,
 //    the counts, the lines and channel 2's column: the objects' part of the result is what
 //    comes after. The data loop's next step
 //    depends only on the read position, the held line (none), the file's bytes and the run's
@@ -59,9 +60,9 @@
 // I6 Taking objects is what the sequential run does from where they begin to q(k): the same
 //    output bytes through the ordinary output path, the same console items through the
 //    ordinary print (which places them from the console's real column), the counts and lines
-//    added, the extent of their coordinates joined to the run's (a minimum and a maximum,
-//    the same in whatever pieces they are taken), and the read position put at q(k) with no
-//    line held.
+//    added, the extents of their coordinates as written and, under --json, as read joined to
+//    the run's (each a minimum and a maximum, the same in whatever pieces they are taken),
+//    and the read position put at q(k) with no line held.
 // I7 Guesses decide no byte. A part whose start was not found, or lies behind the main
 //    process, or lies where it stands in another place (objects inside a list, a run of
 //    point lines at an end test), or that is not clean, or whose result never came, or that
@@ -80,8 +81,9 @@
 //    whatever list and object it is in, and then stands at the top of the next pass. The main
 //    process takes a run only there, where the run begins, and only with at least as many
 //    passes left as the run has lines: it hands over their output through the ordinary
-//    output path, joins the extent of their coordinates (gathered apart for each run, and
-//    apart from the objects' for each list of a chunk's objects) to the run's, puts the read
+//    output path, joins the extents of their coordinates, written and read (gathered apart for
+//    each run, and apart from the objects' for each long list of a chunk's objects) to the
+//    run's, puts the read
 //    position past their lines, and ends as many passes at once,
 //    which leaves the loop, its counter and the statement number (the last print's) as those
 //    passes leave them. Where the list has fewer passes left than the run has lines, the run
