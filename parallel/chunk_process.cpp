@@ -358,15 +358,8 @@ uint32_t ChunkProcess::SendResult(const Mark& objectsEnd, bool endedInside) {
 // end (nothing raised, short of the limit, nothing printed but items within a line, channel
 // 2 at the start of a line) is such a point: after any other the process ends.
 void ChunkProcess::AtEndTest(ConversionState& state) {
-  // Back from an object left inside its list: the lane's next chunk. Keeps I9.
-  if (leftObject_) {
-    leftObject_ = false;
-    BeginLaneChunk(chunk_ + plan_.workers, state);
-  }
-  while (AtChunkEnd(state)) {
-    if (SendResult(MarkHere(state), false) != 1) EndChunkProcess(0);  // Keeps I2, I3.
-    BeginLaneChunk(chunk_ + plan_.workers, state);
-  }
+  if (leftObject_ || AtChunkEnd(state)) [[unlikely]]
+    GoOnToNextChunks(state);
   // The last end test is marked after every object of more than one line, and otherwise at
   // every kEndTestsPerMark-th: a mark at each costs as much as a copied line's own steps. The
   // objects of a chunk that ends inside a list end at the last mark, which is an end test
@@ -380,6 +373,19 @@ void ChunkProcess::AtEndTest(ConversionState& state) {
     trailingRuns_ = 0;
   }
   endTestLines_ = lines;
+}
+
+// Apart from the end test's own steps, which every line takes.
+[[gnu::noinline]] void ChunkProcess::GoOnToNextChunks(ConversionState& state) {
+  // Back from an object left inside its list: the lane's next chunk. Keeps I9.
+  if (leftObject_) {
+    leftObject_ = false;
+    BeginLaneChunk(chunk_ + plan_.workers, state);
+  }
+  while (AtChunkEnd(state)) {
+    if (SendResult(MarkHere(state), false) != 1) EndChunkProcess(0);  // Keeps I2, I3.
+    BeginLaneChunk(chunk_ + plan_.workers, state);
+  }
 }
 
 // A list that runs on past the chunk's end for more lines than are quickly converted: the

@@ -62,6 +62,7 @@ class ChunkProcess {
   static void TakeGatheredExtents(PointRunReport& run);
   void GatherIntoObjects();
   bool AtChunkEnd(const ConversionState& state) const;
+  void GoOnToNextChunks(ConversionState& state);
   uint32_t SendResult(const Mark& objectsEnd, bool endedInside);
   void SendToForker(std::string_view bytes) const;
   void GiveBackLaneSlots();

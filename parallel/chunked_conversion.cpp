@@ -229,11 +229,21 @@ void PrepareChunkedConversion() {
   WatchPointLists(nullptr);
 }
 
+namespace {
+
+// The main process's end test, and the first of every process.
+[[gnu::noinline]] void TakeChunksAtMainEndTest(ConversionState& state) {
+  chunk_detail::engaged = TheChunkedConversion().AtEndTest(state);
+  WatchPointLists(chunk_detail::engaged ? WatchPointLoop : nullptr);
+}
+
+}  // namespace
+
 void chunk_detail::TakeChunksAtEndTest(ConversionState& state) {
   // A chunk process's data loop comes here at every line: the shortest way.
-  if (chunkProcessHere != nullptr) return chunkProcessHere->AtEndTest(state);
-  engaged = TheChunkedConversion().AtEndTest(state);
-  WatchPointLists(engaged ? WatchPointLoop : nullptr);
+  if (chunkProcessHere != nullptr) [[likely]]
+    return chunkProcessHere->AtEndTest(state);
+  TakeChunksAtMainEndTest(state);
 }
 
 }  // namespace geoshift
