@@ -186,7 +186,8 @@ void ChunkAcceptance::TakeChunk(ConversionState& state, IncomingChunk& chunk) {
   for (size_t i = 0; i < report.objectCounts.size(); ++i)
     state.objectCounts[i] += report.objectCounts[i];
   for (size_t i = 0; i < report.unmoved.size(); ++i) state.unmoved.counts[i] += report.unmoved[i];
-  // The objects' coordinates joined to the run's, for the note on the header's Bounds.
+  // The objects' coordinates joined to the run's, for the note on the header's Bounds, and
+  // as read for --json. See docs/behaviour.md, "A machine-readable line per map".
   writtenExtent.Take(report.written);
   readExtent.Take(report.read);
   SkipInputTo(kInputChannel, report.stop, report.lines);
