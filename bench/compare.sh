@@ -142,7 +142,8 @@ run_timed() {
 run_terminal() {
   local n=${1:-$runs} times=() i start end
   for ((i = 0; i < n; i++)); do
-    rm -f "$work/map_new.mif"
+    # The new map's table too: one left by the run before stops the dialogue at its key.
+    rm -f "$work/map_new.mif" "$work/map_new.mid"
     "${tmuxCmd[@]}" new-session -d -s bench -x 80 -y 24 \
       "cd '$work' && ${pin[*]} '$geoshift'; date +%s%N > '$work/ended'; tmux wait-for -S bench-done"
     # Each answer once its question shows (keys typed ahead of a question may be dropped,

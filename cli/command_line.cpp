@@ -312,9 +312,7 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
     }
   }
   const bool utf8 = LocaleIsUtf8();
-  // The extent as read, which --json gives, is gathered by a run in one process only.
-  // See docs/behaviour.md, "A machine-readable line per map".
-  SetChunkWorkers(line.json ? 1 : chunkWorkers);
+  SetChunkWorkers(chunkWorkers);
   SetMoveAllObjects(line.allObjects);
   SetQuietNotes(line.quiet);
   SetKeepExtents(line.json);

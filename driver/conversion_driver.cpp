@@ -546,8 +546,15 @@ void WalkDataLines(ConversionState& state) {
 void WalkDataSection(ConversionState& state) {
   Statement(71);
   ConsoleLine(kDataStart);
-  if (state.moveAllObjects) return WalkDataLines<true>(state);
-  WalkDataLines<false>(state);
+  for (;;) {
+    try {
+      if (state.moveAllObjects) return WalkDataLines<true>(state);
+      return WalkDataLines<false>(state);
+    } catch (const LeaveObjectForNextChunk&) {
+      // A chunk process leaves an object whose list runs on past its chunk: the loop goes
+      // on at its end test.
+    }
+  }
 }
 
 }  // namespace

@@ -247,6 +247,37 @@ size_t UpToLastBlockBoundary(uint64_t written, size_t count) {
   return boundary > written ? static_cast<size_t>(boundary - written) : 0;
 }
 
+// The outcome of a write-out: the host's error, and whether the file was found changed by
+// another program (then nothing was written).
+struct WriteOutcome {
+  int error = 0;
+  bool changedElsewhere = false;
+  bool ok() const { return error == 0 && !changedElsewhere; }
+};
+
+// Writes count bytes from `from` to the record's file after those written, and then lets
+// `settle` drop or keep what was handed over with the count written (0 when nothing was),
+// before any fault report (which would write them again) can come.
+template <typename Settle>
+WriteOutcome WriteOutFrom(ChannelRecord& record, const char* from, size_t count, Settle settle) {
+  FileSystem& files = TheFileSystem();
+  uint64_t onDisk = 0;
+  WriteOutcome outcome;
+  outcome.error = files.Size(record.handle, onDisk);
+  outcome.changedElsewhere = outcome.error == 0 && onDisk != record.written;
+  FaultReportHold hold;
+  size_t written = 0;
+  if (outcome.ok()) {
+    outcome.error = files.Write(record.handle, from, count, written);
+    NoteWritten(record, from, written);
+  }
+  settle(written);
+  return outcome;
+}
+
+// Raises a failed write-out, once for the record.
+void ReportWriteOut(ChannelRecord& record, const WriteOutcome& outcome);
+
 bool WritePending(ChannelRecord& record, size_t formed = 0,
                   WriteOut extent = WriteOut::kEverything) {
   if (record.output.pending.empty()) return true;
@@ -255,29 +286,22 @@ bool WritePending(ChannelRecord& record, size_t formed = 0,
     count = UpToLastBlockBoundary(record.written, count);
     if (count == 0) return true;
   }
-  FileSystem& files = TheFileSystem();
-  uint64_t onDisk = 0;
-  int error = files.Size(record.handle, onDisk);
-  const bool changedElsewhere = error == 0 && onDisk != record.written;
-  if (error == 0 && !changedElsewhere) {
-    // A fault report between the write and the drop would write these bytes again.
-    FaultReportHold hold;
-    OutputBuffer& pending = record.output.pending;
-    size_t written = 0;
-    error = files.Write(record.handle, pending.data(), count, written);
-    NoteWritten(record, pending.data(), written);
-    pending.Drop(written, formed);
-  }
-  if (error == 0 && !changedElsewhere) return true;
-  if (!record.writeFailureReported) {
-    record.writeFailureReported = true;
-    if (changedElsewhere) {
-      RaiseError(kDiskFull, record.output.pendingLocation);
-    } else {
-      RaiseHostError(error, HostOperation::kWrite, record.output.pendingLocation);
-    }
-  }
+  OutputBuffer& pending = record.output.pending;
+  const WriteOutcome outcome = WriteOutFrom(record, pending.data(), count,
+                                            [&](size_t written) { pending.Drop(written, formed); });
+  if (outcome.ok()) return true;
+  ReportWriteOut(record, outcome);
   return false;
+}
+
+void ReportWriteOut(ChannelRecord& record, const WriteOutcome& outcome) {
+  if (record.writeFailureReported) return;
+  record.writeFailureReported = true;
+  if (outcome.changedElsewhere) {
+    RaiseError(kDiskFull, record.output.pendingLocation);
+  } else {
+    RaiseHostError(outcome.error, HostOperation::kWrite, record.output.pendingLocation);
+  }
 }
 
 // Gives the record back. Its file is closed; an output file receives its closing byte, but
@@ -683,9 +707,38 @@ void Commit(const Reservation& room, size_t used, LocationCode printLocation) {
 
 }  // namespace
 
+namespace {
+
+// A hand-over of a buffer's worth or more into a buffer that the reservation has written out
+// whole: the write-out after its copy would write the bytes up to the file's last block
+// boundary among them from the buffer's start, so they are written straight from where they
+// are (a chunk's output, handed over from memory shared with its process, is megabytes), and
+// only the bytes that write leaves are copied in, as that write-out would leave them. The file
+// receives the same writes, and the same failure is raised after them. Whether it was done.
+bool HandOverInPlace(const Reservation& room, std::string_view bytes, LocationCode printLocation) {
+  ChannelRecord& record = *room.record;
+  OutputBuffer& pending = record.output.pending;
+  if (!room.flushed || !pending.empty() || bytes.size() < kOutputBufferSize) return false;
+  const size_t blocks = UpToLastBlockBoundary(record.written, bytes.size());
+  if (blocks == 0) return false;
+  record.output.pendingLocation = printLocation;
+  record.output.pendingStatement = TheRunState().statementNumber;
+  const WriteOutcome outcome = WriteOutFrom(record, bytes.data(), blocks, [&](size_t written) {
+    // The reservation made room for every byte.
+    std::memcpy(room.bytes, bytes.data() + written, bytes.size() - written);
+    pending.Add(bytes.size() - written);
+  });
+  if (!outcome.ok()) ReportWriteOut(record, outcome);
+  return true;
+}
+
+}  // namespace
+
 void WriteToChannel(uint16_t channel, std::string_view bytes, LocationCode printLocation) {
   const Reservation room = Reserve(channel, bytes.size(), printLocation);
   if (room.bytes == nullptr) return;
+  if (room.flushed && HandOverInPlace(room, bytes, printLocation)) [[unlikely]]
+    return;
   if (!bytes.empty()) std::memcpy(room.bytes, bytes.data(), bytes.size());
   Commit(room, bytes.size(), printLocation);
 }

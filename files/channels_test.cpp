@@ -657,6 +657,52 @@ TEST_F(WithCountingFiles, AFullDiskIsRaisedOnceWithThePrintsLocation) {
   EXPECT_EQ(inFile, handedOver.substr(0, 70000));  // what fitted, and no closing byte
 }
 
+// A hand-over larger than the buffer (a chunk's output) after a few bytes gathered: those are
+// written out first, then its bytes up to the file's last 64 KiB boundary among them, straight
+// from where they are, and the rest at the close, as the copy of all of them into the buffer
+// would write them; with a disk that fills inside its blocks, the same failure, once, and
+// what fitted.
+TEST_F(WithCountingFiles, ALargeHandOverIsWrittenAsItsCopyIntoTheBufferWouldBe) {
+  constexpr size_t kBlock = 65536;
+  struct Case {
+    size_t gathered;
+    size_t item;
+  };
+  const Case cases[] = {
+      {100, 200000}, {65000, 70000}, {1, 2 * kBlock}, {30000, 3 * kBlock - 30000}, {5, 4 * kBlock}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.gathered) + " gathered, " + std::to_string(c.item));
+    const std::string name = "out" + std::to_string(&c - cases);
+    files_.writeEnds.clear();
+    files_.bytesWritten = 0;
+    OpenChannel(Path(name), ChannelMode::kOutput, 1, 2);
+    std::string first(c.gathered, 'a');
+    std::string item;
+    for (size_t i = 0; item.size() < c.item; ++i) item += std::to_string(i * 7919) + "\r\n";
+    item.resize(c.item);
+    WriteToChannel(2, first, kSomePrint);
+    WriteToChannel(2, item, kSomePrint);
+    CloseChannels();
+    EXPECT_EQ(FileBytes(name), first + item + "\x1a");
+    const size_t end = c.gathered + c.item;
+    std::vector<size_t> ends{c.gathered};
+    if (end / kBlock * kBlock > c.gathered) ends.push_back(end / kBlock * kBlock);
+    if (ends.back() != end) ends.push_back(end);
+    ends.push_back(end + 1);
+    EXPECT_EQ(files_.writeEnds, ends);
+  }
+  files_.bytesWritten = 0;
+  files_.diskRoom = 100000;
+  OpenChannel(Path("out"), ChannelMode::kOutput, 1, 2);
+  const std::string item(300000, 'b');
+  WriteToChannel(2, "a", kSomePrint);
+  const UnhandledRunError e = RaisedBy([&] { WriteToChannel(2, item, kSomePrint); });
+  EXPECT_EQ(e.error, kDiskFull);
+  EXPECT_EQ(e.location, kSomePrint);
+  EXPECT_NO_THROW(CloseChannels());
+  EXPECT_EQ(FileBytes("out"), ("a" + item).substr(0, 100000));
+}
+
 // Items formed in place two to a room, as a point line's coordinates are, where a room is
 // given, against the same items handed over by WriteToChannel one by one: the same writes,
 // and when the disk fills the same failure, raised once with the same print's location, and

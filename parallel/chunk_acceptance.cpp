@@ -26,6 +26,7 @@ ChunkRole ChunkAcceptance::Start(const ChunkPlan& plan, ConversionState& state,
                                  ChunkProcess& chunkProcess) {
   *this = ChunkAcceptance();
   plan_ = plan;
+  linesAtStart_ = ChannelLineNumber(kInputChannel);
   try {
     chunks_.resize(plan_.count);
     buffers_ = MessageBuffers(plan_.window);
@@ -185,8 +186,10 @@ void ChunkAcceptance::TakeChunk(ConversionState& state, IncomingChunk& chunk) {
   for (size_t i = 0; i < report.objectCounts.size(); ++i)
     state.objectCounts[i] += report.objectCounts[i];
   for (size_t i = 0; i < report.unmoved.size(); ++i) state.unmoved.counts[i] += report.unmoved[i];
-  // The objects' coordinates joined to the run's, for the note on the header's Bounds.
+  // The objects' coordinates joined to the run's, for the note on the header's Bounds, and
+  // as read for --json. See docs/behaviour.md, "A machine-readable line per map".
   writtenExtent.Take(report.written);
+  readExtent.Take(report.read);
   SkipInputTo(kInputChannel, report.stop, report.lines);
   takenBytes_ += report.stop - report.start;
   ServiceBetweenChunks();
@@ -198,6 +201,7 @@ void ChunkAcceptance::TakePoints(const PointRunReport& run, const IncomingChunk&
                                  uint16_t printStatement) {
   FileText(chunk.result.output.substr(run.outputFrom, run.outputBytes));
   writtenExtent.Take(run.written);
+  readExtent.Take(run.read);
   SkipInputTo(kInputChannel, run.stop, run.lines);
   takenBytes_ += run.stop - run.start;
   // The statement the lines' passes leave set, also for a stop honoured after them.
@@ -224,7 +228,7 @@ void ChunkAcceptance::PassChunk() {
 // See docs/behaviour.md, "Chunks that do not pay are given up".
 bool ChunkAcceptance::StopsPaying() const {
   return ChunksStopPaying(takenBytes_, ChannelReadOffset(kInputChannel) - plan_.dataStart,
-                          plan_.chunkBytes);
+                          ChannelLineNumber(kInputChannel) - linesAtStart_, plan_.chunkBytes);
 }
 
 // The chunk processes ended at once, whatever they are doing (a stopped one too), and the

@@ -90,6 +90,7 @@ class ChunkAcceptance {
   // The bytes of the map taken from chunks, and those the data loop converted itself, since
   // the chunks began.
   uint64_t takenBytes_ = 0;
+  uint64_t linesAtStart_ = 0;  // the lines read when the chunks began
   uint64_t passedChunks_ = 0;
 };
 

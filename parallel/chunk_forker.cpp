@@ -20,10 +20,11 @@ bool PassOn(int fd, const IncomingChunk& chunk) {
   return WriteAllTo(fd, EncodeChunkStart(chunk.start())) && WriteAllTo(fd, chunk.frame.Message());
 }
 
-// Whether a chunk process goes on after the chunk's result: after a clean one, and after a
-// chunk that had no start (it converted nothing); after any other it ends.
+// Whether a chunk process goes on after the chunk's result: after a clean one (also one that
+// ended inside a list), and after a chunk that had no start (it converted nothing); after
+// any other it ends.
 bool GoesOnAfter(const IncomingChunk& chunk) {
-  return chunk.haveResult && (chunk.result.report.clean == 1 || chunk.start() == kNoChunkStart);
+  return chunk.haveResult && (chunk.result.report.clean != 0 || chunk.start() == kNoChunkStart);
 }
 
 }  // namespace

@@ -53,9 +53,11 @@ uint64_t ChunkBytesFor(std::optional<uint64_t> setting, uint64_t dataBytes) {
   return std::max({setting.value_or(kChunkBytes), kLeastChunkBytes, fewestBytes});
 }
 
-bool ChunksStopPaying(uint64_t takenBytes, uint64_t coveredBytes, uint64_t chunkBytes) {
+bool ChunksStopPaying(uint64_t takenBytes, uint64_t coveredBytes, uint64_t coveredLines,
+                      uint64_t chunkBytes) {
   const uint64_t judgedFrom = std::max(kJudgedFromBytes, kJudgedChunks * chunkBytes);
-  return coveredBytes >= judgedFrom && takenBytes < coveredBytes / 2;
+  if (coveredBytes < judgedFrom) return false;
+  return takenBytes < coveredBytes / 2 || coveredBytes > coveredLines * kMostBytesPerPayingLine;
 }
 
 size_t ChunkPlan::SlotBytes() const {

@@ -43,13 +43,21 @@ inline constexpr size_t kChunksInFlightPerWorker = 3;
 
 // Whether chunks have stopped paying, and the data loop is better off alone: once it has
 // gone over kJudgedChunks chunks' bytes of the map since the chunks began (and at least
-// kJudgedFromBytes), less than half of them were taken from chunks. A map whose chunks
-// mostly do not fit where the data loop stands would otherwise be converted twice, by the
-// chunk processes and by the data loop.
+// kJudgedFromBytes), either less than half of them were taken from chunks, or their lines
+// were longer than kMostBytesPerPayingLine on average. A map whose chunks mostly do not fit
+// where the data loop stands would otherwise be converted twice, by the chunk processes and
+// by the data loop. A map of long lines costs one process little more than reading and
+// writing its bytes, and chunks add nearly as much again by the bytes (each chunk's output
+// copied into its slot and out of it, the slots' pages): measured on maps of regions of 2
+// points, each with 2 to 5 copied lines of 128 to 2048 bytes (44 to 865 bytes a line), 1.7
+// to 2.1 times the processor time of one process, against 1.15 to 1.25 on maps of point
+// lines (22 bytes a line) and of small regions with their style lines and rectangles (29).
 // See docs/behaviour.md, "Chunks that do not pay are given up".
 inline constexpr uint64_t kJudgedChunks = 16;
 inline constexpr uint64_t kJudgedFromBytes = 4 << 20;
-bool ChunksStopPaying(uint64_t takenBytes, uint64_t coveredBytes, uint64_t chunkBytes);
+inline constexpr uint64_t kMostBytesPerPayingLine = 40;
+bool ChunksStopPaying(uint64_t takenBytes, uint64_t coveredBytes, uint64_t coveredLines,
+                      uint64_t chunkBytes);
 
 // How the rest of a map, from the data loop's first end test, is cut into chunks and shared
 // among the workers: chunk k is meant to start at Target(k) (its real start is the first

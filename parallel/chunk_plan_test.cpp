@@ -43,18 +43,26 @@ TEST(ChunkBytesFor, TheSettingIsRaisedToALeastSizeAndToABoundedNumberOfChunks) {
 }
 
 // Chunks are judged only after 16 chunks' bytes and 4 MiB of the map: then less than half
-// of it taken from chunks gives them up.
-TEST(ChunksStopPaying, OnlyWhenLessThanHalfOfAJudgedStretchWasTaken) {
+// of it taken from chunks gives them up, and so do lines of more than 40 bytes on average.
+TEST(ChunksStopPaying, OnlyWhenLessThanHalfOfAJudgedStretchWasTakenOrItsLinesAreLong) {
   constexpr uint64_t kMiB = uint64_t{1} << 20;
-  EXPECT_FALSE(ChunksStopPaying(0, 4 * kMiB - 1, 64 << 10));
-  EXPECT_TRUE(ChunksStopPaying(0, 4 * kMiB, 64 << 10));
-  EXPECT_TRUE(ChunksStopPaying(2 * kMiB - 1, 4 * kMiB, 64 << 10));
-  EXPECT_FALSE(ChunksStopPaying(2 * kMiB, 4 * kMiB, 64 << 10));
+  // Lines of a point map, 22 bytes each.
+  const auto pointLines = [](uint64_t bytes) { return bytes / 22; };
+  EXPECT_FALSE(ChunksStopPaying(0, 4 * kMiB - 1, pointLines(4 * kMiB), 64 << 10));
+  EXPECT_TRUE(ChunksStopPaying(0, 4 * kMiB, pointLines(4 * kMiB), 64 << 10));
+  EXPECT_TRUE(ChunksStopPaying(2 * kMiB - 1, 4 * kMiB, pointLines(4 * kMiB), 64 << 10));
+  EXPECT_FALSE(ChunksStopPaying(2 * kMiB, 4 * kMiB, pointLines(4 * kMiB), 64 << 10));
   // Large chunks: 16 of them first.
-  EXPECT_FALSE(ChunksStopPaying(0, 16 * 512 * 1024 - 1, 512 << 10));
-  EXPECT_TRUE(ChunksStopPaying(0, 16 * 512 * 1024, 512 << 10));
+  EXPECT_FALSE(ChunksStopPaying(0, 16 * 512 * 1024 - 1, pointLines(8 * kMiB), 512 << 10));
+  EXPECT_TRUE(ChunksStopPaying(0, 16 * 512 * 1024, pointLines(8 * kMiB), 512 << 10));
   // Tiny chunks, as the tests convert in, never on maps below 4 MiB.
-  EXPECT_FALSE(ChunksStopPaying(0, kMiB, 32));
+  EXPECT_FALSE(ChunksStopPaying(0, kMiB, 1, 32));
+  // Everything taken, in lines of 40 bytes on average, and of a little more.
+  constexpr uint64_t kBytes = 40 * 110000;
+  EXPECT_FALSE(ChunksStopPaying(kBytes, kBytes, 110000, 64 << 10));
+  EXPECT_TRUE(ChunksStopPaying(kBytes, kBytes, 109999, 64 << 10));
+  // Long lines are judged only after the stretch, too.
+  EXPECT_FALSE(ChunksStopPaying(4 * kMiB - 1, 4 * kMiB - 1, 1, 64 << 10));
 }
 
 }  // namespace

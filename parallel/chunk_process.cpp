@@ -14,6 +14,7 @@
 #include "parallel/chunk_frame.h"
 #include "parallel/chunk_result.h"
 #include "parallel/chunk_start.h"
+#include "parallel/chunked_conversion.h"
 
 namespace geoshift {
 
@@ -28,9 +29,26 @@ ChunkProcess* serviced = nullptr;
 // The lines left in a list at the chunk's end up to which the data loop goes on to the end
 // test after the object, as it does after any other, one for every so many bytes of a
 // chunk: a list of more ends the chunk inside it. Going on costs the lines' conversion,
-// which the next chunk's runs of point lines repeat; ending there costs a new chunk process,
-// which for a chunk of 512 KiB is about as much as some 8000 lines.
-constexpr uint64_t kChunkBytesPerListLineRunOn = 64;
+// which the next chunk's runs of point lines repeat; ending there costs little more than an
+// exception and one more part for the main process to take, since the process goes on with
+// the lane's next chunk. Measured on maps of regions of 1 000 to 10 M points in chunks of
+// 512 KiB: 256 lines (one a 2 KiB) took 6 % less processor time than 8192 on regions of
+// 5 000 points, and the same elsewhere.
+constexpr uint64_t kChunkBytesPerListLineRunOn = 2048;
+// And at least so many: ending inside a list also costs the main process the object's lines
+// before the list, which it converts itself after a read of its own, so that short lists in
+// small chunks are better run on.
+constexpr uint64_t kLeastListLinesRunOn = 32;
+
+// The end tests after which the last one is marked at least once.
+constexpr uint32_t kEndTestsPerMark = 16;
+
+// The coordinates gathered since they were last forgotten, written and read (the latter
+// for --json only), forgotten.
+void ForgetGatheredExtents() {
+  writtenExtent = {};
+  readExtent = {};
+}
 
 // The steps of a run's point lines: a region's. No number of them shows: a raise ends the
 // chunk process with no result.
@@ -88,6 +106,13 @@ void ChunkProcess::Begin(const ChunkPlan& plan, SharedChunkSlots& slots, size_t 
 // channel 2 and its column, the console items and the counts.
 ChunkProcess::Mark ChunkProcess::MarkHere(const ConversionState& state) const {
   Mark mark;
+  MarkInto(state, mark);
+  return mark;
+}
+
+// The same written in place: at every end test, where a mark built apart and copied costs
+// as much as a copied line's own steps.
+void ChunkProcess::MarkInto(const ConversionState& state, Mark& mark) const {
   mark.offset = ChannelReadOffset(kInputChannel);
   mark.lines = ChannelLineNumber(kInputChannel);
   mark.outputBytes = ChannelOutputBytes(kOutputChannel);
@@ -96,9 +121,23 @@ ChunkProcess::Mark ChunkProcess::MarkHere(const ConversionState& state) const {
   mark.counts = state.objectCounts;
   mark.unmoved = state.unmoved;
   // The coordinates of the objects' lists are gathered apart while each is converted.
-  mark.extent = objectsExtent_;
-  mark.extent.Take(writtenExtent);
-  return mark;
+  mark.extents = objectsExtents_;
+  mark.extents.written.Take(writtenExtent);
+  mark.extents.read.Take(readExtent);
+}
+
+// The coordinates gathered since they were last forgotten: a run's.
+void ChunkProcess::TakeGatheredExtents(PointRunReport& run) {
+  run.written = writtenExtent;
+  run.read = readExtent;
+}
+
+// The coordinates gathered since they were last forgotten, joined to the objects', and
+// forgotten.
+void ChunkProcess::GatherIntoObjects() {
+  objectsExtents_.written.Take(writtenExtent);
+  objectsExtents_.read.Take(readExtent);
+  ForgetGatheredExtents();
 }
 
 // The point lines from start, each converted as a list's point line converts it, for as long
@@ -115,7 +154,7 @@ PointRunReport ChunkProcess::ConvertPointRun(uint64_t start, ConversionState& st
   run.stop = start;
   run.outputFrom = outputBefore;
   // The run's own coordinates, up to its last line.
-  writtenExtent = {};
+  ForgetGatheredExtents();
   while (run.stop < end_ && AtEndOfFile(kInputChannel) == 0) {
     if (!ConvertPlainPointLine(state, kRunPoint)) break;
     const uint64_t at = ChannelReadOffset(kInputChannel);
@@ -126,6 +165,7 @@ PointRunReport ChunkProcess::ConvertPointRun(uint64_t start, ConversionState& st
     run.lines = ChannelLineNumber(kInputChannel) - linesBefore;
     run.outputBytes = ChannelOutputBytes(kOutputChannel) - outputBefore;
     run.written = writtenExtent;
+    if (keepBothExtents) run.read = readExtent;
   }
   if (run.lines != 0) run.start = start;
   return run;
@@ -198,7 +238,7 @@ void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) 
   DropGatheredOutput(kOutputChannel);
   // The chunk's own coordinates only: a chunk before it may not be taken, and its
   // coordinates must not come with this one's. Keeps I2.
-  writtenExtent = {};
+  ForgetGatheredExtents();
   state.lineHeld = false;
   state.heldLine.clear();
   inObjects_ = false;
@@ -211,10 +251,12 @@ void ChunkProcess::StartChunk(size_t k, uint64_t start, ConversionState& state) 
   }
   RestartInputAt(kInputChannel, std::min(objectsFrom, objectsEnd_));
   // The objects' own coordinates only, apart from the runs' before them. Keeps I2.
-  writtenExtent = {};
-  objectsExtent_ = {};
+  ForgetGatheredExtents();
+  objectsExtents_ = {};
   objectsStart_ = MarkHere(state);
   lastEndTest_ = objectsStart_;
+  endTestLines_ = objectsStart_.lines;
+  endTestsToMark_ = kEndTestsPerMark;
   inList_ = false;
   trailingRuns_ = 0;
   inObjects_ = true;
@@ -259,12 +301,15 @@ void ChunkProcess::BeginLaneChunk(size_t k, ConversionState& state) {
 // Whether the data loop, at its end test, is at its chunk's end.
 bool ChunkProcess::AtChunkEnd(const ConversionState& state) const {
   if (state.lineHeld) return false;
-  return ChannelReadOffset(kInputChannel) >= objectsEnd_ || AtEndOfFile(kInputChannel) != 0;
+  const uint64_t at = ChannelReadOffset(kInputChannel);
+  // The reading's limit is the channel's size while a chunk is converted: short of its last
+  // byte the file does not end.
+  return at >= objectsEnd_ || (at + 1 >= giveUpPast_ && AtEndOfFile(kInputChannel) != 0);
 }
 
-// The chunk's result, to the forker, with its objects up to objectsEnd: whether the
-// process may go on. Keeps I3.
-bool ChunkProcess::SendResult(const Mark& objectsEnd, bool endedInside) {
+// The chunk's result, to the forker, with its objects up to objectsEnd: how clean it is
+// (see ChunkReport), 1 or 2 when the process may go on. Keeps I3.
+uint32_t ChunkProcess::SendResult(const Mark& objectsEnd, bool endedInside) {
   const uint64_t at = ChannelReadOffset(kInputChannel);
   // Everything it handed over reaches the slot or the spilled bytes.
   FlushOutputChannels();
@@ -277,13 +322,17 @@ bool ChunkProcess::SendResult(const Mark& objectsEnd, bool endedInside) {
   report.startColumn = begun.column;
   report.outputFrom = begun.outputBytes;
   report.outputBytes = objectsEnd.outputBytes - begun.outputBytes;
-  report.written = objectsEnd.extent;
+  report.written = objectsEnd.extents.written;
+  report.read = objectsEnd.extents.read;
   for (size_t i = 0; i < report.objectCounts.size(); ++i)
     report.objectCounts[i] = objectsEnd.counts[i] - begun.counts[i];
   for (size_t i = 0; i < report.unmoved.size(); ++i)
     report.unmoved[i] = objectsEnd.unmoved.counts[i] - begun.unmoved.counts[i];
   const bool beforeLimit = giveUpPast_ == plan_.size || at + 1 < giveUpPast_;
-  report.clean = beforeLimit && objectsEnd.column == 0 ? (endedInside ? 2 : 1) : 0;
+  // A process that ended inside a list goes on from the data loop's end test only from the
+  // start of an output line: keeps I9.
+  const bool atLineStart = !endedInside || ChannelLinePosition(kOutputChannel).column == 0;
+  report.clean = beforeLimit && objectsEnd.column == 0 && atLineStart ? (endedInside ? 2 : 1) : 0;
   report.leading = leading_;
   if (endedInside && beforeLimit) report.trailing = trailing_;
   // Items are printed again as items within a line; anything else the main process prints
@@ -299,7 +348,7 @@ bool ChunkProcess::SendResult(const Mark& objectsEnd, bool endedInside) {
   }
   result.consoleItems = std::exchange(console_.items, {});
   SendToForker(EncodeChunkResult(result));
-  return report.clean == 1;
+  return report.clean;
 }
 
 // At the chunk's end its result goes to the forker, and the process goes on with the lane's
@@ -309,54 +358,78 @@ bool ChunkProcess::SendResult(const Mark& objectsEnd, bool endedInside) {
 // end (nothing raised, short of the limit, nothing printed but items within a line, channel
 // 2 at the start of a line) is such a point: after any other the process ends.
 void ChunkProcess::AtEndTest(ConversionState& state) {
-  while (AtChunkEnd(state)) {
-    if (!SendResult(MarkHere(state), false)) EndChunkProcess(0);  // Keeps I2, I3.
+  if (leftObject_ || AtChunkEnd(state)) [[unlikely]]
+    GoOnToNextChunks(state);
+  // The last end test is marked after every object of more than one line, and otherwise at
+  // every kEndTestsPerMark-th: a mark at each costs as much as a copied line's own steps. The
+  // objects of a chunk that ends inside a list end at the last mark, which is an end test
+  // with no line held like any other (I9); the few lines after it are the main process's.
+  const uint64_t lines = ChannelLineNumber(kInputChannel);
+  if (!state.lineHeld) {
+    if (lines > endTestLines_ + 1 || --endTestsToMark_ == 0) {
+      MarkInto(state, lastEndTest_);
+      endTestsToMark_ = kEndTestsPerMark;
+    }
+    trailingRuns_ = 0;
+  }
+  endTestLines_ = lines;
+}
+
+// Apart from the end test's own steps, which every line takes.
+[[gnu::noinline]] void ChunkProcess::GoOnToNextChunks(ConversionState& state) {
+  // Back from an object left inside its list: the lane's next chunk. Keeps I9.
+  if (leftObject_) {
+    leftObject_ = false;
     BeginLaneChunk(chunk_ + plan_.workers, state);
   }
-  if (!state.lineHeld) {
-    lastEndTest_ = MarkHere(state);
-    trailingRuns_ = 0;
+  while (AtChunkEnd(state)) {
+    if (SendResult(MarkHere(state), false) != 1) EndChunkProcess(0);  // Keeps I2, I3.
+    BeginLaneChunk(chunk_ + plan_.workers, state);
   }
 }
 
 // A list that runs on past the chunk's end for more lines than are quickly converted: the
 // chunk ends at the list's line at or past its end, where the next chunk's runs of point
 // lines begin. Its objects end at the last end test, the object in hand is the main
-// process's own but for its lists, whose lines up to here are runs of point lines. The
-// process, inside an object, cannot go on to another chunk, and ends. Keeps I9.
+// process's own but for its lists, whose lines up to here are runs of point lines. After a
+// clean result the process leaves the object unfinished and goes on at the data loop's end
+// test with the lane's next chunk; after any other it ends. Keeps I9.
 int32_t ChunkProcess::AtPointBoundary(ConversionState& state, const PointPass& pass) {
   if (!inObjects_) return 0;
   if (pass.remaining == 0) {
     // The list's end: its run, while there is room for it and one more.
     if (inList_ && trailingRuns_ + 1 < trailing_.size()) {
       trailing_[trailingRuns_] = RunFrom(listStart_, MarkHere(state));
-      trailing_[trailingRuns_].written = writtenExtent;
+      TakeGatheredExtents(trailing_[trailingRuns_]);
       ++trailingRuns_;
     }
-    objectsExtent_.Take(writtenExtent);
-    writtenExtent = {};
+    GatherIntoObjects();
     inList_ = false;
     return 0;
   }
+  const uint64_t linesRunOn =
+      std::max(plan_.chunkBytes / kChunkBytesPerListLineRunOn, kLeastListLinesRunOn);
+  if (static_cast<uint64_t>(pass.remaining) <= linesRunOn) return 0;
   if (pass.first) {
-    // The list's coordinates from here on are its run's.
-    objectsExtent_.Take(writtenExtent);
-    writtenExtent = {};
-    listStart_ = MarkHere(state);
+    // A list too short to end the chunk in keeps no run: the main process converts it with
+    // its object. A longer one's coordinates from here on are its run's.
+    GatherIntoObjects();
+    MarkInto(state, listStart_);
     inList_ = true;
   }
-  const uint64_t linesRunOn = plan_.chunkBytes / kChunkBytesPerListLineRunOn;
-  if (static_cast<uint64_t>(pass.remaining) <= linesRunOn ||
-      ChannelReadOffset(kInputChannel) < end_) {
-    return 0;
-  }
+  if (ChannelReadOffset(kInputChannel) < end_) return 0;
   for (size_t i = trailingRuns_; i < trailing_.size(); ++i) trailing_[i] = PointRunReport();
   if (inList_ && listStart_.offset >= lastEndTest_.offset) {
     trailing_[trailingRuns_] = RunFrom(listStart_, MarkHere(state));
-    trailing_[trailingRuns_].written = writtenExtent;
+    TakeGatheredExtents(trailing_[trailingRuns_]);
   }
-  SendResult(lastEndTest_, true);
-  EndChunkProcess(0);
+  if (SendResult(lastEndTest_, true) != 2) EndChunkProcess(0);
+  // The reading is let go of its limit, which the way back to the end test must not meet.
+  giveUpPast_ = plan_.size;
+  LimitInputSize(kInputChannel, plan_.size);
+  inObjects_ = false;
+  leftObject_ = true;
+  throw LeaveObjectForNextChunk{};
 }
 
 }  // namespace geoshift

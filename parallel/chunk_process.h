@@ -21,9 +21,9 @@ namespace geoshift {
 // point lines from the chunk's start (the chunk may begin inside a point list), puts the
 // read position at the first object's keyword line after them, goes on to the first end
 // test at or past the chunk's end, or to the first line at or past it of a long point list
-// the data loop is in, sends its result to the forker and goes on at the lane's next chunk.
-// It ends after a chunk that is not clean or that ended inside a list, and at the lane's
-// end.
+// the data loop is in, sends its result to the forker and goes on at the lane's next chunk
+// (from inside a list, after leaving the object unfinished). It ends after a chunk that is
+// not clean, and at the lane's end.
 class ChunkProcess {
  public:
   // In the new process, at the main process's end test where it was forked: from there to
@@ -49,17 +49,21 @@ class ChunkProcess {
     size_t consoleItems = 0;
     ObjectCounts counts{};
     UnmovedLines unmoved;
-    CoordinateExtent extent;  // of the objects' coordinates
+    ChunkExtents extents;  // of the objects' coordinates
   };
   Mark MarkHere(const ConversionState& state) const;
+  void MarkInto(const ConversionState& state, Mark& mark) const;
 
   void BeginLaneChunk(size_t k, ConversionState& state);
   void StartChunk(size_t k, uint64_t start, ConversionState& state);
   PointRunReport ConvertPointRun(uint64_t start, ConversionState& state);
   uint64_t ConvertLeadingRuns(uint64_t start, ConversionState& state);
   PointRunReport RunFrom(const Mark& first, const Mark& here) const;
+  static void TakeGatheredExtents(PointRunReport& run);
+  void GatherIntoObjects();
   bool AtChunkEnd(const ConversionState& state) const;
-  bool SendResult(const Mark& objectsEnd, bool endedInside);
+  void GoOnToNextChunks(ConversionState& state);
+  uint32_t SendResult(const Mark& objectsEnd, bool endedInside);
   void SendToForker(std::string_view bytes) const;
   void GiveBackLaneSlots();
 
@@ -75,13 +79,17 @@ class ChunkProcess {
   // The runs of the lists of the object in hand, each from its first line to its end.
   std::array<PointRunReport, kPointRunsPerPart> trailing_{};
   size_t trailingRuns_ = 0;
-  bool inObjects_ = false;  // the data loop converts the chunk's objects
-  Mark objectsStart_;       // where the data loop began them
-  Mark lastEndTest_;        // its last end test with no line held
-  Mark listStart_;          // the first line of the point list it is in
+  bool inObjects_ = false;       // the data loop converts the chunk's objects
+  Mark objectsStart_;            // where the data loop began them
+  Mark lastEndTest_;             // its last end test with no line held that was marked
+  uint64_t endTestLines_ = 0;    // the lines read at the last end test
+  uint32_t endTestsToMark_ = 0;  // the end tests until the next mark at the latest
+  Mark listStart_;               // the first line of the point list it is in
   bool inList_ = false;
+  // The data loop was sent back from inside an object to its end test (LeaveObjectForNextChunk).
+  bool leftObject_ = false;
   // The objects' coordinates but those of the list in hand.
-  CoordinateExtent objectsExtent_;
+  ChunkExtents objectsExtents_;
   // Where the chunk's output and console items go instead of the file and the console.
   std::optional<PositionalFileSystem> files_;
   CaptureConsole console_;

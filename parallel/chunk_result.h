@@ -29,6 +29,13 @@ struct PointRunReport {
   uint64_t outputFrom = 0;
   uint64_t outputBytes = 0;
   CoordinateExtent written;  // the extent of its coordinates
+  CoordinateExtent read;     // and of them as read (gathered for --json only)
+};
+
+// The extents of a stretch's coordinates, written and as read.
+struct ChunkExtents {
+  CoordinateExtent written;
+  CoordinateExtent read;
 };
 
 // What a chunk process tells its parent about the stretch of the map it converted, in parts
@@ -45,7 +52,8 @@ struct ChunkReport {
   uint64_t stop = 0;            // the read position of the end test that ended it
   uint64_t lines = 0;           // the lines it read from channel 1
   // 1: it ended at its own end test with nothing raised; 2: the same, at an end test
-  // before the one where its process stopped, inside an object (the process then ends).
+  // before the one where its process stopped, inside an object (the process then leaves
+  // the object and goes on with the lane's next chunk).
   uint32_t clean = 0;
   uint32_t startColumn = 0;  // channel 2's column when it began
   // How many bytes of output the chunk's shared slot holds; 0 when they are in the message.
@@ -56,7 +64,7 @@ struct ChunkReport {
   decltype(UnmovedLines::counts) unmoved{};
   std::array<PointRunReport, kPointRunsPerPart> leading{};
   std::array<PointRunReport, kPointRunsPerPart> trailing{};
-  // The extent of the coordinates it wrote.
+  // The extent of the coordinates it wrote, and of them as read (gathered for --json only).
   CoordinateExtent written;
   CoordinateExtent read;
 };

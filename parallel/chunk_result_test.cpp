@@ -24,11 +24,18 @@ ChunkResult Sample() {
   result.report.unmoved[4] = 2;
   result.report.outputFrom = 5;
   result.report.outputBytes = 11;
-  result.report.leading[1] = PointRunReport{
-      .start = 10, .stop = 40, .lines = 3, .outputFrom = 0, .outputBytes = 2, .written = {}};
+  result.report.leading[1] = PointRunReport{.start = 10,
+                                            .stop = 40,
+                                            .lines = 3,
+                                            .outputFrom = 0,
+                                            .outputBytes = 2,
+                                            .written = {},
+                                            .read = {}};
+  result.report.leading[1].read.Take(151.5, 20.25);
   result.report.trailing[3].start = 77;
   result.report.written.Take(-139.5, 35.25);
   result.report.written.Take(140.75, -0.5);
+  result.report.read.Take(120.5, 50.75);
   result.output = "Region  1\r\n  1\r\n 139.5000000  35.3000000\r\n\0\x1a"s;
   result.consoleItems = {"Region ", "", "Text "};
   return result;
@@ -59,6 +66,10 @@ TEST(ChunkResult, WhatIsEncodedIsDecoded) {
   EXPECT_EQ(view.report.written.minY(), -0.5);
   EXPECT_EQ(view.report.written.maxX(), 140.75);
   EXPECT_EQ(view.report.written.maxY(), 35.25);
+  EXPECT_EQ(view.report.read.minX(), 120.5);
+  EXPECT_EQ(view.report.read.maxY(), 50.75);
+  EXPECT_EQ(view.report.leading[1].read.maxX(), 151.5);
+  EXPECT_EQ(view.report.leading[1].read.minY(), 20.25);
   EXPECT_EQ(view.output, sample.output);
   ASSERT_EQ(view.consoleItems.size(), 3u);
   EXPECT_EQ(view.consoleItems[0], "Region ");

@@ -34,7 +34,8 @@
 //    point: just forked from the main process's, or at the end of the lane's chunk before,
 //    which was clean. It converts the run of point lines from s(k), which counts nothing,
 //    then puts the read position at o(k), where its objects begin, holds no line, forgets
-//    the extent of the coordinates written before, and notes the output handed over so far,
+//    the extents of the coordinates written and read before, and notes the output handed
+//    over so far,
 //    the counts, the lines and channel 2's column: the objects' part of the result is what
 //    comes after. The data loop's next step
 //    depends only on the read position, the held line (none), the file's bytes and the run's
@@ -59,9 +60,9 @@
 // I6 Taking objects is what the sequential run does from where they begin to q(k): the same
 //    output bytes through the ordinary output path, the same console items through the
 //    ordinary print (which places them from the console's real column), the counts and lines
-//    added, the extent of their coordinates joined to the run's (a minimum and a maximum,
-//    the same in whatever pieces they are taken), and the read position put at q(k) with no
-//    line held.
+//    added, the extents of their coordinates as written and, under --json, as read joined to
+//    the run's (each a minimum and a maximum, the same in whatever pieces they are taken),
+//    and the read position put at q(k) with no line held.
 // I7 Guesses decide no byte. A part whose start was not found, or lies behind the main
 //    process, or lies where it stands in another place (objects inside a list, a run of
 //    point lines at an end test), or that is not clean, or whose result never came, or that
@@ -80,8 +81,9 @@
 //    whatever list and object it is in, and then stands at the top of the next pass. The main
 //    process takes a run only there, where the run begins, and only with at least as many
 //    passes left as the run has lines: it hands over their output through the ordinary
-//    output path, joins the extent of their coordinates (gathered apart for each run, and
-//    apart from the objects' for each list of a chunk's objects) to the run's, puts the read
+//    output path, joins the extents of their coordinates, written and read (gathered apart for
+//    each run, and apart from the objects' for each long list of a chunk's objects) to the
+//    run's, puts the read
 //    position past their lines, and ends as many passes at once,
 //    which leaves the loop, its counter and the statement number (the last print's) as those
 //    passes leave them. Where the list has fewer passes left than the run has lines, the run
@@ -94,9 +96,17 @@
 //    console items are the ones it had there), and its trailing run begins at the list's
 //    first line, after everything of the list's object that the main process converts
 //    itself, which the list's loop converted from a state that I2 and I3 make the
-//    sequential one; it is a run of point lines like any other (I8). From inside an object no
-//    process can go on to another chunk (I2 needs an end test), so such a chunk process ends
-//    after its result (clean 2) and its forker forks a new one for the lane's next chunk.
+//    sequential one; it is a run of point lines like any other (I8). After such a result
+//    (clean 2, which also needs channel 2 at a line's start) the process leaves the object
+//    unfinished: an exception from the top of the point loop's pass takes its data loop back
+//    to the loop's end test, the read position's limit lifted, where it begins the lane's
+//    next chunk. That end test is no place of the sequential run, but it needs to be none: at
+//    an end test with no line held, which beginning a chunk makes sure of, I2's premises hold
+//    (the next step depends only on the read position, the file's bytes and the settings;
+//    the object left behind set nothing that another object uses before setting it itself;
+//    the counts, the extent and the output are marked afresh at the chunk's start), and the
+//    channel is at a line's start. After any other result it ends, and its forker forks a
+//    new one for the lane's next chunk.
 // I10 Stops. A part is handed over whole and the console is serviced once after it: a break,
 //    a closed window or a closing signal is honoured between two parts, at a line's end, as
 //    the sequential run honours it at a statement start there; no part's statements are
@@ -117,6 +127,9 @@
 namespace geoshift {
 
 namespace {
+
+// The chunk process of this process, once it is one: its end tests go to it directly.
+ChunkProcess* chunkProcessHere = nullptr;
 
 // Everything a chunked conversion keeps between the data loop's end tests, in whichever
 // part this process plays: undecided until the first end test, then the main process's or
@@ -157,6 +170,7 @@ bool ChunkedConversion::AtEndTest(ConversionState& state) {
           return main_.AtEndTest(state);
         case ChunkRole::kChunkProcess:
           phase_ = Phase::kChunkProcess;
+          chunkProcessHere = &chunkProcess_;
           chunkProcess_.AtEndTest(state);
           return true;
       }
@@ -195,6 +209,7 @@ ChunkedConversion& TheChunkedConversion() {
 
 // The point loops' watcher while chunks are converted (conversion/point_list_seam.h).
 int32_t WatchPointLoop(ConversionState& state, const PointPass& pass) {
+  if (chunkProcessHere != nullptr) return chunkProcessHere->AtPointBoundary(state, pass);
   bool running = true;
   const int32_t taken = TheChunkedConversion().AtPointBoundary(state, pass, running);
   if (!running) {
@@ -214,9 +229,21 @@ void PrepareChunkedConversion() {
   WatchPointLists(nullptr);
 }
 
+namespace {
+
+// The main process's end test, and the first of every process.
+[[gnu::noinline]] void TakeChunksAtMainEndTest(ConversionState& state) {
+  chunk_detail::engaged = TheChunkedConversion().AtEndTest(state);
+  WatchPointLists(chunk_detail::engaged ? WatchPointLoop : nullptr);
+}
+
+}  // namespace
+
 void chunk_detail::TakeChunksAtEndTest(ConversionState& state) {
-  engaged = TheChunkedConversion().AtEndTest(state);
-  WatchPointLists(engaged ? WatchPointLoop : nullptr);
+  // A chunk process's data loop comes here at every line: the shortest way.
+  if (chunkProcessHere != nullptr) [[likely]]
+    return chunkProcessHere->AtEndTest(state);
+  TakeChunksAtMainEndTest(state);
 }
 
 }  // namespace geoshift

@@ -29,6 +29,12 @@ inline constinit bool engaged = true;
 void TakeChunksAtEndTest(ConversionState& state);
 }  // namespace chunk_detail
 
+// Thrown in a chunk process only, from the top of a point loop's pass, when its chunk ends
+// inside the list: the object in hand is left unfinished (it is the main process's), and the
+// data loop that catches it goes on at its end test, where the process begins the lane's
+// next chunk. Keeps I9 (chunked_conversion.cpp).
+struct LeaveObjectForNextChunk {};
+
 // The data loop's one hook, at its end test: where
 // chunks were converted elsewhere, their results are taken here and the read position is
 // moved past them. In a chunk process it ends the process at the chunk's end.

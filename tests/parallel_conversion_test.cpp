@@ -615,6 +615,21 @@ TEST(ChunkedConversion, MapsOfLongListsAreConvertedAsByOneProcessor) {
   ExpectSameInChunks(MapOfLongLists(4), "map\n139.5\n35.3\n139.6\n35.4\n0\n1\n1\n", {97, 4096});
 }
 
+// A map of long copied lines, past the stretch after which chunks are judged (4 MiB): the
+// run gives the chunks up there and converts the rest alone, with a region and objects of
+// every kind still to come, as one processor converts it all.
+TEST(ChunkedConversion, AMapOfLongLinesGivenUpInChunksIsConvertedAsByOneProcessor) {
+  MapWriter writer(29, "\r\n");
+  std::string map(kHeader);
+  const std::string longLine = "    Pen (1,2,0)" + std::string(1000, ' ') + "\r\n";
+  while (map.size() < (6u << 20)) {
+    map += "Region  1\r\n  3\r\n" + PointLines(3, static_cast<int>(map.size() % 997));
+    for (int i = 0; i < 4; ++i) map += longLine;
+  }
+  map += writer.Objects(20).substr(kHeader.size());
+  ExpectSameInChunks(map, kTurnAndStretch, {64 << 10});
+}
+
 // A map that is one region: of one long list, of three, with line feeds alone; and one
 // polyline. Every chunk but the first begins inside a list.
 TEST(ChunkedConversion, OneObjectMapsAreConvertedAsByOneProcessor) {
@@ -627,6 +642,59 @@ TEST(ChunkedConversion, OneObjectMapsAreConvertedAsByOneProcessor) {
   for (const std::string& map : maps) {
     SCOPED_TRACE(map.substr(kHeader.size(), 16));
     ExpectSameInChunks(map, kTurnAndStretch, {40, 300, 4096, 30000});
+  }
+}
+
+// The command line's --json line of a map in chunks is the one of one process (but for the
+// seconds it took): the extent as read, too, whose extremes lie deep inside long lists that
+// chunks convert as runs of point lines, in objects they convert whole, and in lines the
+// run converts itself.
+TEST(ChunkedConversion, TheJsonLineIsTheOneOfOneJob) {
+  MapWriter writer(37, "\r\n");
+  std::string region = LongRegion({3000, 40}, 53);
+  const size_t deep = region.find("\r\n", region.size() / 3) + 2;
+  region.replace(deep, region.find("\r\n", deep) - deep, "150.5 20.25");
+  std::string pline = LongPline(2500, 59);
+  const size_t deeper = pline.find("\r\n", pline.size() / 2) + 2;
+  pline.replace(deeper, pline.find("\r\n", deeper) - deeper, "120.5 50.75");
+  const std::string map = writer.Objects(30) + region + writer.Object() + pline +
+                          writer.Objects(30).substr(kHeader.size());
+  MapFolder folder;
+  folder.Write("map.mif", map);
+  auto run = [&](std::string_view jobs, std::string_view chunkBytes) {
+    std::filesystem::remove(folder.path() / "map_new.mif");
+    std::filesystem::remove_all(folder.path() / "config");
+    folder.Write("config/geoshift/settings",
+                 "ChunkBytes=" + std::string(chunkBytes) + "\nChunkedFromBytes=0\n");
+    std::filesystem::permissions(folder.path() / "config/geoshift",
+                                 std::filesystem::perms::owner_all);
+    Outcome outcome;
+    outcome.run = folder.RunCommandLine(
+        {"--angle=30", std::string("--jobs=") + std::string(jobs), "--json", "map"});
+    TakeMaps(folder, outcome);
+    // The seconds the run took are its own.
+    std::string& line = outcome.run.console;
+    const size_t seconds = line.find("\"seconds\":");
+    if (seconds != std::string::npos) {
+      const size_t from = seconds + 10;
+      line.replace(from, line.find_first_of(",}", from) - from, "0");
+    }
+    return outcome;
+  };
+  const Outcome alone = run("1", "200");
+  ASSERT_NE(alone.run.console.find("\"extent_before\":[120.5,20.25,150.5,50.75]"),
+            std::string::npos)
+      << alone.run.console;
+  for (const char* jobs : {"2", "8"}) {
+    for (const char* chunkBytes : {"200", "4096"}) {
+      SCOPED_TRACE(std::string(jobs) + " jobs, chunks of " + chunkBytes);
+      const Outcome chunked = run(jobs, chunkBytes);
+      EXPECT_EQ(chunked.run.exitStatus, alone.run.exitStatus);
+      EXPECT_EQ(chunked.run.console, alone.run.console);
+      EXPECT_EQ(chunked.run.errors, alone.run.errors);
+      ASSERT_TRUE(chunked.newMap.has_value());
+      EXPECT_TRUE(SameBytes(*chunked.newMap, *alone.newMap));
+    }
   }
 }
 
