@@ -16,8 +16,8 @@
 # and peak memory stays the same; and that map against cat into a file on the same disk,
 # with one worker and in chunks on every processor.
 # Then every map shape (regions of 1 000, 5 000 and 50 000 points and one region of all the
-# points, ten times the first map's points each, and the style-heavy and long-line maps) on
-# all processors, on two (taskset -c 0,1) and with --jobs 1, beside cat into a file: the
+# points, ten times the first map's points each, multipoints of 50 000 points moved with
+# --all-objects, and the style-heavy and long-line maps) on all processors, on two (taskset -c 0,1) and with --jobs 1, beside cat into a file: the
 # times, the processor time (user and system, every process of the run) and peak memory,
 # and the ratios of the goals (all processors at most 2 x cat; two processors at least 1.7 x
 # faster than --jobs 1; processor time at most 1.3 x that of --jobs 1).
@@ -389,7 +389,8 @@ run_shape() {
 
 # shape_map LABEL MAKE_MAP_OPTIONS...: a map of one shape, in rounds of one run of each in
 # turn: on every processor, on two, with --jobs 1, and cat into a file; the medians and the
-# medians of the rounds' ratios.
+# medians of the rounds' ratios. Every run of geoshift is given shapeFlags besides.
+shapeFlags=
 shape_map() {
   local label=$1 all=() two=() one=() cats=() allCpu=() twoCpu=() oneCpu=() byCat=() twoBy=()
   local allCpuBy=() twoCpuBy=() peakAll=0 round a t o c
@@ -397,13 +398,13 @@ shape_map() {
   python3 bench/make_map.py "$@" --decimals "$decimals" "$work/shape.mif" 2>"$work/made"
   sync
   for ((round = 0; round < runs; round++)); do
-    run_shape env "rm -f shape_new.mif; '$geoshift' --angle=30 shape"
+    run_shape env "rm -f shape_new.mif; '$geoshift' $shapeFlags --angle=30 shape"
     a=$ms; all+=("$a"); allCpu+=("$cpu"); [ "$rss" -gt "$peakAll" ] && peakAll=$rss
     local aCpu=$cpu
-    run_shape "taskset -c 0,1" "rm -f shape_new.mif; '$geoshift' --angle=30 shape"
+    run_shape "taskset -c 0,1" "rm -f shape_new.mif; '$geoshift' $shapeFlags --angle=30 shape"
     t=$ms; two+=("$t"); twoCpu+=("$cpu")
     local tCpu=$cpu
-    run_shape env "rm -f shape_new.mif; '$geoshift' --angle=30 --jobs=1 shape"
+    run_shape env "rm -f shape_new.mif; '$geoshift' $shapeFlags --angle=30 --jobs=1 shape"
     o=$ms; one+=("$o"); oneCpu+=("$cpu")
     allCpuBy+=("$(ratio "$aCpu" "$cpu")"); twoCpuBy+=("$(ratio "$tCpu" "$cpu")")
     run_shape env "rm -f copy.mif; cat shape.mif > copy.mif"
@@ -430,6 +431,12 @@ if [ "$shapes" = 1 ]; then
   done
   echo "writing a map of one region ..." >&2
   shape_map "one region" --points "$shapePoints" --per-region "$shapePoints"
+  echo "writing a map of multipoints ..." >&2
+  # Survey point clouds: their points move only with every kind moved.
+  shapeFlags=--all-objects
+  shape_map "multipoints of 50000 points, moved" --kind multipoints --points "$shapePoints" \
+    --per-region 50000
+  shapeFlags=
   echo "writing a style-heavy map ..." >&2
   shape_map "style-heavy map" --kind styles --points $((shapePoints / 20)) --per-region 1 --rects 5
   echo "writing a long-line map ..." >&2

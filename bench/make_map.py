@@ -18,7 +18,9 @@ other MIF readers want beside the .mif; geoshift never reads it.
           rectangles with their Pen and Brush (a kind geoshift copies): with
           --per-region 1 and --rects 5 about 86 % of the lines are copied unchanged;
   long    small regions, each with its style lines and --long-lines text lines of
-          --line-length bytes (CR LF included), copied unchanged.
+          --line-length bytes (CR LF included), copied unchanged;
+  multipoints  multipoints of --per-region points each, with their Symbol line, in place
+          of the regions (survey point clouds; moved with --all-objects).
 It prints the points on standard error, then a second line with the map's lines, the lines
 copied unchanged (neither a point line nor an object's keyword, count or coordinate line)
 and its bytes.
@@ -79,6 +81,10 @@ def region(walk, points, rng):
     out.append("    Brush (2,16777215,16777215)")
     out.append("    Center " + walk.pair())
     return out
+
+
+def multipoint(walk, points):
+    return ["Multipoint %d" % points] + walk.pairs(points) + ["    Symbol (35,0,12)"]
 
 
 def others(walk, rng):
@@ -144,14 +150,14 @@ def text_object(walk, rng):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--points", type=int, default=1_000_000,
-                        help="points in regions (default 1000000)")
+                        help="points in regions, or in multipoints (default 1000000)")
     parser.add_argument("--per-region", type=int, default=1000,
                         help="points per region (default 1000)")
     parser.add_argument("--decimals", type=int, default=6,
                         help="decimals of every coordinate (default 6)")
     parser.add_argument("--seed", type=int, default=1, help="seed of the walk (default 1)")
     parser.add_argument("--mid", action="store_true", help="also write the .mid table")
-    parser.add_argument("--kind", choices=("points", "styles", "long"), default="points",
+    parser.add_argument("--kind", choices=("points", "styles", "long", "multipoints"), default="points",
                         help="what the data section is made of (default points)")
     parser.add_argument("--rects", type=int, default=5,
                         help="rectangles after each region of a styles map (default 5)")
@@ -187,6 +193,11 @@ def main():
         f.write(HEADER.encode("ascii"))
         while written < args.points:
             size = min(args.per_region, args.points - written)
+            if args.kind == "multipoints":
+                objects += 1
+                put(f, multipoint(walk, size), 1)  # its Symbol line
+                written += size
+                continue
             lines = region(walk, size, rng)
             put(f, lines, 3)  # its Pen, Brush and Center lines
             written += size
@@ -213,7 +224,8 @@ def main():
         mid = args.output[:-4] + ".mid" if args.output.endswith(".mif") else args.output + ".mid"
         with open(mid, "wb") as f:
             f.write(b"".join(b'"o%d"\r\n' % i for i in range(objects)))
-    print("%s: %d points in regions, %d in other objects" % (args.output, written, extra),
+    held = "multipoints" if args.kind == "multipoints" else "regions"
+    print("%s: %d points in %s, %d in other objects" % (args.output, written, held, extra),
           file=sys.stderr)
     print("%s: %d lines, %d copied, %d bytes" % (args.output, total_lines, copied, size_in_bytes),
           file=sys.stderr)

@@ -2,12 +2,13 @@
 
 #include "conversion/counted_loop.h"
 #include "conversion/field_cutter.h"
+#include "conversion/point_line.h"
+#include "conversion/point_list_seam.h"
 #include "conversion/statement_forms.h"
 #include "core/error_numbers.h"
 #include "core/run_state.h"
 #include "objects/center_label.h"
 #include "objects/line_point_arc.h"
-#include "conversion/point_line.h"
 #include "objects/region_pline.h"
 
 namespace geoshift {
@@ -108,10 +109,9 @@ void ConvertLineBetweenParts(ConversionState& state) {
 void convertMultipoint(ConversionState& state) {
   state.pointCount = CopyCountLine(state, kMultipointKeyword, kMultipointLine);
   CountedLoop points(state.innerCounter, state.pointCount);
-  while (points.Running()) {
-    ConvertPointLineOf(state, kMultipointPoint);
-    points.Step();
-  }
+  // Its list is cut by chunks as a region's is: its count stands on the keyword line, above.
+  // See docs/behaviour.md, "A large map is converted on every processor".
+  ConvertPointList(state, points, kMultipointPoint);
 }
 
 void convertCollection(ConversionState& state) {

@@ -20,31 +20,6 @@ constexpr std::string_view kLonePlineKeyword = "Pline";
 constexpr PointLineStatements kRegionPoint{87, 88, 89, 90, 91, 92, 93};
 constexpr PointLineStatements kPlinePoint{115, 116, 117, 118, 119, 120, 121};
 
-// A list's point lines, one a pass. While chunks are converted elsewhere, the lines of a run
-// taken from them end as many passes; otherwise the loop is the plain one, apart from the
-// watched one so that the loop every point line takes has nothing else in it.
-// See docs/behaviour.md, "A large map is converted on every processor".
-void ConvertPointLines(ConversionState& state, CountedLoop& points,
-                       const PointLineStatements& statements) {
-  if (!PointListsWatched()) [[likely]] {
-    while (points.Running()) {
-      ConvertPointLineOf(state, statements);
-      points.Step();
-    }
-    return;
-  }
-  while (points.Running()) {
-    if (const int32_t taken =
-            PointLinesTakenAt(state, {points.Remaining(), points.FirstPass(), statements.print})) {
-      points.StepOver(taken);
-      continue;
-    }
-    ConvertPointLineOf(state, statements);
-    points.Step();
-  }
-  PointListEnds(state);
-}
-
 }  // namespace
 
 void convertRegion(ConversionState& state) {
@@ -66,7 +41,7 @@ void convertRegion(ConversionState& state) {
     Statement(86);
     CountedLoop points(state.innerCounter, state.pointCount);
     // Statement 94, each pass's step, is started with the point line's others.
-    ConvertPointLines(state, points, kRegionPoint);
+    ConvertPointList(state, points, kRegionPoint);
     Statement(95);
     polygons.Step();
   }
@@ -123,7 +98,7 @@ void convertPline(ConversionState& state) {
     Statement(114);
     CountedLoop points(state.innerCounter, state.pointCount);
     // Statement 122, each pass's step, is started with the point line's others.
-    ConvertPointLines(state, points, kPlinePoint);
+    ConvertPointList(state, points, kPlinePoint);
     Statement(123);
     sections.Step();
   }

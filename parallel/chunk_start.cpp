@@ -13,8 +13,11 @@ namespace {
 // More than the reader's longest line (32767 bytes).
 constexpr uint64_t kLookedAtLineBytes = 32768;
 
+// The seven, and Multipoint, whose list chunks cut where its points are moved (so that a
+// map of multipoints has its objects begin at one); where its lines are copied unmoved, the
+// data loop copies its keyword line at an end test like any other line.
 constexpr std::string_view kObjectKeywords[] = {"region", "pline",   "line", "point",
-                                                "arc",    "ellipse", "text"};
+                                                "arc",    "ellipse", "text", "multipoint"};
 
 }  // namespace
 

@@ -8,7 +8,8 @@
 namespace geoshift {
 
 // Whether a line's first field (after blanks and tabs) is the keyword of an object kind
-// that has a handler, in any letter case. Only a guess at where objects begin: the data
+// that has a handler (the seven, and Multipoint, whose points are moved on request), in any
+// letter case. Only a guess at where objects begin: the data
 // loop decides what a line is.
 bool BeginsWithObjectKeyword(std::string_view line);
 

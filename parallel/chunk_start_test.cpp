@@ -72,7 +72,9 @@ TEST_F(ChunkStartTest, ObjectKeywordsInAnyLetterCase) {
       {"", false},
       {"  ", false},
       {"Center 1 2", false},
-      {"Multipoint 2", false},
+      {"Multipoint 2", true},
+      {"  multipoint 2", true},
+      {"Multipoints 2", false},
   };
   for (const Case& c : cases) EXPECT_EQ(BeginsWithObjectKeyword(c.line), c.keyword) << c.line;
 }

@@ -111,6 +111,26 @@
 //    a closed window or a closing signal is honoured between two parts, at a line's end, as
 //    the sequential run honours it at a statement start there; no part's statements are
 //    counted one by one, as no byte depends on when the console is serviced.
+// I11 A Multipoint's list is cut where its points are moved, and only there. With every kind
+//    moved, its handler's point loop is the one every list takes (ConvertPointList), told
+//    its own print statement, so I8 and I9 hold for it as written. Where it differs: its
+//    count stands on its keyword line, which the data loop's own steps count before the
+//    loop's first pass, so the passes left at the top of a pass are the sequential run's
+//    whichever line held the count; and no count line stands between two of its lists, so
+//    the runs of point lines from s(k) end at the line after its list (its symbol line or
+//    the next keyword line), and the chunk's objects begin at the first keyword line from
+//    there, a Multipoint's among them (a guess, as ever). Its point lines have a region's
+//    form, one point a line, and are converted by the same steps but for their numbers,
+//    which show nowhere in a run (a raise ends the chunk process) and which the main process
+//    leaves at the list's own print after a run, as the passes do. As a collection's part,
+//    a chunk that ends inside its list leaves the collection unfinished, as inside a region
+//    part (I9); the collection's lines between parts, like any object's lines before a
+//    list, are the main process's own, and a part's keyword line, which the main process
+//    reads inside the collection and never at an end test, is never where objects are
+//    taken (I5). Without the option its lines are copied by the data loop, one at each end
+//    test: no point loop runs over them, so no run of point lines is taken there (I8 takes
+//    runs only at the top of a pass), and objects that begin there are taken only at an end
+//    test with no line held where they begin, where I2 and I5 hold as anywhere.
 //
 // Claim: every byte handed over is the byte the sequential run writes, and afterwards the
 // main process is where the sequential run is. By induction over the places where parts are

@@ -11,7 +11,7 @@ namespace geoshift {
 // Each chunk is converted by a forked process running the same data loop over it
 // (chunk_process.h), and the data loop, at each of its end tests, takes the results that
 // start exactly where it stands, in order (chunk_acceptance.h); everywhere else it simply
-// goes on itself. The invariants I1 to I7 that the files of parallel/ cite ("Keeps I2.") are
+// goes on itself. The invariants I1 to I11 that the files of parallel/ cite ("Keeps I2.") are
 // listed, with why they make the result the sequential one, in chunked_conversion.cpp.
 
 // The workers of the runs in this process, as --jobs of the command line gives them; 0

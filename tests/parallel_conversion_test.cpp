@@ -698,6 +698,18 @@ TEST(ChunkedConversion, TheJsonLineIsTheOneOfOneJob) {
   }
 }
 
+// The map converted alone and in chunks whose second, third or fifth begins at offset.
+void ExpectSameInChunksStartingAt(const std::string& map, size_t offset,
+                                  const std::string& settings = "") {
+  std::vector<size_t> chunkSizes;
+  for (size_t k : {1, 2, 4}) {
+    const size_t bytes = (offset - kHeader.size()) / k;
+    if (bytes >= kLeastChunkSetting) chunkSizes.push_back(bytes);
+  }
+  ASSERT_FALSE(chunkSizes.empty());
+  ExpectSameInChunks(map, kTurnAndStretch, chunkSizes, settings);
+}
+
 // Chunks whose start falls exactly on a list's count line, its first point line or its last
 // (of a region's first and second polygon, of a polyline's list, of a multiple polyline's
 // second section), and on the line after the list: the second, third or fifth chunk begins
@@ -740,13 +752,7 @@ TEST(ChunkedConversion, ChunksStartingOnEachLineOfAListAreConvertedAsByOneProces
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    std::vector<size_t> chunkSizes;
-    for (size_t k : {1, 2, 4}) {
-      const size_t bytes = (c.offset - kHeader.size()) / k;
-      if (bytes >= kLeastChunkSetting) chunkSizes.push_back(bytes);
-    }
-    ASSERT_FALSE(chunkSizes.empty());
-    ExpectSameInChunks(map, kTurnAndStretch, chunkSizes);
+    ExpectSameInChunksStartingAt(map, c.offset);
   }
 }
 
@@ -805,12 +811,12 @@ TEST(ChunkedConversion, TheBoundsNoteOfLongListsIsAsByOneProcessor) {
   EXPECT_NE(Convert(folder, kUnmoved, "ConversionJobs=1\n").run.errors, "");
 }
 
-// Errors inside long lists, early, in the middle and near the end of a chunk and of the map:
-// a field that is no number, a line of one field, of three, an empty line, a coordinate that
-// overflows when it is stretched.
-TEST(ChunkedConversion, ErrorsInsideALongListAreReportedAsByOneProcessor) {
+// Errors inside the map's long lists, early, in the middle and near the end of a chunk and
+// of the map: a field that is no number, a line of one field, of three, an empty line, a
+// coordinate that overflows when it is stretched. settings are added to the runs' own.
+void ExpectErrorsInsideListsReportedAsByOneProcessor(const std::string& map,
+                                                     const std::string& settings = "") {
   constexpr std::string_view kScaled = "map\n0\n0\n0\n0\n0\n2\n2\n";
-  const std::string map = MapOfLongLists(7);
   const std::string_view badLines[] = {"139.5 abc", "139.5", "139.5 35.5 1", "", "1.7E308 35.5"};
   // Point lines at several places: the thousandth, in the middle of the map, near its end.
   const size_t dataStart = kHeader.size();
@@ -826,12 +832,152 @@ TEST(ChunkedConversion, ErrorsInsideALongListAreReportedAsByOneProcessor) {
       }
       std::string failing = map;
       failing.replace(line, failing.find("\r\n", line) - line, bad);
-      ExpectSameInChunks(failing, kScaled, {300, 4096});
+      ExpectSameInChunks(failing, kScaled, {300, 4096}, settings);
       MapFolder folder;
       folder.Write("map.mif", failing);
-      EXPECT_EQ(Convert(folder, kScaled, ChunkSettings(8, 300)).run.exitStatus, kReported);
+      EXPECT_EQ(Convert(folder, kScaled, ChunkSettings(8, 300) + settings).run.exitStatus,
+                kReported);
     }
   }
+}
+
+TEST(ChunkedConversion, ErrorsInsideALongListAreReportedAsByOneProcessor) {
+  ExpectErrorsInsideListsReportedAsByOneProcessor(MapOfLongLists(7));
+}
+
+// Every kind moved: a Multipoint's points too, whose list chunks then cut.
+const std::string kMoveAll = "MoveAllObjects=1\n";
+
+// A multipoint of `points` point lines from `first`, with its symbol line or without.
+std::string LongMultipoint(int points, int first, bool symbol = true,
+                           std::string_view keyword = "Multipoint") {
+  return std::string(keyword) + " " + std::to_string(points) + "\r\n" + PointLines(points, first) +
+         (symbol ? "    Symbol (35,0,12)\r\n" : "");
+}
+
+// A collection of a long multipoint part and a region part.
+std::string CollectionOfLongParts(int points, int first) {
+  return "Collection 2\r\n  " + LongMultipoint(points, first, false) + "  Region 1\r\n  " +
+         std::to_string(points / 2) + "\r\n" + PointLines(points / 2, first + 1) +
+         "    Brush (2,16777215,16777215)\r\n";
+}
+
+// A map of long multipoints (hundreds of points each; back to back, with their symbol line
+// and without, in lower case, a collection's part) among small objects of every kind and a
+// region: chunks begin and end inside the multipoints' lists where their points are moved.
+std::string MapOfLongMultipoints(uint32_t seed) {
+  MapWriter writer(seed, "\r\n");
+  std::string map(kHeader);
+  for (int i = 0; i < 5; ++i) {
+    const int first = static_cast<int>(seed) * 10000 + i * 3000;
+    map += LongMultipoint(400 + 40 * i, first);
+    map += writer.AnyKindObjects(2).substr(kHeader.size());
+    map += LongMultipoint(300 + 10 * i, first + 1, false);
+    map += LongMultipoint(250, first + 2, true, "multipoint");
+    map += CollectionOfLongParts(350 + 20 * i, first + 3);
+    map += LongRegion({200}, first + 4);
+  }
+  return map;
+}
+
+// With every kind moved, and the same maps without (their multipoints copied unmoved, never
+// cut inside).
+TEST(ChunkedConversion, MapsOfLongMultipointsAreConvertedAsByOneProcessor) {
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ExpectSameInChunks(MapOfLongMultipoints(seed), kTurnAndStretch,
+                       {kLeastChunkSetting, 97, 1000, 4096}, kMoveAll);
+    ExpectSameInChunks(MapOfLongMultipoints(seed), kTurnAndStretch, {97, 4096});
+  }
+  // The same with a pure shift, whose point lines take their own steps.
+  ExpectSameInChunks(MapOfLongMultipoints(4), "map\n139.5\n35.3\n139.6\n35.4\n0\n1\n1\n",
+                     {97, 4096}, kMoveAll);
+}
+
+// A map that is one multipoint, or multipoints alone back to back: every chunk but the
+// first begins inside a list; with every kind moved and without.
+TEST(ChunkedConversion, MapsOfMultipointsAloneAreConvertedAsByOneProcessor) {
+  std::string backToBack(kHeader);
+  for (int i = 0; i < 12; ++i) backToBack += LongMultipoint(500 + i, 100 + i, false);
+  const std::string maps[] = {std::string(kHeader) + LongMultipoint(6000, 17), backToBack};
+  for (const std::string& map : maps) {
+    for (const std::string& settings : {kMoveAll, std::string()}) {
+      SCOPED_TRACE(settings + map.substr(kHeader.size(), 16));
+      ExpectSameInChunks(map, kTurnAndStretch, {40, 300, 4096, 30000}, settings);
+    }
+  }
+}
+
+// Chunks whose start falls exactly on a multipoint's keyword line (which holds its count),
+// its first point line or its last, the line after its list, and the same of a collection's
+// multipoint part; with every kind moved, and the first without.
+TEST(ChunkedConversion, ChunksStartingOnEachLineOfAMultipointAreConvertedAsByOneProcessor) {
+  MapWriter writer(31, "\r\n");
+  const std::string multipoint = LongMultipoint(450, 41);
+  const std::string collection = CollectionOfLongParts(600, 43);
+  const std::string map = std::string(kHeader) + writer.Object() + multipoint + writer.Object() +
+                          collection + writer.Object();
+  const size_t multipointAt = map.find(multipoint);
+  const size_t partAt = map.find("  Multipoint", map.find(collection));
+  auto nextLine = [&](size_t offset) { return map.find("\r\n", offset) + 2; };
+  auto lineBefore = [&](size_t offset) { return map.rfind("\r\n", offset - 3) + 2; };
+  const size_t symbol = map.find("    Symbol", multipointAt);
+  const size_t partEnd = map.find("  Region 1", partAt);
+  struct Case {
+    const char* line;
+    size_t offset;
+  };
+  const Case cases[] = {
+      {"a multipoint's keyword line", multipointAt},
+      {"a multipoint's first point", nextLine(multipointAt)},
+      {"a multipoint's last point", lineBefore(symbol)},
+      {"the line after a multipoint's list", symbol},
+      {"a part's keyword line", partAt},
+      {"a part's first point", nextLine(partAt)},
+      {"a part's last point", lineBefore(partEnd)},
+      {"the part after a multipoint part", partEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ExpectSameInChunksStartingAt(map, c.offset, kMoveAll);
+  }
+  ExpectSameInChunksStartingAt(map, nextLine(multipointAt));
+}
+
+// Multipoints whose count is wrong: too small (the lines after the list are copied by the
+// data loop), too large (the list reads the symbol line, the next object's keyword line or
+// the map's end as a point line and the run stops there), and 0; with every kind moved, and
+// without, where the count changes nothing.
+TEST(ChunkedConversion, MultipointsWhoseCountIsWrongAreConvertedAsByOneProcessor) {
+  MapWriter writer(41, "\r\n");
+  const std::string before = writer.AnyKindObjects(8) + LongMultipoint(700, 51);
+  const std::string after =
+      LongMultipoint(600, 53) + writer.AnyKindObjects(8).substr(kHeader.size());
+  struct Case {
+    const char* what;
+    std::string list;
+  };
+  const Case cases[] = {
+      {"a count too small", "Multipoint 500\r\n" + PointLines(800, 55)},
+      {"a count too large, into its symbol line",
+       "Multipoint 900\r\n" + PointLines(800, 57) + "    Symbol (35,0,12)\r\n"},
+      {"a count too large, into the next object", "Multipoint 810\r\n" + PointLines(800, 59)},
+      {"a part's count too small", "Collection 1\r\n  Multipoint 300\r\n" + PointLines(700, 61)},
+      {"a count of 0", "Multipoint 0\r\n" + PointLines(600, 65)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& settings : {kMoveAll, std::string()}) {
+      ExpectSameInChunks(before + c.list + after, kTurnAndStretch, {97, 1000, 4096}, settings);
+    }
+  }
+  // A count too large at the map's end reads past it.
+  ExpectSameInChunks(before + "Multipoint 900\r\n" + PointLines(800, 67), kTurnAndStretch,
+                     {97, 1000, 4096}, kMoveAll);
+}
+
+TEST(ChunkedConversion, ErrorsInsideALongMultipointAreReportedAsByOneProcessor) {
+  ExpectErrorsInsideListsReportedAsByOneProcessor(MapOfLongMultipoints(7), kMoveAll);
 }
 
 // What a run stopped midway leaves: whole lines of the converted map, short of its end, and
@@ -903,6 +1049,22 @@ TEST(ChunkedConversion, AStopInsideALongListLeavesWholeLinesOfTheConvertedMap) {
     SCOPED_TRACE(strsignal(signal));
     ExpectAStopToLeaveWholeLines(folder, map, ChunkSettings(4, 16384), signal);
   }
+}
+
+// The same of a map that is one long multipoint whose points are moved.
+TEST(ChunkedConversion, AStopInsideALongMultipointLeavesWholeLinesOfTheConvertedMap) {
+  RepeatedMap map;
+  map.input = std::string(kHeader) + LongMultipoint(400000, 73);
+  MapFolder folder;
+  folder.Write("town.mif", map.input);
+  const Outcome alone = Convert(folder, SampleAnswers("town"), "ConversionJobs=1\n" + kMoveAll);
+  ASSERT_EQ(alone.run.exitStatus, kComplete);
+  map.converted = folder.Read("town_new.mif").value_or("");
+  ASSERT_FALSE(map.converted.empty());
+  // Its points moved, not copied.
+  ASSERT_EQ(map.converted.find("139.000073 35.000073"), std::string::npos);
+  std::filesystem::remove(folder.path() / "town_new.mif");
+  ExpectAStopToLeaveWholeLines(folder, map, ChunkSettings(4, 16384) + kMoveAll, SIGTERM);
 }
 
 // The forkers of a chunked run and their chunk processes.
