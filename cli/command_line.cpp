@@ -242,11 +242,9 @@ int DrawTheMove(const MapArgument& map, const CommandLine& line, unsigned chunkW
   // Read on the processors the conversion used.
   const ShapeReadingPlan plan{.processes = WorkersFor(chunkWorkers),
                               .fromBytes = ChunkedFromBytes()};
-  std::vector<MapShapes> maps;
-  if (error == 0) error = ReadMapShapes({mapPath, newMapPath}, line.allObjects, plan, maps);
+  RangedShapes maps;
+  if (error == 0) error = maps.Read({mapPath, newMapPath}, line.allObjects, plan);
   if (error == 0) {
-    const MapShapes& before = maps[0];
-    const MapShapes& after = maps[1];
     // The new map, under any name, is never replaced by its own picture.
     std::string newMapAbsolute;
     if (HostPathOfTypedName(NewMapName(), newMapAbsolute) == 0) KeepFromReplacing(newMapAbsolute);
@@ -255,12 +253,10 @@ int DrawTheMove(const MapArgument& map, const CommandLine& line, unsigned chunkW
                                       : JsonName(map.folder + map.base + extension) +
                                             " \xe2\x86\x92 " + JsonName(NewMapAsGiven(map));
     picture.captions = {TransformationCaption(line)};
-    picture.units = JsonName(MapUnitsOf(after.coordSys));
-    picture.before = &before;
-    picture.after = &after;
+    picture.units = JsonName(MapUnitsOf(maps.Map(1).coordSys));
     picture.unmoved = LastRunSummary().unmoved;
     picture.controlPoints = line.controlPoints;
-    error = WritePictureFile(line.picture, MovePictureSvg(picture));
+    error = WritePictureFile(line.picture, maps.PictureSvg(std::move(picture)));
   }
   if (error == 0) return kExitComplete;
   WriteStandardError(ErrorLine(map.shown + ": no picture written to " + ShownPicture(line) + ": " +

@@ -238,8 +238,9 @@ ShapeReadingState MapShapeReader::AtDataLine() {
 // At a data line, the other fields of the state are set before they are read again, but for
 // the collection's parts still to come (which let a part be indented) and the shape under way
 // (which is none there).
-bool MapShapeReader::StandsAtDataLine() const {
-  return expect_ == Expect::kDataLine && partsLeft_ == 0 && !inShape_;
+bool MapShapeReader::IsAtDataLine(const ShapeReadingState& state) {
+  return state.expect == static_cast<uint8_t>(Expect::kDataLine) && state.partsLeft == 0 &&
+         !state.inShape;
 }
 
 void MapShapeReader::ReserveFor(uint64_t bytes) {

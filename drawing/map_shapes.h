@@ -90,6 +90,7 @@ class MapShapeReader {
   void ReserveFor(uint64_t bytes);
 
   MapShapes& Shapes() { return shapes_; }
+  const MapShapes& Shapes() const { return shapes_; }
 
   // Where the reader stands, and a reader put there (on the shapes it holds).
   ShapeReadingState State() const;
@@ -99,7 +100,8 @@ class MapShapeReader {
   static ShapeReadingState AtDataLine();
   // Whether the reader stands there: the next line reads as the same line read by a reader
   // that began at it with AtDataLine, whatever came before.
-  bool StandsAtDataLine() const;
+  bool StandsAtDataLine() const { return IsAtDataLine(State()); }
+  static bool IsAtDataLine(const ShapeReadingState& state);
 
  private:
   enum class Expect : uint8_t {
