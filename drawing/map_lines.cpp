@@ -15,6 +15,8 @@ namespace geoshift {
 namespace {
 
 constexpr size_t kBlock = 1 << 20;
+// A range is read in smaller blocks: a process reads a few of them, many processes for a map.
+constexpr size_t kRangeBlock = 64 << 10;
 
 // The end of the line that starts bytes: the first CR or LF (FindLineControl also stops at
 // 0x00 and 0x1A, which are text here), or the end of bytes when none is in it.
@@ -73,7 +75,7 @@ size_t TakeLines(const char* bytes, size_t count, bool last, MapShapeReader& rea
 template <typename Take>
 int ScanLinesAt(FileHandle handle, uint64_t size, uint64_t offset, bool skipFirst, Take&& take) {
   FileSystem& files = TheFileSystem();
-  std::vector<char> buffer(kBlock + MapShapeReader::kLinePadding, '\0');
+  std::vector<char> buffer(kRangeBlock + MapShapeReader::kLinePadding, '\0');
   size_t held = 0;         // bytes of a line begun in the block before
   uint64_t base = offset;  // where the buffer's first byte stands in the file
   bool stopped = false;
@@ -116,6 +118,8 @@ int ScanLinesAt(FileHandle handle, uint64_t size, uint64_t offset, bool skipFirs
 // object begins, which the reader's state then confirms or not.
 bool IsObjectLine(std::string_view line) {
   const std::string_view word = FirstWordOf(line);
+  // Most lines are points: no keyword begins with a digit or a sign.
+  if (word.empty() || (word[0] >= '0' && word[0] <= '9') || word[0] == '-') return false;
   for (size_t kind = 0; kind < kAlwaysMovedKinds; ++kind) {
     if (IsKeywordInAnyCase(word, ObjectKindName(kind))) return true;
   }
@@ -164,11 +168,13 @@ int ReadMapLines(const std::string& hostPath, MapShapeReader& reader) {
   return error;
 }
 
-int ObjectLineAtOrAfter(FileHandle handle, uint64_t size, uint64_t from, uint64_t& at) {
+int ObjectLineAtOrAfter(FileHandle handle, uint64_t size, uint64_t from, uint64_t before,
+                        uint64_t& at) {
   at = size;
   if (from >= size) return 0;
   return ScanLinesAt(handle, size, from == 0 ? 0 : from - 1, from != 0,
-                     [&at](std::string_view line, uint64_t start) {
+                     [&at, before](std::string_view line, uint64_t start) {
+                       if (start >= before) return false;
                        if (!IsObjectLine(line)) return true;
                        at = start;
                        return false;

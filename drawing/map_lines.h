@@ -18,10 +18,11 @@ int ReadMapLines(const std::string& hostPath, MapShapeReader& reader);
 // A map's lines read at offsets, for a reading of a map in byte ranges (handle open on the
 // map, of size bytes). A line begins at the file's start and after each line end, as above.
 //
-// Where the first line that begins at or after from and whose first word is an object
-// kind's keyword begins: at; the size when there is none. Returns 0 or the host error.
-int ObjectLineAtOrAfter(FileHandle handle, uint64_t size, uint64_t from, uint64_t& at);
-// Hands reader the lines from from (where a line begins): every line that begins before
+// Where the first line that begins at or after from, and before before, and whose first word
+// is an object kind's keyword begins: at; the size when there is none. Returns 0 or the host
+// error.
+int ObjectLineAtOrAfter(FileHandle handle, uint64_t size, uint64_t from, uint64_t before,
+                        uint64_t& at);
 // stopFrom, then those up to the first line that begins with an object kind's keyword, where
 // the reading ends: end (the size when the map ends first). Returns 0 or the host error.
 int ReadMapLinesBetween(FileHandle handle, uint64_t size, uint64_t from, uint64_t stopFrom,

@@ -40,17 +40,18 @@ struct RecordReader {
 OutlineRecorder::OutlineRecorder(std::string& record, bool formatLines)
     : record_(record), formatLines_(formatLines), lineWriter_(lineText_, "") {}
 
-void OutlineRecorder::Op(char op) { (formatLines_ ? line_ : record_) += op; }
+void OutlineRecorder::Op(char op) { (inLine_ ? line_ : record_) += op; }
 
 void OutlineRecorder::Whole(long value) {
   const int64_t whole = value;
-  (formatLines_ ? line_ : record_).append(reinterpret_cast<const char*>(&whole), sizeof whole);
+  (inLine_ ? line_ : record_).append(reinterpret_cast<const char*>(&whole), sizeof whole);
 }
 
 void OutlineRecorder::Begin(DevicePoint first) {
   if (formatLines_) {
     line_.clear();
     lineText_.clear();
+    inLine_ = true;
     lineWriter_.StartFormatting();
     lineStartNodes_ = lineWriter_.NodesWritten();
     lineWriter_.Begin(first);
@@ -76,7 +77,7 @@ void OutlineRecorder::End(bool closed) {
   lineWriter_.End(closed);
   // Split, the line's text holds the start of a new element.
   const bool split = lineText_.find('"') != std::string::npos;
-  formatLines_ = false;
+  inLine_ = false;
   Op(kFormattedLine);
   Whole(split ? 0 : static_cast<long>(lineWriter_.NodesWritten() - lineStartNodes_));
   Whole(static_cast<long>(lineText_.size()));
@@ -85,7 +86,6 @@ void OutlineRecorder::End(bool closed) {
   Whole(last_.y);
   record_ += lineText_;
   record_ += line_;
-  formatLines_ = true;
 }
 
 void OutlineRecorder::Dot(DevicePoint at) {

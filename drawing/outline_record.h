@@ -37,6 +37,7 @@ class OutlineRecorder {
   std::string& record_;
   DevicePoint last_;
   bool formatLines_;
+  bool inLine_ = false;       // between a formatted line's Begin and End
   std::string line_;          // the calls of the line under way, when formatting lines
   std::string lineText_;      // and its text
   SvgPathWriter lineWriter_;  // which writes it

@@ -86,7 +86,12 @@ void ReadRange(const MapRanges& map, size_t k, bool moveAllObjects, char* slot) 
   uint64_t start = 0, end = 0;
   int error = 0;
   if (k > 0) {
-    error = ObjectLineAtOrAfter(handle, map.size, map.Start(k), start);
+    // None in the range: the reading before it reads on past it.
+    error = ObjectLineAtOrAfter(handle, map.size, map.Start(k), map.Start(k + 1), start);
+    if (error == 0 && start == map.size) {
+      files.Close(handle);
+      return;
+    }
     reader.Resume(MapShapeReader::AtDataLine());
   }
   reader.ReserveFor(std::min(map.size - std::min(map.size, start), map.rangeBytes));
@@ -148,7 +153,8 @@ void Append(MapJoin& join, size_t k, const RangeHeader& header, const char* slot
 // end where the next reading can go on (at a data line, or the map's end), else the range
 // read here from where the reading ended (slot null: its process failed).
 void JoinRange(const MapRanges& map, size_t k, MapJoin& join, const char* slot) {
-  if (join.error != 0) return;
+  // Every line that begins in the range was read with those before it.
+  if (join.error != 0 || join.at >= map.Start(k + 1)) return;
   if (slot != nullptr) {
     const RangeHeader header = HeaderOf(slot);
     const bool continues = k == 0 ? join.at == 0 : join.reader.StandsAtDataLine();
