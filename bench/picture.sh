@@ -78,12 +78,12 @@ for ((round = 0; round < runs; round++)); do
   plain+=("$c") drawn+=("$d") pictures+=("$p")
   ratios+=("$(awk -v p="$p" -v c="$c" 'BEGIN { printf "%.3f", p / c }')")
   rm -f "$work/map_new.mif"
-  c=$(unpinned "$geoshift" -q --angle=30 map)
+  ca=$(unpinned "$geoshift" -q --angle=30 map)
   rm -f "$work/map_new.mif" "$work/map.svg"
-  d=$(unpinned "$geoshift" -q --angle=30 --svg map.svg map)
-  p=$(awk -v d="$d" -v c="$c" 'BEGIN { printf "%.1f", d - c }')
-  plainAll+=("$c") drawnAll+=("$d") picturesAll+=("$p")
-  ratiosAll+=("$(awk -v p="$p" -v c="$c" 'BEGIN { printf "%.3f", p / c }')")
+  da=$(unpinned "$geoshift" -q --angle=30 --svg map.svg map)
+  pa=$(awk -v d="$da" -v c="$ca" 'BEGIN { printf "%.1f", d - c }')
+  plainAll+=("$ca") drawnAll+=("$da") picturesAll+=("$pa")
+  ratiosAll+=("$(awk -v p="$pa" -v c="$ca" 'BEGIN { printf "%.3f", p / c }')")
   if [ -n "$baseline" ]; then
     rm -f "$work/map_new.mif"
     b=$(run "$baseline" -q --jobs 1 --angle=30 map)
