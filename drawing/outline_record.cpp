@@ -15,8 +15,8 @@ enum : char {
   kDot = 'D',
   kCross = 'C',
   kRaw = 'R',
-  // A line formatted ahead: its nodes (0: split, to be drawn by its calls), the bytes of its
-  // text and of its calls, the pen's end, its text and its calls.
+  // A line formatted ahead: its nodes (0: split, to be drawn by its shape's calls), the bytes
+  // of its text, its shape, the pen's end and its text.
   kFormattedLine = 'L',
 };
 
@@ -40,16 +40,17 @@ struct RecordReader {
 OutlineRecorder::OutlineRecorder(std::string& record, bool formatLines)
     : record_(record), formatLines_(formatLines), lineWriter_(lineText_, "") {}
 
-void OutlineRecorder::Op(char op) { (inLine_ ? line_ : record_) += op; }
+void OutlineRecorder::Op(char op) {
+  if (!inLine_) record_ += op;
+}
 
 void OutlineRecorder::Whole(long value) {
   const int64_t whole = value;
-  (inLine_ ? line_ : record_).append(reinterpret_cast<const char*>(&whole), sizeof whole);
+  if (!inLine_) record_.append(reinterpret_cast<const char*>(&whole), sizeof whole);
 }
 
 void OutlineRecorder::Begin(DevicePoint first) {
   if (formatLines_) {
-    line_.clear();
     lineText_.clear();
     inLine_ = true;
     lineWriter_.StartFormatting();
@@ -81,11 +82,10 @@ void OutlineRecorder::End(bool closed) {
   Op(kFormattedLine);
   Whole(split ? 0 : static_cast<long>(lineWriter_.NodesWritten() - lineStartNodes_));
   Whole(static_cast<long>(lineText_.size()));
-  Whole(static_cast<long>(line_.size()));
+  Whole(static_cast<long>(shape_));
   Whole(last_.x);
   Whole(last_.y);
   record_ += lineText_;
-  record_ += line_;
 }
 
 void OutlineRecorder::Dot(DevicePoint at) {
@@ -110,7 +110,8 @@ void OutlineRecorder::Raw(DevicePoint start, std::string_view steps, size_t node
   record_ += steps;
 }
 
-void ReplayOutlines(std::string_view record, SvgPathWriter& writer) {
+void ReplayOutlines(std::string_view record, SvgPathWriter& writer,
+                    const std::function<void(size_t shape)>& drawShape) {
   RecordReader reader{record};
   while (!reader.rest.empty()) {
     const char op = reader.rest.front();
@@ -137,14 +138,11 @@ void ReplayOutlines(std::string_view record, SvgPathWriter& writer) {
       case kFormattedLine: {
         const auto nodes = static_cast<size_t>(reader.Whole());
         const auto textBytes = static_cast<size_t>(reader.Whole());
-        const auto callBytes = static_cast<size_t>(reader.Whole());
+        const auto shape = static_cast<size_t>(reader.Whole());
         const DevicePoint last = reader.Point();
         const std::string_view text = reader.rest.substr(0, textBytes);
-        const std::string_view calls = reader.rest.substr(textBytes, callBytes);
-        reader.rest.remove_prefix(textBytes + callBytes);
-        if (nodes == 0 || !writer.WriteFormattedLine(text, nodes, last)) {
-          ReplayOutlines(calls, writer);
-        }
+        reader.rest.remove_prefix(textBytes);
+        if (nodes == 0 || !writer.WriteFormattedLine(text, nodes, last)) drawShape(shape);
         break;
       }
       case kRaw: {

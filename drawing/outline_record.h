@@ -2,6 +2,7 @@
 #define GEOSHIFT_DRAWING_OUTLINE_RECORD_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,10 @@ namespace geoshift {
 // as the writer leaves it out; a mark is recorded whatever came before, since whether it
 // repeats the last one depends on the shapes before the recording.
 //
-// With formatLines, each line is recorded with its text too, as a writer in an element with
-// room for it writes it, so that the writer replaying it only appends the text: most of a
-// picture's writing is then done where the recording is made.
+// With formatLines, each line is recorded as its text alone, as a writer in an element with
+// room for it writes it, and the shape it outlines: the writer replaying it only appends the
+// text, or where the line does not fit, draws the shape again; most of a picture's writing is
+// then done where the recording is made.
 class OutlineRecorder {
  public:
   OutlineRecorder(std::string& record, bool formatLines);
@@ -29,6 +31,8 @@ class OutlineRecorder {
   void Dot(DevicePoint at);
   void Cross(DevicePoint at, long arm);
   void Raw(DevicePoint start, std::string_view steps, size_t nodes);
+  // The shape whose calls follow, which a formatted line that does not fit is drawn by again.
+  void SetShape(size_t shape) { shape_ = shape; }
 
  private:
   void Op(char op);
@@ -37,15 +41,17 @@ class OutlineRecorder {
   std::string& record_;
   DevicePoint last_;
   bool formatLines_;
-  bool inLine_ = false;       // between a formatted line's Begin and End
-  std::string line_;          // the calls of the line under way, when formatting lines
+  bool inLine_ = false;  // between a formatted line's Begin and End
+  size_t shape_ = 0;
   std::string lineText_;      // and its text
   SvgPathWriter lineWriter_;  // which writes it
   size_t lineStartNodes_ = 0;
 };
 
-// Makes the recorded calls on writer, in order.
-void ReplayOutlines(std::string_view record, SvgPathWriter& writer);
+// Makes the recorded calls on writer, in order; a formatted line that does not fit where the
+// writer stands is drawn by drawShape(its shape), which makes its shape's calls on writer.
+void ReplayOutlines(std::string_view record, SvgPathWriter& writer,
+                    const std::function<void(size_t shape)>& drawShape);
 
 }  // namespace geoshift
 

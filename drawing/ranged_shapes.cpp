@@ -328,8 +328,10 @@ void RecordOutlines(const char* slot, const PictureFrame& frame, char* out) {
   for (const bool moved : {true, false}) {
     OutlineRecorder lines(records[moved ? 0 : 2], true);
     OutlineRecorder dots(records[moved ? 1 : 3], false);
-    DrawShapes(ShapesOf(slot), header.shapeCount, PointsOf(slot, header), moved, frame, lines,
-               dots);
+    for (size_t i = 0; i < header.shapeCount; ++i) {
+      lines.SetShape(i);
+      DrawShapes(ShapesOf(slot) + i, 1, PointsOf(slot, header), moved, frame, lines, dots);
+    }
   }
   OutlineHeader written;
   char* at = out + kOutlineHeaderBytes;
@@ -406,9 +408,15 @@ std::string RangedShapes::PictureSvg(MovePicture picture) const {
       const char* at = outlines.data() + outlineAt[f][piece.range] + kOutlineHeaderBytes;
       const size_t skip = moved ? 0 : header.bytes[0] + header.bytes[1];
       const size_t first = moved ? 0 : 2;
-      ReplayOutlines(std::string_view(at + skip, header.bytes[first]), lines);
+      const RangeHeader read = HeaderOf(slot);
+      const auto drawShape = [&](size_t shape) {
+        if (shape < read.shapeCount) {
+          DrawShapes(ShapesOf(slot) + shape, 1, PointsOf(slot, read), moved, shown, lines, dots);
+        }
+      };
+      ReplayOutlines(std::string_view(at + skip, header.bytes[first]), lines, drawShape);
       ReplayOutlines(std::string_view(at + skip + header.bytes[first], header.bytes[first + 1]),
-                     dots);
+                     dots, drawShape);
     }
   };
   return MovePictureSvg(picture);
