@@ -37,6 +37,10 @@ constexpr size_t kHeaderBytes = (sizeof(RangeHeader) + 15) / 16 * 16;
 constexpr uint64_t kSlotBaseBytes = 64 << 10;
 constexpr uint64_t kSlotBytesPerRangeByte = 3;
 
+// A map is cut into a few ranges for each process, so that a process that runs late (on a
+// processor shared with others) holds up the picture by a smaller range.
+constexpr uint64_t kRangesPerProcess = 2;
+
 // One map's ranges: range k is meant to start at Start(k), and starts at the first object's
 // line at or after it (the first at the map's start).
 struct MapRanges {
@@ -257,9 +261,10 @@ int RangedShapes::Read(const std::vector<std::string>& hostPaths, bool moveAllOb
   uint64_t mappingBytes = 0;
   for (size_t f = 0; f < state.maps.size(); ++f) {
     MapRanges& map = state.maps[f];
-    map.rangeBytes = std::max<uint64_t>(1, plan.rangeBytes != 0
-                                               ? plan.rangeBytes
-                                               : (map.size + plan.processes - 1) / plan.processes);
+    map.rangeBytes = std::max<uint64_t>(
+        1, plan.rangeBytes != 0 ? plan.rangeBytes
+                                : (map.size + kRangesPerProcess * plan.processes - 1) /
+                                      (kRangesPerProcess * plan.processes));
     map.count = static_cast<size_t>(
         std::max<uint64_t>(1, (map.size + map.rangeBytes - 1) / map.rangeBytes));
     map.slotBytes = static_cast<size_t>(kSlotBaseBytes + kSlotBytesPerRangeByte * map.rangeBytes);
