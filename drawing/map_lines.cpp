@@ -58,6 +58,16 @@ template <typename Take>
   return at;
 }
 
+// The room of a block's buffer, which holds a line begun in the block before in its first held
+// bytes: doubled when that line fills it (a line longer than a block). Zeros after the room,
+// so that every line, the last of the file too, has its padding.
+size_t BlockRoom(std::vector<char>& buffer, size_t held) {
+  const size_t room = buffer.size() - MapShapeReader::kLinePadding;
+  if (held < room) return room;
+  buffer.resize(2 * room + MapShapeReader::kLinePadding, '\0');
+  return 2 * room;
+}
+
 size_t TakeLines(const char* bytes, size_t count, bool last, MapShapeReader& reader) {
   bool stopped = false;
   return TakeLinesTo(
@@ -80,11 +90,7 @@ int ScanLinesAt(FileHandle handle, uint64_t size, uint64_t offset, bool skipFirs
   uint64_t base = offset;  // where the buffer's first byte stands in the file
   bool stopped = false;
   for (;;) {
-    size_t room = buffer.size() - MapShapeReader::kLinePadding;
-    if (held == room) {  // a line longer than a block
-      buffer.resize(2 * room + MapShapeReader::kLinePadding, '\0');
-      room *= 2;
-    }
+    const size_t room = BlockRoom(buffer, held);
     size_t got = 0;
     const uint64_t readAt = base + held;
     const size_t want =
@@ -147,11 +153,7 @@ int ReadMapLines(const std::string& hostPath, MapShapeReader& reader) {
   size_t held = 0;  // bytes of a line begun in the block before
   int error = 0;
   for (;;) {
-    size_t room = buffer.size() - MapShapeReader::kLinePadding;
-    if (held == room) {  // a line longer than a block
-      buffer.resize(2 * room + MapShapeReader::kLinePadding, '\0');
-      room *= 2;
-    }
+    const size_t room = BlockRoom(buffer, held);
     size_t got = 0;
     error = files.Read(handle, buffer.data() + held, room - held, got);
     if (error != 0) break;

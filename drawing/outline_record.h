@@ -43,7 +43,7 @@ class OutlineRecorder {
   bool formatLines_;
   bool inLine_ = false;  // between a formatted line's Begin and End
   size_t shape_ = 0;
-  std::string lineText_;      // and its text
+  std::string lineText_;      // the text of the line under way
   SvgPathWriter lineWriter_;  // which writes it
   size_t lineStartNodes_ = 0;
 };
