@@ -4,10 +4,11 @@
 #   the conversion alone, geoshift -q --jobs 1 --angle=30 map;
 #   the conversion and its picture, the same with --svg map.svg;
 # in rounds of one run of each in turn, every run on one processor (--cpu, default 0), so that
-# the machine's drift and a processor of another speed do not read as the difference. The
-# picture's time is the second less the first (median of the rounds' differences), with the
-# goal that it is less than the conversion's; beside it the picture's size (goal under 5 MB),
-# its path elements and the most nodes one holds.
+# the machine's drift and a processor of another speed do not read as the difference; then the
+# same two runs with the default workers (no --jobs: the conversion and the picture on every
+# processor), unpinned. The picture's time is the second less the first (median of the rounds'
+# differences), with the goal that it is less than the conversion's, for both; beside it the
+# picture's size (goal under 5 MB), its path elements and the most nodes one holds.
 # With --baseline BINARY (another build of geoshift, such as main's), that build's conversion
 # is timed in the same rounds too: the conversion without --svg should take the same time
 # (goal within 1.5 %).
@@ -59,9 +60,15 @@ run() {
   end=$(date +%s%N)
   awk -v ns=$((end - start)) 'BEGIN { printf "%.1f", ns / 1e6 }'
 }
+# unpinned COMMAND...: the same on every processor.
+unpinned() {
+  local pin=(env)
+  run "$@"
+}
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 plain=() drawn=() pictures=() ratios=() bases=() baseRatios=()
+plainAll=() drawnAll=() picturesAll=() ratiosAll=()
 for ((round = 0; round < runs; round++)); do
   rm -f "$work/map_new.mif"
   c=$(run "$geoshift" -q --jobs 1 --angle=30 map)
@@ -70,6 +77,13 @@ for ((round = 0; round < runs; round++)); do
   p=$(awk -v d="$d" -v c="$c" 'BEGIN { printf "%.1f", d - c }')
   plain+=("$c") drawn+=("$d") pictures+=("$p")
   ratios+=("$(awk -v p="$p" -v c="$c" 'BEGIN { printf "%.3f", p / c }')")
+  rm -f "$work/map_new.mif"
+  ca=$(unpinned "$geoshift" -q --angle=30 map)
+  rm -f "$work/map_new.mif" "$work/map.svg"
+  da=$(unpinned "$geoshift" -q --angle=30 --svg map.svg map)
+  pa=$(awk -v d="$da" -v c="$ca" 'BEGIN { printf "%.1f", d - c }')
+  plainAll+=("$ca") drawnAll+=("$da") picturesAll+=("$pa")
+  ratiosAll+=("$(awk -v p="$pa" -v c="$ca" 'BEGIN { printf "%.3f", p / c }')")
   if [ -n "$baseline" ]; then
     rm -f "$work/map_new.mif"
     b=$(run "$baseline" -q --jobs 1 --angle=30 map)
@@ -88,6 +102,10 @@ echo "conversion alone (--jobs 1):        $(median "${plain[@]}") ms"
 echo "conversion and picture (--svg):     $(median "${drawn[@]}") ms"
 echo "the picture:                        $(median "${pictures[@]}") ms," \
   "$(median "${ratios[@]}") x the conversion's time (goal below 1; median of the rounds)"
+echo "conversion alone (default workers): $(median "${plainAll[@]}") ms (unpinned)"
+echo "conversion and picture (--svg):     $(median "${drawnAll[@]}") ms"
+echo "the picture:                        $(median "${picturesAll[@]}") ms," \
+  "$(median "${ratiosAll[@]}") x the conversion's time (goal below 1; median of the rounds)"
 echo "the picture's file:                 $(awk -v b="$size" 'BEGIN { printf "%.2f MB", b / 1e6 }')" \
   "(goal under 5 MB), $elements path elements, at most $mostNodes nodes in one"
 if [ -n "$baseline" ]; then

@@ -14,9 +14,9 @@
 #include "cli/worker_host.h"
 #include "console/console_window.h"
 #include "consolehost/console_host.h"
-#include "drawing/map_lines.h"
 #include "drawing/move_picture.h"
 #include "drawing/picture_file.h"
+#include "drawing/ranged_shapes.h"
 #include "driver/conversion_driver.h"
 #include "files/channels.h"
 #include "files/extension_spellings.h"
@@ -31,6 +31,7 @@
 #include "host/signal_ending.h"
 #include "host/standard_streams.h"
 #include "host/unfinished_file.h"
+#include "parallel/chunk_plan.h"
 #include "parallel/chunked_conversion.h"
 #include "run/error_report.h"
 #include "run/run_control.h"
@@ -242,15 +243,16 @@ std::string TransformationCaption(const CommandLine& line) {
 // their lines, and the picture of the move written to the --svg file. A picture that cannot be
 // written is one line on standard error and the map's status 1; the new map stays.
 // See docs/behaviour.md, "A picture of the move".
-int DrawTheMove(const MapArgument& map, const CommandLine& line) {
+int DrawTheMove(const MapArgument& map, const CommandLine& line, unsigned chunkWorkers) {
   const std::string extension(MapExtension());
   std::string mapPath, newMapPath;
   int error = HostFileName(map.base + extension, mapPath);
   if (error == 0) error = HostFileName(NewMapName(), newMapPath);
-  MapShapeReader before(line.allObjects);
-  MapShapeReader after(line.allObjects);
-  if (error == 0) error = ReadMapLines(mapPath, before);
-  if (error == 0) error = ReadMapLines(newMapPath, after);
+  // Read on the processors the conversion used.
+  const ShapeReadingPlan plan{.processes = WorkersFor(chunkWorkers),
+                              .fromBytes = ChunkedFromBytes()};
+  RangedShapes maps;
+  if (error == 0) error = maps.Read({mapPath, newMapPath}, line.allObjects, plan);
   if (error == 0) {
     // The new map, under any name, is never replaced by its own picture.
     std::string newMapAbsolute;
@@ -260,12 +262,10 @@ int DrawTheMove(const MapArgument& map, const CommandLine& line) {
                                       : JsonName(map.folder + map.base + extension) +
                                             " \xe2\x86\x92 " + JsonName(NewMapAsGiven(map));
     picture.captions = {TransformationCaption(line)};
-    picture.units = JsonName(MapUnitsOf(after.Shapes().coordSys));
-    picture.before = &before.Shapes();
-    picture.after = &after.Shapes();
+    picture.units = JsonName(MapUnitsOf(maps.Map(1).coordSys));
     picture.unmoved = LastRunSummary().unmoved;
     picture.controlPoints = line.controlPoints;
-    error = WritePictureFile(line.picture, MovePictureSvg(picture));
+    error = WritePictureFile(line.picture, maps.PictureSvg(std::move(picture)));
   }
   if (error == 0) return kExitComplete;
   WriteStandardError(ErrorLine(map.shown + ": no picture written to " + ShownPicture(line) + ": " +
@@ -327,7 +327,8 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
   const int64_t start = MonotonicNanoseconds();
   int status = RunProgram(programPath, runConversion, std::move(console));
   // Drawn only for a map that converted: a failed or stopped map leaves no picture.
-  if (status == kExitComplete && !line.picture.empty()) status = DrawTheMove(map, line);
+  if (status == kExitComplete && !line.picture.empty())
+    status = DrawTheMove(map, line, line.json ? 1 : chunkWorkers);
   // With the new map on standard output, the map's line goes beside the notes.
   const auto sayOfTheMap = [&](const std::string& text) {
     if (map.standardInput) {

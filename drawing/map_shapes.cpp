@@ -209,6 +209,40 @@ std::string MapUnitsOf(std::string_view coordSys) {
   return {};
 }
 
+ShapeReadingState MapShapeReader::State() const {
+  return {static_cast<uint8_t>(expect_),
+          listKind_,
+          inShape_,
+          shapeUnmoved_,
+          listsLeft_,
+          pointsLeft_,
+          partsLeft_};
+}
+
+void MapShapeReader::Resume(const ShapeReadingState& state) {
+  expect_ = static_cast<Expect>(state.expect);
+  listKind_ = state.listKind;
+  inShape_ = state.inShape;
+  shapeUnmoved_ = state.shapeUnmoved;
+  listsLeft_ = state.listsLeft;
+  pointsLeft_ = state.pointsLeft;
+  partsLeft_ = state.partsLeft;
+}
+
+ShapeReadingState MapShapeReader::AtDataLine() {
+  ShapeReadingState state;
+  state.expect = static_cast<uint8_t>(Expect::kDataLine);
+  return state;
+}
+
+// At a data line, the other fields of the state are set before they are read again, but for
+// the collection's parts still to come (which let a part be indented) and the shape under way
+// (which is none there).
+bool MapShapeReader::IsAtDataLine(const ShapeReadingState& state) {
+  return state.expect == static_cast<uint8_t>(Expect::kDataLine) && state.partsLeft == 0 &&
+         !state.inShape;
+}
+
 void MapShapeReader::ReserveFor(uint64_t bytes) {
   constexpr uint64_t kPointLineBytes = 16;
   shapes_.points.reserve(static_cast<size_t>(bytes / kPointLineBytes));

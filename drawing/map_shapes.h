@@ -51,6 +51,19 @@ struct MapShapes {
   UnmovedLines unmovedLines;
 };
 
+// Where a MapShapeReader stands between two lines: what it expects of the next line and what
+// is left of the list or collection under way. Plain bytes, so that a process reading part of
+// a map can hand it over.
+struct ShapeReadingState {
+  uint8_t expect = 0;  // MapShapeReader's Expect
+  ShapeKind listKind = ShapeKind::kLine;
+  bool inShape = false;
+  bool shapeUnmoved = false;
+  int64_t listsLeft = 0;
+  int64_t pointsLeft = 0;
+  int64_t partsLeft = 0;
+};
+
 // Reads a map's shapes line by line, each line as the conversion's data loop takes it: the
 // keyword of each line cut as the conversion cuts it and held against the conversion's own
 // names of the kinds, in the conversion's order (the seven kinds, then with every kind moved
@@ -77,6 +90,18 @@ class MapShapeReader {
   void ReserveFor(uint64_t bytes);
 
   MapShapes& Shapes() { return shapes_; }
+  const MapShapes& Shapes() const { return shapes_; }
+
+  // Where the reader stands, and a reader put there (on the shapes it holds).
+  ShapeReadingState State() const;
+  void Resume(const ShapeReadingState& state);
+  // The state after a map's header, at a data line outside any list and collection: where a
+  // reader of part of a map begins at an object's first line.
+  static ShapeReadingState AtDataLine();
+  // Whether the reader stands there: the next line reads as the same line read by a reader
+  // that began at it with AtDataLine, whatever came before.
+  bool StandsAtDataLine() const { return IsAtDataLine(State()); }
+  static bool IsAtDataLine(const ShapeReadingState& state);
 
  private:
   enum class Expect : uint8_t {

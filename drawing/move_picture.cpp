@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "drawing/shape_outlines.h"
 #include "drawing/svg_path.h"
 #include "drawing/svg_text.h"
 
@@ -24,113 +25,14 @@ constexpr int kLegendWidth = 330;
 constexpr int kLegendLine = 22;
 // One tick about every so many device units.
 constexpr double kTickSpacing = 110;
-// An arc is drawn in steps of at most this many degrees.
-constexpr double kArcStepDegrees = 10;
-constexpr long kCrossArm = 3;
 constexpr long kTargetArm = 5;
 
 constexpr const char* kLineStyle =
     "fill=\"none\" stroke-width=\"1.5\" stroke-linecap=\"round\" stroke-linejoin=\"round\"";
 constexpr const char* kDotStyle = "fill=\"none\" stroke-width=\"5\" stroke-linecap=\"round\"";
 
-DevicePoint Device(const PictureFrame& frame, double x, double y) {
-  return RoundedDevicePoint(frame.DeviceX(x), frame.DeviceY(y));
-}
-
-// The point at angle degrees (counter-clockwise from the east) on the ellipse in the box.
-MapPoint OnEllipse(const MapPoint& a, const MapPoint& b, double degrees) {
-  const double radians = degrees * std::numbers::pi / 180;
-  return {(a.x + b.x) / 2 + std::fabs(b.x - a.x) / 2 * std::cos(radians),
-          (a.y + b.y) / 2 + std::fabs(b.y - a.y) / 2 * std::sin(radians)};
-}
-
-void DrawBox(SvgPathWriter& lines, const PictureFrame& frame, const MapPoint& a,
-             const MapPoint& b) {
-  lines.Begin(Device(frame, a.x, a.y));
-  lines.To(Device(frame, b.x, a.y));
-  lines.To(Device(frame, b.x, b.y));
-  lines.To(Device(frame, a.x, b.y));
-  lines.End(true);
-}
-
-void DrawEllipse(SvgPathWriter& lines, const PictureFrame& frame, const MapPoint& a,
-                 const MapPoint& b) {
-  const DevicePoint low = Device(frame, std::min(a.x, b.x), (a.y + b.y) / 2);
-  const DevicePoint high = Device(frame, std::max(a.x, b.x), (a.y + b.y) / 2);
-  const long rx = (high.x - low.x) / 2;
-  const long ry = std::lround(std::fabs(b.y - a.y) * frame.scale / 2);
-  if (rx == 0 || ry == 0) return DrawBox(lines, frame, a, b);  // as thin as a line
-  std::string steps;
-  for (const long sign : {1L, -1L}) {
-    steps += 'a';
-    AppendWhole(steps, rx);
-    steps += ' ';
-    AppendWhole(steps, ry);
-    steps += " 0 1 0 ";
-    AppendWhole(steps, sign * 2 * rx);
-    steps += " 0";
-  }
-  lines.Raw(DevicePoint{low.x, low.y}, steps, 2);
-}
-
-void DrawArc(SvgPathWriter& lines, const PictureFrame& frame, const MapShape& shape,
-             const MapPoint* points) {
-  const MapPoint& a = points[0];
-  const MapPoint& b = points[1];
-  double start = 0, sweep = 360;
-  if (shape.count == 3) {
-    start = points[2].x;
-    sweep = std::fmod(points[2].y - points[2].x, 360.0);
-    if (sweep <= 0) sweep += 360;
-  }
-  const int steps = std::max(2, static_cast<int>(std::ceil(sweep / kArcStepDegrees)));
-  const MapPoint first = OnEllipse(a, b, start);
-  lines.Begin(Device(frame, first.x, first.y));
-  for (int i = 1; i <= steps; ++i) {
-    const MapPoint next = OnEllipse(a, b, start + sweep * i / steps);
-    lines.To(Device(frame, next.x, next.y));
-  }
-  lines.End(false);
-}
-
-// Every shape of one map that was moved (moved true) or copied unmoved, in one style each
-// for lines and for points.
-void DrawShapes(const MapShapes& map, bool moved, const PictureFrame& frame, SvgPathWriter& lines,
-                SvgPathWriter& dots) {
-  for (const MapShape& shape : map.shapes) {
-    // A list the map ended in before its first point has nothing to draw.
-    if (shape.unmoved == moved || shape.count == 0) continue;
-    const MapPoint* points = map.points.data() + shape.first;
-    switch (shape.kind) {
-      case ShapeKind::kLine:
-      case ShapeKind::kRing: {
-        lines.Begin(Device(frame, points[0].x, points[0].y));
-        for (size_t i = 1; i < shape.count; ++i) lines.To(Device(frame, points[i].x, points[i].y));
-        lines.End(shape.kind == ShapeKind::kRing);
-        break;
-      }
-      case ShapeKind::kDot:
-        if (moved) {
-          dots.Dot(Device(frame, points[0].x, points[0].y));
-        } else {
-          dots.Cross(Device(frame, points[0].x, points[0].y), kCrossArm);
-        }
-        break;
-      case ShapeKind::kBox:
-        DrawBox(lines, frame, points[0], points[1]);
-        break;
-      case ShapeKind::kEllipse:
-        DrawEllipse(lines, frame, points[0], points[1]);
-        break;
-      case ShapeKind::kArc:
-        DrawArc(lines, frame, shape, points);
-        break;
-    }
-  }
-}
-
 void DrawMap(std::string& svg, const MapShapes& map, bool moved, const PictureFrame& frame,
-             const char* colour, std::string_view name) {
+             const char* colour, std::string_view name, const ShapesDrawer& drawShapes) {
   // Each style's elements in a text of their own, one after the other.
   std::string lineElements, dotElements;
   {
@@ -138,7 +40,12 @@ void DrawMap(std::string& svg, const MapShapes& map, bool moved, const PictureFr
         lineElements,
         moved ? kLineStyle : "fill=\"none\" stroke-width=\"1.5\" stroke-dasharray=\"4 3\"");
     SvgPathWriter dots(dotElements, moved ? kDotStyle : "fill=\"none\" stroke-width=\"1.5\"");
-    DrawShapes(map, moved, frame, lines, dots);
+    if (drawShapes) {
+      drawShapes(map, moved, frame, lines, dots);
+    } else {
+      DrawShapes(map.shapes.data(), map.shapes.size(), map.points.data(), moved, frame, lines,
+                 dots);
+    }
   }
   svg += "<g id=\"" + std::string(name) + "\" stroke=\"" + colour + "\">\n";
   svg += lineElements;
@@ -373,10 +280,10 @@ std::string MovePictureSvg(const MovePicture& picture) {
   // The map, clipped to the plot: a residual drawn enlarged may reach past it.
   body += "<g clip-path=\"url(#plot)\">\n";
   if (picture.before != nullptr)
-    DrawMap(body, *picture.before, true, frame, kBeforeColour, "before");
+    DrawMap(body, *picture.before, true, frame, kBeforeColour, "before", picture.drawShapes);
   if (picture.after != nullptr) {
-    DrawMap(body, *picture.after, true, frame, kAfterColour, "after");
-    DrawMap(body, *picture.after, false, frame, kUnmovedColour, "unmoved");
+    DrawMap(body, *picture.after, true, frame, kAfterColour, "after", picture.drawShapes);
+    DrawMap(body, *picture.after, false, frame, kUnmovedColour, "unmoved", picture.drawShapes);
   }
   if (!picture.controlPoints.empty()) DrawControlPoints(body, picture.controlPoints, frame, factor);
   body += "</g>\n";

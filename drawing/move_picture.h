@@ -1,6 +1,7 @@
 #ifndef GEOSHIFT_DRAWING_MOVE_PICTURE_H_
 #define GEOSHIFT_DRAWING_MOVE_PICTURE_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ struct PictureControlPoint {
   double fittedX = 0, fittedY = 0;
 };
 
+class SvgPathWriter;
+
+// Draws a map's shapes that were moved (moved true) or copied unmoved onto a picture's writers
+// of outlines and of points, in the frame, as the picture draws them from the map's shapes
+// and points: for shapes held elsewhere than in map.
+using ShapesDrawer = std::function<void(const MapShapes& map, bool moved, const PictureFrame& frame,
+                                        SvgPathWriter& lines, SvgPathWriter& dots)>;
+
 // What a picture of one map's move shows.
 struct MovePicture {
   std::string title;                  // UTF-8, escaped when written
@@ -27,6 +36,7 @@ struct MovePicture {
   const MapShapes* after = nullptr;   // the new map
   UnmovedLines unmoved;               // the lines copied unmoved, as the conversion counted them
   std::vector<PictureControlPoint> controlPoints;  // none: no fit
+  ShapesDrawer drawShapes;  // none: before's and after's own shapes and points
 };
 
 // The picture as an SVG document (UTF-8): the map before in grey and after in colour, drawn

@@ -141,6 +141,25 @@ void SvgPathWriter::Raw(DevicePoint start, std::string_view steps, size_t nodes)
   written_ += nodes;
 }
 
+void SvgPathWriter::StartFormatting() {
+  open_ = true;
+  nodes_ = 0;
+  marked_ = false;
+}
+
+bool SvgPathWriter::WriteFormattedLine(std::string_view text, size_t nodes, DevicePoint last) {
+  marked_ = false;
+  Room(2);
+  if (nodes_ + nodes > kMostNodes) return false;
+  document_ += text;
+  nodes_ += nodes;
+  written_ += nodes;
+  last_ = last;
+  split_ = false;
+  lineNodes_ = 0;
+  return true;
+}
+
 void SvgPathWriter::Finish() {
   if (!open_) return;
   document_ += "\"/>\n";

@@ -49,6 +49,15 @@ class SvgPathWriter {
   // Closes the element under way, if any.
   void Finish();
 
+  // Lines formatted ahead, in another process (OutlineRecorder). StartFormatting puts the
+  // writer in an element under way with no nodes, without writing its start: what is written
+  // after it, up to a line's end, is the text of that line alone when it was not split.
+  // WriteFormattedLine writes such a line of nodes nodes, last its pen's end, when it fits
+  // in the element under way or a new one as Begin would start it; false when the line would
+  // be split, with the element started as Begin starts it, to draw the line by its calls.
+  void StartFormatting();
+  bool WriteFormattedLine(std::string_view text, size_t nodes, DevicePoint last);
+
   // The nodes written and those left out, for the tests.
   size_t NodesWritten() const { return written_; }
   size_t NodesLeftOut() const { return leftOut_; }

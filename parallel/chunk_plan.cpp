@@ -38,6 +38,8 @@ unsigned DefaultWorkers() {
   return processors > 2 ? processors - 1 : processors;
 }
 
+}  // namespace
+
 unsigned WorkersFor(unsigned workersWanted) {
   if (workersWanted != 0) return workersWanted;
   const std::optional<uint64_t> jobs = NumberSetting(kJobsSetting);
@@ -45,7 +47,9 @@ unsigned WorkersFor(unsigned workersWanted) {
                            : DefaultWorkers();
 }
 
-}  // namespace
+uint64_t ChunkedFromBytes() {
+  return NumberSetting(kChunkedFromSetting).value_or(kChunkedFromBytes);
+}
 
 // See docs/behaviour.md, "A chunk size that is set is bounded".
 uint64_t ChunkBytesFor(std::optional<uint64_t> setting, uint64_t dataBytes) {
@@ -68,7 +72,7 @@ size_t ChunkPlan::SlotBytes() const {
 std::optional<ChunkPlan> PlanChunks(unsigned workersWanted, const ConversionState& state) {
   const unsigned workers = WorkersFor(workersWanted);
   if (workers <= 1 || state.lineHeld) return std::nullopt;
-  const uint64_t from = NumberSetting(kChunkedFromSetting).value_or(kChunkedFromBytes);
+  const uint64_t from = ChunkedFromBytes();
   const uint64_t size = ChannelInputSize(kInputChannel);
   const uint64_t dataStart = ChannelReadOffset(kInputChannel);
   if (size < from || dataStart >= size) return std::nullopt;

@@ -26,6 +26,11 @@ inline constexpr std::string_view kJobsSetting = "ConversionJobs";
 inline constexpr std::string_view kChunkBytesSetting = "ChunkBytes";
 inline constexpr std::string_view kChunkedFromSetting = "ChunkedFromBytes";
 
+// The workers for the workers asked for (0: the settings store's or the processors' choice),
+// and the map size from which they are used (the setting's, or kChunkedFromBytes).
+unsigned WorkersFor(unsigned workersWanted);
+uint64_t ChunkedFromBytes();
+
 // The chunk size a setting may ask for is bounded, so that no setting makes the chunks cost
 // more than the run itself: at least kLeastChunkBytes, a line or two (the smallest the tests
 // convert in), and no smaller than cuts the data section into more than kMostChunksPerMap

@@ -235,6 +235,37 @@ TEST(MovePicture, TheConversionWritesTheSameNewMapWithAPictureAsWithout) {
   }
 }
 
+// The picture read and drawn on eight processes, the map cut into their ranges however small
+// (the settings: ConversionJobs, ChunkedFromBytes), is the one drawn in one process, and the
+// run says and writes the same. (drawing/ranged_shapes_test.cpp holds maps of every kind.)
+TEST(MovePicture, ThePictureOnEveryProcessorIsTheOneDrawnInOne) {
+  {
+    const std::string& map = kSample;
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--angle=30"},
+          std::vector<std::string>{"--to=-0.0032,0.0032", "--all-objects"}}) {
+      MapFolder one, many;
+      one.Write("town.mif", map);
+      many.Write("town.mif", map);
+      many.Write("config/geoshift/settings", "ConversionJobs=8\nChunkedFromBytes=0\n");
+      std::vector<std::string> drawn = options;
+      drawn.insert(drawn.end(), {"--svg=town.svg", "town"});
+      std::vector<std::string> inOne = drawn;
+      inOne.insert(inOne.begin(), "--jobs=1");
+      const RunResult a = one.RunCommandLine(inOne);
+      const RunResult b = many.RunCommandLine(drawn);
+      EXPECT_EQ(a.exitStatus, kComplete);
+      EXPECT_EQ(b.exitStatus, a.exitStatus);
+      EXPECT_EQ(b.errors, a.errors);
+      EXPECT_EQ(b.console, a.console);
+      EXPECT_TRUE(SameBytes(many.Read("town_new.mif").value_or("-"),
+                            one.Read("town_new.mif").value_or("")));
+      EXPECT_TRUE(
+          SameBytes(many.Read("town.svg").value_or("-"), one.Read("town.svg").value_or("")));
+    }
+  }
+}
+
 TEST(MovePicture, AMapThatFailsLeavesNoPictureAndNoPartOfOne) {
   MapFolder folder;
   folder.Write("bad.mif", CrLf({"Version 300", "Data", "", "Point 1 2", "Point abc 2"}));
