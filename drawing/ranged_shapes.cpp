@@ -36,6 +36,9 @@ constexpr size_t kHeaderBytes = (sizeof(RangeHeader) + 15) / 16 * 16;
 // again by the main process. The mapping takes memory only where it is written.
 constexpr uint64_t kSlotBaseBytes = 64 << 10;
 constexpr uint64_t kSlotBytesPerRangeByte = 3;
+constexpr uint64_t kSlotAlignment = 16;
+static_assert(kHeaderBytes % alignof(MapShape) == 0 && sizeof(MapShape) % alignof(MapPoint) == 0 &&
+              kSlotAlignment % alignof(MapShape) == 0 && kSlotAlignment % alignof(MapPoint) == 0);
 
 // A map is cut into a few ranges for each process, so that a process that runs late (on a
 // processor shared with others) holds up the picture by a smaller range.
@@ -267,7 +270,11 @@ int RangedShapes::Read(const std::vector<std::string>& hostPaths, bool moveAllOb
                                       (kRangesPerProcess * plan.processes));
     map.count = static_cast<size_t>(
         std::max<uint64_t>(1, (map.size + map.rangeBytes - 1) / map.rangeBytes));
-    map.slotBytes = static_cast<size_t>(kSlotBaseBytes + kSlotBytesPerRangeByte * map.rangeBytes);
+    // Whole multiples of 16 bytes, so that every slot's shapes and points, read in place,
+    // stand at their types' alignment.
+    map.slotBytes = static_cast<size_t>(
+        (kSlotBaseBytes + kSlotBytesPerRangeByte * map.rangeBytes + kSlotAlignment - 1) /
+        kSlotAlignment * kSlotAlignment);
     map.firstSlot = static_cast<size_t>(mappingBytes);
     mappingBytes += map.count * map.slotBytes;
     state.tasks = std::max(state.tasks, map.count);
