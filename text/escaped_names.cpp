@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "text/utf8_character.h"
+
 namespace geoshift {
 
 namespace {
@@ -14,31 +16,14 @@ struct Character {
   bool shown = false;
 };
 
-bool IsUtf8Continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
-
 Character Utf8Character(std::string_view text) {
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-  const uint8_t lead = byte(0);
+  const auto lead = static_cast<uint8_t>(text[0]);
   if (lead < 0x80) return {1, lead >= 0x20 && lead != 0x7F};
-  size_t length = 0;
-  char32_t code = 0;
-  char32_t least = 0;  // the smallest code point of that length: below it, an overlong form
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07, least = 0x10000;
-  } else {
-    return {1, false};
-  }
-  if (text.size() < length) return {1, false};
-  for (size_t i = 1; i < length; ++i) {
-    if (!IsUtf8Continuation(byte(i))) return {1, false};
-    code = (code << 6) | (byte(i) & 0x3F);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {1, false};
-  return {length, code > 0x9F};  // U+0080 to U+009F are the C1 controls
+  const size_t length = Utf8CharacterLength(text);
+  if (length == 0) return {1, false};
+  // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+  const bool c1Control = lead == 0xC2 && static_cast<uint8_t>(text[1]) <= 0x9F;
+  return {length, !c1Control};
 }
 
 bool IsCp932Lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
