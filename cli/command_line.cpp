@@ -328,7 +328,7 @@ int ConvertMap(std::string_view programPath, const CommandLine& line, const MapA
   int status = RunProgram(programPath, runConversion, std::move(console));
   // Drawn only for a map that converted: a failed or stopped map leaves no picture.
   if (status == kExitComplete && !line.picture.empty())
-    status = DrawTheMove(map, line, line.json ? 1 : chunkWorkers);
+    status = DrawTheMove(map, line, chunkWorkers);
   // With the new map on standard output, the map's line goes beside the notes.
   const auto sayOfTheMap = [&](const std::string& text) {
     if (map.standardInput) {
